@@ -1,0 +1,99 @@
+// Behaviour attached to a GameObject. The engine calls the lifecycle methods in the order of
+// the frame (see docs/ARCHITECTURE.md): Awake, OnEnable, Start, FixedUpdate, Update,
+// LateUpdate, OnDisable, OnDestroy, plus physics and application events.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class GameObject;
+class Collider;
+struct Collision;
+class SettingsBinder;
+class Routine;
+struct RoutineHandle;
+
+// Declares the content name of a component type (what templates write in "type").
+#define ENGINE_COMPONENT(Name) \
+public: \
+    static constexpr const char* TypeName = #Name; \
+    const char* typeName() const override { return TypeName; }
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    virtual const char* typeName() const = 0;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform& transform() const;
+    const std::string& name() const;
+    const std::string& tag() const;
+    bool CompareTag(std::string_view t) const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    bool isActiveAndEnabled() const;
+
+    // Lower runs earlier in every phase; equal orders run in creation order.
+    virtual int ExecutionOrder() const { return 0; }
+
+    // Content settings: called once when a template is instantiated (see SettingsBinder).
+    virtual void Bind(SettingsBinder&) {}
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnApplicationFocus(bool focused) {}
+    virtual void OnApplicationPause(bool paused) {}
+    // Named message (animation events, native callbacks). Return true when handled.
+    virtual bool OnMessage(std::string_view method, const std::string& argument) { return false; }
+    // The object's layer changed (physics refilters at once).
+    virtual void OnLayerChanged() {}
+    virtual void OnTransformParentChanged() {}
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+
+    // Starts a routine owned by this component's object; it runs at once until its first wait.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    bool started() const { return started_; }
+    bool awoken() const { return awoken_; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+    bool destroyed_ = false;
+    uint64_t sequence_ = 0;
+};
+
+}  // namespace engine

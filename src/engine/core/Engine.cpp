@@ -1,0 +1,387 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <typeinfo>
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+namespace {
+Engine* g_engine = nullptr;
+
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Component callbacks must not take the frame down: an exception is logged like the
+// engine's own "unhandled exception" and the frame goes on.
+template <class F>
+void Guarded(Component* c, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Exception(std::string(typeid(e).name()) + ": " + e.what(),
+                       std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'");
+    } catch (...) {
+        Log::Exception("unknown exception", std::string(what) + " of " + c->typeName());
+    }
+}
+}  // namespace
+
+Engine& Engine::Current() {
+    ENGINE_ASSERT(g_engine != nullptr, "no Engine exists");
+    return *g_engine;
+}
+bool Engine::HasCurrent() { return g_engine != nullptr; }
+
+Engine::Engine(EngineConfig config) : config_(config), previous_(g_engine) {
+    g_engine = this;
+    time_.fixedDeltaTime = config.fixedDeltaTime;
+    routines_ = std::make_unique<RoutineScheduler>();
+    scenes_ = std::make_unique<SceneManager>();
+    random_.seed(config.seed ? config.seed : std::random_device{}());
+    behaviours_.reserve(1024);
+}
+
+Engine::~Engine() {
+    routines_->StopAll();
+    scenes_->UnloadAll();
+    scenes_.reset();
+    systems_.clear();
+    routines_.reset();
+    g_engine = previous_;
+}
+
+void Engine::SortSystems() {
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+}
+
+void Engine::OnComponentAwake(Component* c) {
+    if (c->awoken_) return;
+    c->awoken_ = true;
+    newBehaviours_.push_back(c);
+    Guarded(c, "Awake", [&] { c->Awake(); });
+}
+
+void Engine::OnComponentEnabled(Component* c) {
+    c->enabledCalled_ = true;
+    if (!c->started_) pendingStart_.push_back(c);
+    Guarded(c, "OnEnable", [&] { c->OnEnable(); });
+}
+
+void Engine::OnComponentDisabled(Component* c) {
+    c->enabledCalled_ = false;
+    Guarded(c, "OnDisable", [&] { c->OnDisable(); });
+}
+
+void Engine::MergeNewBehaviours() {
+    if (newBehaviours_.empty() && !behavioursDirty_) return;
+    std::erase(behaviours_, nullptr);
+    for (Component* c : newBehaviours_)
+        if (!c->destroyed_) behaviours_.push_back(c);
+    newBehaviours_.clear();
+    std::stable_sort(behaviours_.begin(), behaviours_.end(), [](Component* a, Component* b) {
+        int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+        return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
+    });
+    behavioursDirty_ = false;
+}
+
+void Engine::FlushStarts() {
+    MergeNewBehaviours();
+    // Starts may enable more components; keep going until none are left that can start.
+    while (!pendingStart_.empty()) {
+        std::vector<Ref<Component>> batch;
+        batch.swap(pendingStart_);
+        std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+            Component* x = a.Get();
+            Component* y = b.Get();
+            if (!x || !y) return x != nullptr;
+            int oa = x->ExecutionOrder(), ob = y->ExecutionOrder();
+            return oa != ob ? oa < ob : x->sequence_ < y->sequence_;
+        });
+        bool any = false;
+        for (auto& r : batch) {
+            Component* c = r.Get();
+            if (!c || c->started_ || c->destroyed_) continue;
+            if (!c->isActiveAndEnabled()) continue;  // starts when enabled again
+            c->started_ = true;
+            any = true;
+            Guarded(c, "Start", [&] { c->Start(); });
+        }
+        MergeNewBehaviours();
+        if (!any) break;
+    }
+}
+
+void Engine::RunPhase(void (Component::*method)()) {
+    iterating_ = true;
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (!c || !c->started_ || !c->enabled_ || c->destroyed_ || !c->gameObject_->activeInHierarchy()) continue;
+        Guarded(c, "update", [&] { (c->*method)(); });
+    }
+    iterating_ = false;
+}
+
+void Engine::Frame(float realDelta) {
+    if (realDelta < 0.f) realDelta = 0.f;
+    inFrame_ = true;
+    auto& t = time_;
+    t.frameCount++;
+    t.unscaledDeltaTime = realDelta;
+    t.unscaledTime += realDelta;
+    t.realtimeSinceStartup += realDelta;
+    float scaled = std::min(realDelta, t.maximumDeltaTime) * t.timeScale;
+    t.frameDeltaTime = scaled;
+    t.deltaTime = scaled;
+    t.time += scaled;
+
+    for (auto& s : systems_) s->OnFrameBegin();
+    FlushStarts();
+
+    double t0 = NowMs();
+    t.fixedAccumulator += scaled;
+    int steps = 0;
+    while (t.fixedAccumulator + 1e-9 >= t.fixedDeltaTime && t.fixedDeltaTime > 0.f) {
+        if (steps >= t.maxFixedStepsPerFrame) {
+            t.fixedAccumulator = 0.0;  // drop what a slow frame cannot catch up
+            break;
+        }
+        t.fixedAccumulator -= t.fixedDeltaTime;
+        ++steps;
+        t.inFixedTimeStep = true;
+        t.deltaTime = t.fixedDeltaTime;
+        t.fixedTime += t.fixedDeltaTime;
+        t.fixedStepCount++;
+        FlushStarts();
+        RunPhase(&Component::FixedUpdate);
+        routines_->ResumeFixedStep();
+        for (auto& s : systems_) s->OnFixedAfterRoutines(t.fixedDeltaTime);
+        for (auto& s : systems_) s->OnPhysicsStep(t.fixedDeltaTime);
+        t.inFixedTimeStep = false;
+        t.deltaTime = scaled;
+    }
+    double t1 = NowMs();
+
+    FlushStarts();
+    RunPhase(&Component::Update);
+    routines_->ResumeUpdate();
+    for (auto& s : systems_) s->OnUpdateAfterRoutines(scaled);
+    RunPhase(&Component::LateUpdate);
+    for (auto& s : systems_) s->OnAfterLateUpdate();
+    routines_->ResumeEndOfFrame();
+    ProcessDestroys();
+    scenes_->ProcessLoads();
+    MergeNewBehaviours();
+    for (auto& s : systems_) s->OnEndOfFrame();
+    double t2 = NowMs();
+    lastFrameTimes.fixedMs = t1 - t0;
+    lastFrameTimes.updateMs = t2 - t1;
+    inFrame_ = false;
+}
+
+void Engine::RunFrames(int frames, float frameSeconds) {
+    for (int i = 0; i < frames && !quitRequested_; ++i) Frame(frameSeconds);
+}
+
+void Engine::Render() {
+    double t0 = NowMs();
+    for (auto& s : systems_) s->OnRender();
+    lastFrameTimes.renderMs = NowMs() - t0;
+}
+
+void Engine::Destroy(GameObject* go, float delay) {
+    if (!go || go->destroying_) return;
+    if (delay > 0.f) {
+        delayed_.push_back({Ref<Object>(go), false, time_.time + delay});
+        return;
+    }
+    std::vector<Transform*> stack{&go->transform()};
+    while (!stack.empty()) {
+        Transform* tr = stack.back();
+        stack.pop_back();
+        tr->gameObject()->destroying_ = true;
+        for (auto& c : tr->gameObject()->components_) c->destroying_ = true;
+        for (Transform* ch : tr->children()) stack.push_back(ch);
+    }
+    destroyObjects_.push_back(go);
+}
+
+void Engine::Destroy(Component* c, float delay) {
+    if (!c || c->destroying_) return;
+    if (delay > 0.f) {
+        delayed_.push_back({Ref<Object>(c), true, time_.time + delay});
+        return;
+    }
+    c->destroying_ = true;
+    destroyComponents_.push_back(c);
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    if (c->destroyed_) return;
+    if (c->enabledCalled_) OnComponentDisabled(c);
+    c->destroying_ = true;
+    if (c->awoken_) Guarded(c, "OnDestroy", [&] { c->OnDestroy(); });
+    c->destroyed_ = true;
+    routines_->StopAllOwnedBy(c);
+    auto it = std::find(behaviours_.begin(), behaviours_.end(), c);
+    if (it != behaviours_.end()) *it = nullptr;
+    std::erase(newBehaviours_, c);
+    behavioursDirty_ = true;
+}
+
+void Engine::DestroyImmediate(Component* c) {
+    if (!c || c->destroyed_) return;
+    GameObject* go = c->gameObject_;
+    DestroyComponentNow(c);
+    auto& list = go->components_;
+    auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+    if (it != list.end()) list.erase(it);
+}
+
+void Engine::DestroyImmediate(GameObject* go) {
+    if (!go) return;
+    std::vector<GameObject*> tree;
+    std::vector<Transform*> stack{&go->transform()};
+    while (!stack.empty()) {
+        Transform* tr = stack.back();
+        stack.pop_back();
+        tree.push_back(tr->gameObject());
+        for (Transform* ch : tr->children()) stack.push_back(ch);
+    }
+    for (GameObject* o : tree) {
+        o->destroying_ = true;
+        for (auto& c : o->components_)
+            if (c->enabledCalled_) OnComponentDisabled(c.get());
+    }
+    for (GameObject* o : tree) {
+        routines_->StopAllOnObject(o);
+        for (auto& c : o->components_) DestroyComponentNow(c.get());
+    }
+    if (Transform* p = go->transform().parent()) p->DetachChild(&go->transform());
+    go->transform().parent_ = nullptr;
+    // Children first so no object outlives its parent.
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        GameObject* o = *it;
+        auto owned = o->scene_->Release(o);
+        owned->transform().children_.clear();
+        owned.reset();
+    }
+}
+
+void Engine::ProcessDestroys() {
+    if (!delayed_.empty()) {
+        std::vector<DelayedDestroy> keep;
+        std::vector<DelayedDestroy> due;
+        for (auto& d : delayed_) (d.at <= time_.time ? due : keep).push_back(d);
+        delayed_ = std::move(keep);
+        for (auto& d : due) {
+            Object* o = d.object.Get();
+            if (!o) continue;
+            if (d.isComponent)
+                Destroy(static_cast<Component*>(o));
+            else
+                Destroy(static_cast<GameObject*>(o));
+        }
+    }
+    while (!destroyComponents_.empty() || !destroyObjects_.empty()) {
+        auto comps = std::move(destroyComponents_);
+        destroyComponents_.clear();
+        for (auto& r : comps)
+            if (Component* c = r.Get()) DestroyImmediate(c);
+        auto objs = std::move(destroyObjects_);
+        destroyObjects_.clear();
+        for (auto& r : objs)
+            if (GameObject* g = r.Get()) DestroyImmediate(g);
+    }
+}
+
+void Engine::ActivateTree(GameObject* root) {
+    std::vector<GameObject*> order;
+    std::vector<Transform*> stack{&root->transform()};
+    while (!stack.empty()) {
+        Transform* tr = stack.back();
+        stack.pop_back();
+        order.push_back(tr->gameObject());
+        auto& ch = tr->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+    }
+    for (GameObject* go : order) go->suspended_ = false;
+    bool parentActive = root->transform().parent() ? root->transform().parent()->gameObject()->activeInHierarchy() : true;
+    std::vector<GameObject*> changed;
+    root->CollectActiveChanges(parentActive, changed);
+    for (GameObject* go : order)
+        if (go->activeInHierarchy() && !go->destroying_) go->ActivateComponents();
+}
+
+void Engine::BroadcastFocus(bool focused) {
+    ForEachComponent([&](Component* c) { Guarded(c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); }); });
+}
+
+void Engine::BroadcastPause(bool paused) {
+    ForEachComponent([&](Component* c) { Guarded(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); }); });
+}
+
+void Engine::ForEachComponent(const std::function<void(Component*)>& fn) {
+    MergeNewBehaviours();
+    std::vector<Component*> list = behaviours_;
+    for (Component* c : list)
+        if (c && !c->destroyed_ && c->isActiveAndEnabled()) fn(c);
+}
+
+namespace detail {
+void ForEachObject(bool includeInactive, const std::function<bool(GameObject*)>& fn) {
+    auto& sm = Engine::Current().scenes();
+    for (Scene* s : {&sm.activeScene(), &sm.persistentScene()}) {
+        // Copy: the callback may create objects.
+        std::vector<GameObject*> list;
+        list.reserve(s->objects().size());
+        for (auto& o : s->objects()) list.push_back(o.get());
+        for (GameObject* go : list) {
+            if (go->IsDestroying()) continue;
+            if (!includeInactive && !go->activeInHierarchy()) continue;
+            if (!fn(go)) return;
+        }
+    }
+}
+}  // namespace detail
+
+GameObject* FindWithTag(std::string_view tag) {
+    GameObject* found = nullptr;
+    detail::ForEachObject(false, [&](GameObject* go) {
+        if (go->CompareTag(tag)) {
+            found = go;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    detail::ForEachObject(false, [&](GameObject* go) {
+        if (go->CompareTag(tag)) out.push_back(go);
+        return true;
+    });
+    return out;
+}
+
+GameObject* FindGameObject(std::string_view name) {
+    GameObject* found = nullptr;
+    detail::ForEachObject(false, [&](GameObject* go) {
+        if (go->name == name) {
+            found = go;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+// The engine runtime: clocks, the frame, the behaviour lists, routines, scenes and systems.
+// One Engine exists at a time (tests make their own); Engine::Current() reaches it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+// A module hooked into the frame. Hooks run in ascending Order().
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual int Order() const { return 0; }
+    virtual void OnFrameBegin() {}                      // input and UI events
+    virtual void OnFixedAfterRoutines(float fixedDt) {}  // fixed-step tweens
+    virtual void OnPhysicsStep(float fixedDt) {}         // physics step and its callbacks
+    virtual void OnUpdateAfterRoutines(float dt) {}      // frame tweens
+    virtual void OnAfterLateUpdate() {}                  // batched queries, recorders
+    virtual void OnEndOfFrame() {}
+    virtual void OnRender() {}
+    virtual void OnSceneUnloading(Scene&) {}
+    virtual void OnSceneLoaded(Scene&) {}
+};
+
+struct EngineConfig {
+    bool headless = true;
+    float fixedDeltaTime = 0.02f;
+    uint64_t seed = 0;  // 0: random seed
+};
+
+struct FramePhaseTimes {
+    double fixedMs = 0, updateMs = 0, renderMs = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    const EngineConfig& config() const { return config_; }
+    TimeState& time() { return time_; }
+    RoutineScheduler& routines() { return *routines_; }
+    SceneManager& scenes() { return *scenes_; }
+    std::mt19937_64& random() { return random_; }
+    void Seed(uint64_t seed) { random_.seed(seed); }
+
+    // One frame of the given real (or virtual) length.
+    void Frame(float realDeltaSeconds);
+    // Runs frames of a fixed virtual length (tests and headless runs).
+    void RunFrames(int frames, float frameSeconds = 1.f / 60.f);
+    void Render();
+    bool inFrame() const { return inFrame_; }
+
+    template <class T, class... A>
+    T& AddSystem(A&&... a) {
+        auto p = std::make_unique<T>(std::forward<A>(a)...);
+        T& ref = *p;
+        systems_.push_back(std::move(p));
+        SortSystems();
+        return ref;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Destroy at the end of the frame, or after `delay` game seconds.
+    void Destroy(GameObject* go, float delay = 0.f);
+    void Destroy(Component* c, float delay = 0.f);
+    void DestroyImmediate(GameObject* go);
+    void DestroyImmediate(Component* c);
+
+    // Application events from the platform, delivered to every active component.
+    void BroadcastFocus(bool focused);
+    void BroadcastPause(bool paused);
+
+    void RequestQuit(int code = 0) {
+        quitRequested_ = true;
+        exitCode_ = code;
+    }
+    bool quitRequested() const { return quitRequested_; }
+    int exitCode() const { return exitCode_; }
+
+    FramePhaseTimes lastFrameTimes;
+    // Instantiation during the build of a template waits for this to finish the tree.
+    void ActivateTree(GameObject* root);
+
+    // Internal: component lifecycle plumbing.
+    void OnComponentAwake(Component* c);
+    void OnComponentEnabled(Component* c);
+    void OnComponentDisabled(Component* c);
+    void ForEachComponent(const std::function<void(Component*)>& fn);
+    uint64_t NextSequence() { return ++sequence_; }
+
+private:
+    void SortSystems();
+    void FlushStarts();
+    void MergeNewBehaviours();
+    void RunPhase(void (Component::*method)());
+    void ProcessDestroys();
+    void DestroyComponentNow(Component* c);
+
+    EngineConfig config_;
+    TimeState time_;
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::mt19937_64 random_;
+
+    std::vector<Component*> behaviours_;     // sorted by (ExecutionOrder, sequence); null = removed
+    std::vector<Component*> newBehaviours_;  // awoken since the last merge
+    std::vector<Ref<Component>> pendingStart_;
+    struct DelayedDestroy {
+        Ref<Object> object;
+        bool isComponent;
+        double at;
+    };
+    std::vector<DelayedDestroy> delayed_;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    uint64_t sequence_ = 0;
+    bool inFrame_ = false;
+    bool iterating_ = false;
+    bool behavioursDirty_ = false;
+    bool quitRequested_ = false;
+    int exitCode_ = 0;
+    Engine* previous_ = nullptr;
+};
+
+// Unity-style free functions on the current engine.
+inline void Destroy(GameObject* go, float delay = 0.f) { if (go) Engine::Current().Destroy(go, delay); }
+inline void Destroy(Component* c, float delay = 0.f) { if (c) Engine::Current().Destroy(c, delay); }
+inline void DestroyImmediate(GameObject* go) { if (go) Engine::Current().DestroyImmediate(go); }
+void DontDestroyOnLoad(GameObject* go);
+GameObject* FindWithTag(std::string_view tag);
+std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+GameObject* FindGameObject(std::string_view name);
+
+namespace detail {
+void ForEachObject(bool includeInactive, const std::function<bool(GameObject*)>& fn);
+}
+
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    T* found = nullptr;
+    detail::ForEachObject(includeInactive, [&](GameObject* go) {
+        for (auto& c : go->components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroying()) {
+                if (!includeInactive && !t->enabled()) continue;
+                found = t;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    detail::ForEachObject(includeInactive, [&](GameObject* go) {
+        for (auto& c : go->components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroying()) {
+                if (!includeInactive && !t->enabled()) continue;
+                out.push_back(t);
+            }
+        return true;
+    });
+    return out;
+}
+
+}  // namespace engine

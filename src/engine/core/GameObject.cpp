@@ -57,7 +57,7 @@ void GameObject::OnReparented() {
         if (!c->destroyed_) c->OnTransformParentChanged();
 }
 
-void GameObject::PropagateActive(bool /*wasActive*/) {
+void GameObject::PropagateActive() {
     bool parentActive = transform_.parent() ? transform_.parent()->gameObject()->activeInHierarchy_ : true;
     std::vector<GameObject*> changed;
     CollectActiveChanges(parentActive, changed);

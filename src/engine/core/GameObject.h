@@ -102,7 +102,7 @@ private:
     void Attach(std::unique_ptr<Component> c);
     void OnReparented();
     // Runs OnEnable/OnDisable (and first Awake) after activeInHierarchy changed.
-    void PropagateActive(bool wasActive);
+    void PropagateActive();
     void ActivateComponents();
     void DeactivateComponents();
     void CollectActiveChanges(bool parentActive, std::vector<GameObject*>& changed);

@@ -92,7 +92,6 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     GameObject* go = gameObject_;
-    bool wasActive = go->activeInHierarchy();
     if (parent_) parent_->DetachChild(this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
@@ -104,7 +103,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     }
     Touch();
-    if (wasActive != go->activeInHierarchy()) go->PropagateActive(wasActive);
+    go->PropagateActive();
 }
 
 Transform* Transform::Find(std::string_view path) const {

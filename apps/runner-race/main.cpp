@@ -1,0 +1,160 @@
+// runner-race: parses the command line, picks the window or headless backend, loads the
+// content, boots scene 0 and runs the frame loop until the game or the user quits.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Registration.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/AppBackend.h"
+#include "engine/platform/LaunchOptions.h"
+#include "engine/platform/Paths.h"
+#if RUNNER_HAS_ENGINE_CONTENT
+#include "engine/content/Content.h"
+#endif
+#if RUNNER_HAS_ENGINE_PREFS
+#include "engine/prefs/Prefs.h"
+#endif
+#if __has_include("engine/platform/WindowBackend.h") && RUNNER_HAS_ENGINE_RENDER
+#include "engine/platform/WindowBackend.h"
+#define RUNNER_WINDOW 1
+#endif
+
+// Demo scenes live in demos/ and exist once their modules do.
+bool BuildDemoScene() __attribute__((weak));
+bool BuildDemoUi() __attribute__((weak));
+
+namespace {
+
+bool DisplayAvailable() {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (d && *d) || (w && *w);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace engine;
+    LaunchOptions& opt = LaunchOptions::Get();
+    opt.contentDir = RUNNER_DEFAULT_CONTENT_DIR;
+
+    CLI::App app{"Runner Race: a 3D runner race against bots"};
+    app.add_flag("--headless", opt.headless, "Run without a window (virtual clock; default when there is no display)");
+    app.add_flag("--autopilot", opt.autopilot, "Steer the player with the bots' steering so a race runs without input");
+    app.add_option("--levels", opt.levels, "Play N levels back to back, print one line per level and exit")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", opt.seed, "Seed of the random generator (deterministic headless runs)");
+    app.add_option("--data-dir", opt.dataDir, "Folder of the preference store and the SDK's files");
+    app.add_option("--content-dir", opt.contentDir, "Folder of the game content")->capture_default_str();
+    app.add_option("--sdk-config", opt.sdkConfig, "SDK settings file overriding content/sdk/");
+    app.add_option("--native-log", opt.nativeLog, "Append every native-side call as one JSON line to FILE");
+    app.add_option("--race-report", opt.raceReport, "Write one JSON object per played level to FILE");
+    app.add_option("--screenshot", opt.screenshot, "Write a PNG of the frame given by --screenshot-frame, then exit");
+    app.add_option("--screenshot-frame", opt.screenshotFrame, "Frame after which --screenshot is taken")
+        ->capture_default_str();
+    app.add_option("--frames", opt.frames, "Exit after N frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--width", opt.width, "Window width")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--height", opt.height, "Window height")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_flag("--fullscreen", opt.fullscreen, "Open a full-screen window");
+    app.add_flag("--demo-scene", opt.demoScene, "Show the renderer demo scene instead of the game");
+    app.add_flag("--demo-ui", opt.demoUi, "Show the UI/camera/character demo instead of the game");
+    app.add_flag("--bench", opt.bench, "Print timing figures of the run when it ends");
+    app.add_flag("-v,--verbose", opt.verbose, "Log debug messages");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!opt.headless && !DisplayAvailable() && opt.screenshot.empty()) opt.headless = true;
+    Log::SetConsoleLevel(opt.verbose ? LogLevel::Debug : LogLevel::Info);
+
+    if (!opt.dataDir.empty()) Paths::SetPersistentDataPath(opt.dataDir);
+    Paths::SetContentDir(opt.contentDir);
+
+    EngineConfig config;
+    config.headless = opt.headless;
+    config.seed = opt.seed;
+    Engine engine(config);
+    RegisterAllComponents();
+
+#if RUNNER_HAS_ENGINE_PREFS
+    Prefs::Open(Paths::PersistentDataPath() + "/prefs.json");
+#endif
+
+    std::unique_ptr<AppBackend> backend;
+    bool wantsPicture = !opt.screenshot.empty();
+#if RUNNER_WINDOW
+    if (!opt.headless || wantsPicture) {
+        WindowOptions wo;
+        wo.width = opt.width;
+        wo.height = opt.height;
+        wo.fullscreen = opt.fullscreen;
+        wo.offscreen = opt.headless || !DisplayAvailable();
+        backend = CreateWindowBackend(wo);
+        if (!backend) {
+            if (wantsPicture) {
+                Log::Error("no rendering backend could be created for --screenshot");
+                return 1;
+            }
+            Log::Warning("no window could be opened; running headless");
+        }
+    }
+#else
+    if (wantsPicture) {
+        Log::Error("this build has no renderer; --screenshot is not available");
+        return 1;
+    }
+#endif
+    if (!backend) backend = std::make_unique<HeadlessBackend>();
+
+    bool booted = false;
+    if (opt.demoScene || opt.demoUi) {
+        bool (*demo)() = opt.demoScene ? BuildDemoScene : BuildDemoUi;
+        if (!demo) {
+            Log::Error("this build has no {} demo", opt.demoScene ? "scene" : "UI");
+            return 1;
+        }
+        if (!demo()) return 1;
+        booted = true;
+    }
+#if RUNNER_HAS_ENGINE_CONTENT
+    if (!booted) {
+        ContentErrors errors = Content::Get().Load(opt.contentDir);
+        if (!errors.ok()) {
+            std::fprintf(stderr, "runner-race: content errors:\n%s\n", errors.Joined().c_str());
+            return 1;
+        }
+        Content::Get().InstallSceneBuilder();
+        if (Content::Get().sceneCount() > 0) {
+            if (!engine.scenes().LoadScene(0)) return 1;
+            booted = true;
+        }
+    }
+#endif
+    if (!booted) Log::Info("no scenes in the content; running an empty scene");
+
+    uint64_t frame = 0;
+    while (!engine.quitRequested()) {
+        if (!backend->PumpEvents(engine)) break;
+        engine.Frame(backend->NextFrameDelta());
+        ++frame;
+        if (backend->rendersFrames()) {
+            backend->Present(engine);
+            if (wantsPicture && frame == static_cast<uint64_t>(opt.screenshotFrame)) {
+                if (!backend->Screenshot(opt.screenshot)) return 1;
+                std::printf("screenshot written to %s\n", opt.screenshot.c_str());
+                if (opt.levels == 0) break;
+            }
+        }
+        if (opt.frames > 0 && frame >= static_cast<uint64_t>(opt.frames)) break;
+    }
+    if (opt.bench) {
+        std::printf("frames %llu, game time %.2f s, last frame: fixed %.3f ms, update %.3f ms, render %.3f ms\n",
+                    static_cast<unsigned long long>(frame), engine.time().time, engine.lastFrameTimes.fixedMs,
+                    engine.lastFrameTimes.updateMs, engine.lastFrameTimes.renderMs);
+    }
+#if RUNNER_HAS_ENGINE_PREFS
+    Prefs::Save();
+#endif
+    return engine.exitCode();
+}

@@ -1,0 +1,8 @@
+#include "engine/platform/LaunchOptions.h"
+
+namespace engine {
+LaunchOptions& LaunchOptions::Get() {
+    static LaunchOptions o;
+    return o;
+}
+}  // namespace engine

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+
+using namespace engine;
+
+TEST(Lifecycle, OrderAcrossTheFirstFrames) {
+    Engine eng;
+    CallLog log;
+    GameObject* go = GameObject::Create("A");
+    AddRecorder(go, log, "a");
+    // Awake and OnEnable run at once; Start waits for the frame.
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    eng.Frame(0.02f);  // exactly one fixed step
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update",
+                                                   "a.LateUpdate"}));
+    log.calls.clear();
+    eng.Destroy(go);
+    eng.Frame(0.f);  // no fixed step at zero length
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST(Lifecycle, ExecutionOrderDecidesEveryPhase) {
+    Engine eng;
+    CallLog log;
+    AddRecorder(GameObject::Create("late"), log, "late", 10);
+    AddRecorder(GameObject::Create("early"), log, "early", -5);
+    AddRecorder(GameObject::Create("mid"), log, "mid", 0);
+    log.calls.clear();
+    eng.Frame(0.f);
+    std::vector<std::string> starts, updates;
+    for (auto& c : log.calls) {
+        if (c.ends_with(".Start")) starts.push_back(c);
+        if (c.ends_with(".Update")) updates.push_back(c);
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"early.Start", "mid.Start", "late.Start"}));
+    EXPECT_EQ(updates, (std::vector<std::string>{"early.Update", "mid.Update", "late.Update"}));
+}
+
+TEST(Lifecycle, ObjectInstantiatedDuringUpdateStartsNextFrame) {
+    Engine eng;
+    CallLog log;
+    GameObject* spawner = GameObject::Create("spawner");
+    Recorder* r = AddRecorder(spawner, log, "spawner");
+    r->logUpdates = false;
+    bool spawned = false;
+    r->onUpdate = [&](Recorder&) {
+        if (spawned) return;
+        spawned = true;
+        AddRecorder(GameObject::Create("child"), log, "child");
+    };
+    log.calls.clear();
+    eng.Frame(0.f);
+    // Created mid-frame: woken at once, but no Update before its Start.
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"spawner.Start", "child.Awake", "child.OnEnable"}));
+    log.calls.clear();
+    eng.Frame(0.02f);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"child.Start", "child.FixedUpdate", "child.Update", "child.LateUpdate"}));
+}
+
+TEST(Lifecycle, InactiveObjectsWaitForActivation) {
+    Engine eng;
+    CallLog log;
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* child = GameObject::Create("child", &parent->transform());
+    parent->SetActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    AddRecorder(child, log, "c");
+    eng.Frame(0.02f);
+    EXPECT_TRUE(log.calls.empty()) << "no call may reach a component on an inactive object";
+    parent->SetActive(true);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    eng.Frame(0.f);
+    EXPECT_EQ(log.Count("c.Start"), 1);
+    log.calls.clear();
+    parent->SetActive(false);
+    parent->SetActive(true);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
+}
+
+TEST(Lifecycle, DisabledComponentSkipsUpdatesButKeepsItsObject) {
+    Engine eng;
+    CallLog log;
+    Recorder* r = AddRecorder(GameObject::Create("x"), log, "x");
+    eng.Frame(0.f);
+    r->SetEnabled(false);
+    log.calls.clear();
+    eng.Frame(0.02f);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{}));
+    r->SetEnabled(true);
+    eng.Frame(0.f);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"x.OnEnable", "x.Update", "x.LateUpdate"}));
+}
+
+TEST(Lifecycle, ComponentCreatedDisabledStartsWhenFirstEnabled) {
+    Engine eng;
+    CallLog log;
+    auto rec = std::make_unique<Recorder>();
+    rec->log = &log;
+    rec->who = "d";
+    rec->SetEnabled(false);
+    Recorder* r = static_cast<Recorder*>(GameObject::Create("d")->AddComponentInstance(std::move(rec)));
+    eng.RunFrames(2);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"d.Awake"}));
+    r->SetEnabled(true);
+    eng.Frame(0.f);
+    EXPECT_EQ(log.IndexOf("d.Start") + 1, log.IndexOf("d.Update"));
+}
+
+TEST(Lifecycle, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
+    Engine eng;
+    CallLog log;
+    Recorder* bad = AddRecorder(GameObject::Create("bad"), log, "bad", -1);
+    bad->onUpdate = [](Recorder&) { throw std::runtime_error("boom"); };
+    AddRecorder(GameObject::Create("good"), log, "good", 1);
+    std::vector<std::string> exceptions;
+    int hook = Log::AddHook([&](LogLevel l, std::string_view m) {
+        if (l == LogLevel::Exception) exceptions.emplace_back(m);
+    });
+    Log::SetQuiet(true);
+    eng.Frame(0.f);
+    Log::SetQuiet(false);
+    Log::RemoveHook(hook);
+    EXPECT_EQ(log.Count("good.Update"), 1);
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_NE(exceptions[0].find("boom"), std::string::npos);
+}

@@ -5,8 +5,8 @@
 using namespace engine;
 
 TEST(Destroy, DeferredToTheEndOfTheFrame) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* go = GameObject::Create("victim");
     Ref<GameObject> handle = go;
     Recorder* killer = AddRecorder(GameObject::Create("killer"), log, "killer", -1);
@@ -36,8 +36,8 @@ TEST(Destroy, AfterADelayInGameTime) {
 }
 
 TEST(Destroy, ChildrenAndComponentsGoWithTheirParent) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* parent = GameObject::Create("p");
     GameObject* child = GameObject::Create("c", &parent->transform());
     Ref<GameObject> childRef = child;
@@ -52,8 +52,8 @@ TEST(Destroy, ChildrenAndComponentsGoWithTheirParent) {
 }
 
 TEST(Destroy, ComponentAloneLeavesItsObject) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* go = GameObject::Create("o");
     Ref<Recorder> rec = AddRecorder(go, log, "r");
     Destroy(rec.Get());
@@ -72,8 +72,8 @@ TEST(DestroyDeathTest, UsingAnEmptyHandleIsACheckedError) {
 }
 
 TEST(Find, ByTagAndByType) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* a = GameObject::Create("a");
     a->SetTag("Bot");
     GameObject* b = GameObject::Create("b");

@@ -5,8 +5,8 @@
 using namespace engine;
 
 TEST(Lifecycle, OrderAcrossTheFirstFrames) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* go = GameObject::Create("A");
     AddRecorder(go, log, "a");
     // Awake and OnEnable run at once; Start waits for the frame.
@@ -21,8 +21,8 @@ TEST(Lifecycle, OrderAcrossTheFirstFrames) {
 }
 
 TEST(Lifecycle, ExecutionOrderDecidesEveryPhase) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     AddRecorder(GameObject::Create("late"), log, "late", 10);
     AddRecorder(GameObject::Create("early"), log, "early", -5);
     AddRecorder(GameObject::Create("mid"), log, "mid", 0);
@@ -38,8 +38,8 @@ TEST(Lifecycle, ExecutionOrderDecidesEveryPhase) {
 }
 
 TEST(Lifecycle, ObjectInstantiatedDuringUpdateStartsNextFrame) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* spawner = GameObject::Create("spawner");
     Recorder* r = AddRecorder(spawner, log, "spawner");
     r->logUpdates = false;
@@ -59,8 +59,8 @@ TEST(Lifecycle, ObjectInstantiatedDuringUpdateStartsNextFrame) {
 }
 
 TEST(Lifecycle, InactiveObjectsWaitForActivation) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     GameObject* parent = GameObject::Create("parent");
     GameObject* child = GameObject::Create("child", &parent->transform());
     parent->SetActive(false);
@@ -80,8 +80,8 @@ TEST(Lifecycle, InactiveObjectsWaitForActivation) {
 }
 
 TEST(Lifecycle, DisabledComponentSkipsUpdatesButKeepsItsObject) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     Recorder* r = AddRecorder(GameObject::Create("x"), log, "x");
     eng.Frame(0.f);
     r->SetEnabled(false);
@@ -94,8 +94,8 @@ TEST(Lifecycle, DisabledComponentSkipsUpdatesButKeepsItsObject) {
 }
 
 TEST(Lifecycle, ComponentCreatedDisabledStartsWhenFirstEnabled) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     auto rec = std::make_unique<Recorder>();
     rec->log = &log;
     rec->who = "d";
@@ -109,8 +109,8 @@ TEST(Lifecycle, ComponentCreatedDisabledStartsWhenFirstEnabled) {
 }
 
 TEST(Lifecycle, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     Recorder* bad = AddRecorder(GameObject::Create("bad"), log, "bad", -1);
     bad->onUpdate = [](Recorder&) { throw std::runtime_error("boom"); };
     AddRecorder(GameObject::Create("good"), log, "good", 1);

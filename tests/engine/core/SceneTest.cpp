@@ -45,8 +45,8 @@ TEST(Scenes, AsyncLoadCompletesOnALaterFrameAndKeepsSurvivors) {
 }
 
 TEST(Scenes, SyncLoadInsideAFrameHappensAtItsEnd) {
+    CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    CallLog log;
     eng.scenes().SetSceneBuilder([](int, Scene& s) { s.NewObject("fresh"); return true; }, 1);
     ASSERT_TRUE(eng.scenes().LoadScene(0));
     Recorder* r = AddRecorder(GameObject::Create("loader"), log, "loader");

@@ -1,0 +1,4 @@
+// An empty record the facade keeps in its `info` field.
+#pragma once
+
+struct PelloraInfo {};

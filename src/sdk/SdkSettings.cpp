@@ -1,0 +1,126 @@
+#include "sdk/SdkSettings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace sdk {
+
+void AttributionSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
+    m(j, "available", available, p);
+    m(j, "adid", adid, p);
+    m(j, "trackerToken", trackerToken, p);
+    m(j, "trackerName", trackerName, p);
+    m(j, "network", network, p);
+    m(j, "campaign", campaign, p);
+    m(j, "adgroup", adgroup, p);
+    m(j, "creative", creative, p);
+    m(j, "clickLabel", clickLabel, p);
+    m(j, "costType", costType, p);
+    if (const Json* c = JsonMembers::Find(j, "costAmount")) {
+        if (c->is_null()) {
+            costAmount.reset();
+        } else {
+            double v = 0;
+            size_t before = m.errors.size();
+            m.Read(*c, v, p + ".costAmount");
+            if (m.errors.size() == before) costAmount = v;
+        }
+    }
+    m(j, "costCurrency", costCurrency, p);
+    m(j, "fbInstallReferrer", fbInstallReferrer, p);
+}
+
+void AdStandInSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
+    m(j, "fillRate", fillRate, p);
+    m(j, "loadLatencyMs", loadLatencyMs, p);
+    m(j, "revenue", revenue, p);
+    m(j, "networkName", networkName, p);
+}
+
+void SdkSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
+    static const char* const known[] = {"gameId", "appToken", "adSdkKey", "configServerBase", "storePageHost",
+                                        "requestTimeoutMs", "bundleId", "appVersion", "deviceModel", "deviceOs",
+                                        "deviceUniqueIdentifier", "installStore", "advertisingId", "limitAdTracking",
+                                        "advertisingIdFrames", "consentFrames", "fcmToken", "attribution", "ads"};
+    // A misspelt member would silently keep the embedded value; name it instead.
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool found = false;
+        for (const char* k : known) found |= it.key() == k;
+        if (!found) m.Error(p + "." + it.key(), "unknown setting");
+    }
+    m(j, "gameId", gameId, p);
+    m(j, "appToken", appToken, p);
+    m(j, "adSdkKey", adSdkKey, p);
+    m(j, "configServerBase", configServerBase, p);
+    m(j, "storePageHost", storePageHost, p);
+    int timeout = static_cast<int>(requestTimeoutMs);
+    m(j, "requestTimeoutMs", timeout, p);
+    requestTimeoutMs = timeout;
+    m(j, "bundleId", bundleId, p);
+    m(j, "appVersion", appVersion, p);
+    m(j, "deviceModel", deviceModel, p);
+    m(j, "deviceOs", deviceOs, p);
+    m(j, "deviceUniqueIdentifier", deviceUniqueIdentifier, p);
+    m(j, "installStore", installStore, p);
+    m(j, "advertisingId", advertisingId, p);
+    m(j, "limitAdTracking", limitAdTracking, p);
+    m(j, "advertisingIdFrames", advertisingIdFrames, p);
+    m(j, "consentFrames", consentFrames, p);
+    m(j, "fcmToken", fcmToken, p);
+    // Nested sections overlay member by member, so an override file can change one value.
+    if (const Json* a = JsonMembers::Find(j, "attribution")) {
+        if (a->is_object()) attribution.Read(m, *a, p + ".attribution");
+        else m.Error(p + ".attribution", "expected an object");
+    }
+    if (const Json* a = JsonMembers::Find(j, "ads")) {
+        if (a->is_object()) ads.Read(m, *a, p + ".ads");
+        else m.Error(p + ".ads", "expected an object");
+    }
+}
+
+SdkSettings& SdkSettings::Current() {
+    static SdkSettings s;
+    return s;
+}
+
+std::optional<std::string> SdkSettings::Parse(const std::string& text, SdkSettings& base, const std::string& name) {
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) return name + ": not valid JSON";
+    if (!j.is_object()) return name + ": expected a JSON object";
+    JsonMembers m;
+    SdkSettings next = base;
+    next.Read(m, j, "$");
+    if (!m.errors.empty()) {
+        std::string all = name + ": ";
+        for (size_t i = 0; i < m.errors.size(); ++i) all += (i ? "; " : "") + m.errors[i];
+        return all;
+    }
+    if (next.requestTimeoutMs <= 0) return name + ": $.requestTimeoutMs: must be positive";
+    base = std::move(next);
+    return std::nullopt;
+}
+
+std::optional<std::string> SdkSettings::Load(const std::string& embeddedPath, const std::string& overridePath) {
+    SdkSettings s;
+    for (const std::string* path : {&embeddedPath, &overridePath}) {
+        if (path->empty()) continue;
+        std::ifstream in(*path, std::ios::binary);
+        if (!in) {
+            std::string e = "cannot read the SDK settings file " + *path;
+            engine::Log::Error("[Pellora] {}", e);
+            return e;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (auto e = Parse(ss.str(), s, *path)) {
+            engine::Log::Error("[Pellora] SDK settings: {}", *e);
+            return e;
+        }
+    }
+    Current() = std::move(s);
+    return std::nullopt;
+}
+
+}  // namespace sdk

@@ -1,0 +1,63 @@
+// Publisher settings of this build and the values the desktop stand-ins answer with, read from
+// content/sdk/PelloraSdkSettings.json and optionally overridden member by member by another file
+// (--sdk-config). Secrets (app token, ad SDK key) live here and are never written to the log.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "sdk/JsonMembers.h"
+
+namespace sdk {
+
+struct AttributionSettings {
+    bool available = true;  // false: the attribution callback delivers no attribution
+    std::string adid;       // the attribution SDK's own device id ("" = none)
+    std::string trackerToken, trackerName, network, campaign, adgroup, creative, clickLabel, costType;
+    std::optional<double> costAmount;
+    std::string costCurrency, fbInstallReferrer;
+    void Read(JsonMembers& m, const Json& j, const std::string& p);
+};
+
+struct AdStandInSettings {
+    double fillRate = 1.0;       // share of loads that succeed
+    int loadLatencyMs = 200;
+    double revenue = 0.0125;     // USD per impression
+    std::string networkName = "DesktopTestNetwork";
+    void Read(JsonMembers& m, const Json& j, const std::string& p);
+};
+
+struct SdkSettings {
+    // Publisher identity and secrets.
+    std::string gameId;
+    std::string appToken;
+    std::string adSdkKey;
+    std::string configServerBase;  // "" = no configuration server; start-up uses the stored/embedded document
+    std::string storePageHost;
+    long requestTimeoutMs = 10'000;  // bound on each configuration request (connect and total)
+    // The application as the SDK reports it.
+    std::string bundleId;
+    std::string appVersion;
+    // Device overrides ("" = detect from this machine).
+    std::string deviceModel, deviceOs, deviceUniqueIdentifier;
+    // Desktop stand-in answers.
+    std::string installStore = "com.android.vending";
+    std::string advertisingId;   // "" = derived from the device identifier
+    bool limitAdTracking = false;  // true: the advertising id reads as all zeros
+    int advertisingIdFrames = 2;   // frames the id lookup stays busy
+    int consentFrames = 1;         // frames until the consent popup answers "Done"
+    std::string fcmToken;
+    AttributionSettings attribution;
+    AdStandInSettings ads;
+
+    void Read(JsonMembers& m, const Json& j, const std::string& p);
+
+    // The settings in force (defaults until Load succeeds).
+    static SdkSettings& Current();
+    // Loads `embeddedPath` then overlays `overridePath` (if non-empty). On an error nothing changes,
+    // the error is logged once and returned.
+    [[nodiscard]] static std::optional<std::string> Load(const std::string& embeddedPath, const std::string& overridePath);
+    // Parses a settings text over `base`; returns an error message or nullopt.
+    [[nodiscard]] static std::optional<std::string> Parse(const std::string& text, SdkSettings& base, const std::string& name);
+};
+
+}  // namespace sdk

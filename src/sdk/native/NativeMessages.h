@@ -1,0 +1,16 @@
+// Calls from the platform side back into the game: a message to a named object and method with
+// one string argument. Messages are queued and delivered on the main thread at the next frame.
+#pragma once
+#include <string>
+
+namespace sdk::native {
+
+class NativeMessages {
+public:
+    // Queues the message on the current engine (the pump system is added on first use).
+    static void Post(std::string objectName, std::string method, std::string argument);
+    // Delivers queued messages now; returns how many reached an object.
+    static int DeliverPending();
+};
+
+}  // namespace sdk::native

@@ -1,0 +1,22 @@
+// Race positions: builds the place texts once, writes them to the HUD and the bots' labels
+// every frame, and re-sorts the runners by progress after every frame until the player finishes.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace game {
+
+class RaceCounter : public engine::Component {
+    ENGINE_COMPONENT(RaceCounter)
+public:
+    // Text for 0-based place `i`: the 1-based number, then the ordinal suffix at `size` in the
+    // highlight colour ("1<size=12><color=#FDDF40>ST</color></size>").
+    static std::string ToText(int i, int size);
+
+    std::vector<std::string> _generatedText;
+    bool _initialized = false;
+};
+
+}  // namespace game

@@ -1,0 +1,34 @@
+// Reading and copying a recorded path of safe positions: indices counted from the newest point
+// and clamped to the list, so a short path answers every query with a point it holds.
+#pragma once
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace game {
+
+class PathPoints {
+public:
+    // The point `back` places before the end (n - back), clamped to 0 … n - 1; zero when empty.
+    static engine::Vec3 FromEnd(const std::vector<engine::Vec3>& points, long back) {
+        if (points.empty()) return engine::Vec3(0.f);
+        long n = static_cast<long>(points.size());
+        long i = n - back;
+        if (i < 0) i = 0;
+        if (i > n - 1) i = n - 1;
+        return points[static_cast<size_t>(i)];
+    }
+    // What a replacement runner starts from: all points (in order) of a path shorter than 7,
+    // otherwise its five newest, newest first.
+    static void CopyNewest(const std::vector<engine::Vec3>& from, std::vector<engine::Vec3>& to) {
+        if (&from == &to) return;
+        to.clear();
+        if (from.size() < 7) {
+            to = from;
+            return;
+        }
+        for (size_t k = 0; k < 5; ++k) to.push_back(from[from.size() - 1 - k]);
+    }
+};
+
+}  // namespace game

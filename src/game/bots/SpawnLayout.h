@@ -1,0 +1,40 @@
+// The start grid of the bots: places in rows ahead of the player and the speed factor of each
+// place, shuffled with the game's shared generator. Pure functions, used by BotsLevelSpawn.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace game {
+
+class SpawnLayout {
+public:
+    // Places relative to the grid origin: full rows of horizontalCount at z = -offset * row,
+    // then the remainder r of botCount / horizontalCount: one place at column 1 (r = 1) or two at
+    // columns 0 and 2 (r = 2); a larger remainder adds none. horizontalCount < 1 gives no places.
+    static void CalculatePlaces(int botCount, int horizontalCount, float offset, std::vector<engine::Vec3>& out);
+
+    // One factor per place, row by row: maxSpeedDiff for the first horizontalCount places,
+    // speedDiffIncrease less for each further row.
+    static void CalculateSpeedFactors(size_t placeCount, int horizontalCount, float maxSpeedDiff,
+                                      float speedDiffIncrease, std::vector<float>& out);
+
+    // Fisher–Yates from the last position down to the second.
+    template <class T>
+    static void Shuffle(std::vector<T>& values, std::mt19937& random) {
+        for (size_t i = values.size(); i-- > 1;) {
+            std::uniform_int_distribution<size_t> pick(0, i);
+            std::swap(values[i], values[pick(random)]);
+        }
+    }
+
+    // The one generator the game's shuffles share, created on first use. Its seed comes from the
+    // engine's random source, so a run started with a given seed lays out the same grids.
+    static std::mt19937& SharedRandom();
+    // Re-creates the shared generator with a known seed (tests and tools).
+    static void ResetSharedRandom(uint32_t seed);
+};
+
+}  // namespace game

@@ -1,23 +1,43 @@
-// Static helpers used all over the game: the unclamped linear remap and the 2-D rotation the
-// runners use to turn ground normals with their heading.
+// Static helpers used all over the game: the unclamped linear remap, the 2-D rotation the
+// runners use to turn ground normals with their heading, the shuffle and the random pick.
 #pragma once
-#include <cmath>
+#include <cstddef>
+#include <random>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 
 namespace game {
 
 class Utilities {
 public:
+    // The generator of Shuffle only: created once with a time-based seed.
+    static std::mt19937& rng();
+
     // to1 + (value − from1) / (from2 − from1) × (to2 − to1), not clamped.
     static float convert(float value, float from1, float from2, float to1, float to2) {
         return to1 + (value - from1) / (from2 - from1) * (to2 - to1);
     }
     // Counter-clockwise rotation of (x, y) by `angle` degrees.
-    static engine::Vec2 rotateVector2(engine::Vec2 v, float angle) {
-        float a = angle * engine::math::kPi / 180.f;
-        float c = std::cos(a), s = std::sin(a);
-        return {v.x * c - v.y * s, v.x * s + v.y * c};
+    static engine::Vec2 rotateVector2(engine::Vec2 v, float angle);
+
+    // In-place Fisher–Yates from the end: for n = size … 2, k uniform in [0, n), swap k and n − 1.
+    template <class T>
+    static void Shuffle(std::vector<T>& items) {
+        for (size_t n = items.size(); n > 1; --n) {
+            size_t k = std::uniform_int_distribution<size_t>(0, n - 1)(rng());
+            std::swap(items[k], items[n - 1]);
+        }
+    }
+
+    // An element drawn uniformly by the engine's random generator; the default value when empty.
+    template <class T>
+    static T Random(const std::vector<T>& items) {
+        if (items.empty()) return T{};
+        size_t i = std::uniform_int_distribution<size_t>(0, items.size() - 1)(engine::Engine::Current().random());
+        return items[i];
     }
 };
 

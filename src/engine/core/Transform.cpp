@@ -11,6 +11,8 @@ uint64_t g_stampCounter = 0;
 
 void Transform::Touch() { stamp_ = ++g_stampCounter; }
 
+uint64_t Transform::GlobalStamp() { return g_stampCounter; }
+
 uint64_t Transform::HierarchyStamp() const {
     uint64_t s = stamp_;
     for (Transform* p = parent_; p; p = p->parent_) s = std::max(s, p->stamp_);

@@ -68,6 +68,8 @@ public:
     // parent chain, so a system can tell whether a world pose may have changed since it looked.
     uint64_t stamp() const { return stamp_; }
     uint64_t HierarchyStamp() const;
+    // Newest stamp of any transform: unchanged means no transform anywhere has changed.
+    static uint64_t GlobalStamp();
 
 private:
     friend class GameObject;

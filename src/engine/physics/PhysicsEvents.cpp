@@ -1,0 +1,243 @@
+// Trigger enter/stay/exit and collision enter of a step. Trigger overlaps are found with
+// contactTest right after the step (exact to the step; pair caches lag by steps), diffed
+// against the previous step's pairs; new solid contacts come from the contact manifolds.
+#include <exception>
+#include <typeinfo>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/internal/WorldImpl.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+template <class F>
+void Guarded(Component* c, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Exception(std::string(typeid(e).name()) + ": " + e.what(),
+                       std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'");
+    } catch (...) {
+        Log::Exception("unknown exception", std::string(what) + " of " + c->typeName());
+    }
+}
+
+// The objects that hear about a collider's events: its own and, if different, its body's.
+template <class F>
+void ForEachReceiver(Collider* self, F&& f) {
+    GameObject* objects[2] = {self->gameObject(), nullptr};
+    if (Rigidbody* rb = self->state().owner; rb && rb->gameObject() != objects[0]) objects[1] = rb->gameObject();
+    for (GameObject* go : objects) {
+        if (!go || !go->activeInHierarchy() || go->IsDestroying()) continue;
+        Ref<GameObject> guard(go);
+        // Index loop: a handler may add components.
+        for (size_t i = 0; i < go->components().size(); ++i) {
+            if (!guard) return;
+            Component* c = go->components()[i].get();
+            if (c->IsDestroying()) continue;
+            f(c);
+        }
+    }
+}
+
+bool Touching(const Collider* a, const Collider* b) {
+    return LayerSetup::Get().LayersCollide(a->state().layer, b->state().layer);
+}
+
+// Overlaps of one object (a trigger, or a body's compound) with the rest of the world.
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* self = nullptr;
+    Rigidbody* selfBody = nullptr;
+    bool staticTriggersOnly = false;  // the body pass looks for static triggers only
+    std::map<PhysicsWorld::Impl::PairKey, PhysicsWorld::Impl::Pair>* out = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self) return false;
+        const ObjectInfo* info = InfoOf(o);
+        if (!info) return false;
+        if (staticTriggersOnly) return info->trigger && info->body == nullptr;
+        // A body's own colliders never trigger each other.
+        return !(selfBody && info->body == selfBody);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() >= 0.f) return 0;
+        bool selfIs0 = w0->getCollisionObject() == self;
+        const btCollisionObject* so = selfIs0 ? w0->getCollisionObject() : w1->getCollisionObject();
+        const btCollisionObject* oo = selfIs0 ? w1->getCollisionObject() : w0->getCollisionObject();
+        Collider* a = ResolveCollider(InfoOf(so), selfIs0 ? index0 : index1);
+        Collider* b = ResolveCollider(InfoOf(oo), selfIs0 ? index1 : index0);
+        if (!a || !b || a == b || !Touching(a, b)) return 0;
+        if (!a->isTrigger() && !b->isTrigger()) return 0;
+        auto key = MakeKey(a, b);
+        if (!out->count(key)) {
+            bool aFirst = a->state().order < b->state().order;
+            (*out)[key] = PhysicsWorld::Impl::Pair{aFirst ? a : b, aFirst ? b : a};
+        }
+        return 0;
+    }
+};
+
+struct ContactInfo {
+    Collider* a = nullptr;  // smaller registration order
+    Collider* b = nullptr;
+    float minDistance = 1e30f;
+    std::vector<ContactPoint> points;  // as seen from a
+};
+
+Vec3 BodyVelocity(Collider* c) {
+    Rigidbody* rb = c->state().owner;
+    return rb && !rb->isKinematic() ? rb->state().preStepVelocity : Vec3(0.f);
+}
+
+}  // namespace
+
+namespace physics_detail {
+
+void DeliverTrigger(int kind, Collider* self, Collider* other) {
+    static const char* names[3] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
+    Ref<Collider> otherRef(other);
+    ForEachReceiver(self, [&](Component* c) {
+        if (!otherRef) return;
+        Guarded(c, names[kind], [&] {
+            if (kind == 0)
+                c->OnTriggerEnter(*other);
+            else if (kind == 1)
+                c->OnTriggerStay(*other);
+            else
+                c->OnTriggerExit(*other);
+        });
+    });
+}
+
+}  // namespace physics_detail
+
+void PhysicsWorld::DetectAndDeliverEvents() {
+    auto& I = *impl_;
+    using Impl = PhysicsWorld::Impl;
+
+    // Triggers: every trigger that moves with a body against everything; every body's solid
+    // colliders against the static triggers. Static-static pairs never report.
+    std::map<Impl::PairKey, Impl::Pair> now;
+    OverlapCallback cb;
+    cb.out = &now;
+    for (Collider* c : I.colliders) {
+        auto& st = c->state();
+        if (!c->isTrigger() || !st.owner || !st.inWorld) continue;
+        cb.self = st.object.get();
+        cb.selfBody = st.owner;
+        cb.staticTriggersOnly = false;
+        I.world.contactTest(st.object.get(), cb);
+    }
+    for (Rigidbody* b : I.bodies) {
+        auto& bs = b->state();
+        if (!bs.inWorld || !bs.hasSolid) continue;
+        cb.self = bs.body.get();
+        cb.selfBody = b;
+        cb.staticTriggersOnly = true;
+        I.world.contactTest(bs.body.get(), cb);
+    }
+
+    struct Event {
+        int kind;
+        Impl::Pair pair;
+    };
+    std::vector<Event> events;
+    for (auto& [key, p] : I.triggerPairs)
+        if (!now.count(key)) events.push_back({2, p});
+    for (auto& [key, p] : now)
+        if (!I.triggerPairs.count(key)) events.push_back({0, p});
+    for (auto& [key, p] : now)
+        if (I.triggerPairs.count(key)) events.push_back({1, p});
+    I.triggerPairs = now;
+
+    // Solid contacts: a pair starts touching when a point penetrates; it stays touching while
+    // its manifold keeps points (so resting contacts do not flicker in and out).
+    std::map<Impl::PairKey, ContactInfo> contacts;
+    int n = I.dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = I.dispatcher.getManifoldByIndexInternal(i);
+        const ObjectInfo* i0 = InfoOf(m->getBody0());
+        const ObjectInfo* i1 = InfoOf(m->getBody1());
+        if (!i0 || !i1 || i0->trigger || i1->trigger) continue;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            Collider* c0 = ResolveCollider(i0, p.m_index0);
+            Collider* c1 = ResolveCollider(i1, p.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            auto key = MakeKey(c0, c1);
+            ContactInfo& ci = contacts[key];
+            bool zeroFirst = c0->state().order < c1->state().order;
+            ci.a = zeroFirst ? c0 : c1;
+            ci.b = zeroFirst ? c1 : c0;
+            ci.minDistance = std::min(ci.minDistance, p.getDistance());
+            // Bullet's normal lies on body 1 pointing toward body 0.
+            Vec3 normal = ToGlm(p.m_normalWorldOnB);
+            ContactPoint cp;
+            cp.point = ToGlm(p.getPositionWorldOnB());
+            cp.normal = zeroFirst ? normal : -normal;
+            cp.separation = p.getDistance();
+            cp.thisCollider = ci.a;
+            cp.otherCollider = ci.b;
+            ci.points.push_back(cp);
+        }
+    }
+    std::map<Impl::PairKey, Impl::Pair> touching;
+    std::vector<ContactInfo> entered;
+    for (auto& [key, ci] : contacts) {
+        bool was = I.contactPairs.count(key) != 0;
+        if (!was && ci.minDistance >= 0.f) continue;
+        touching[key] = Impl::Pair{ci.a, ci.b};
+        if (!was) entered.push_back(ci);
+    }
+    I.contactPairs = touching;
+
+    // Delivery. Handlers may disable or destroy colliders: a pair removed meanwhile is skipped
+    // (its exit has already been delivered by the removal).
+    for (auto& e : events) {
+        Collider* a = e.pair.a.Get();
+        Collider* b = e.pair.b.Get();
+        if (!a || !b) continue;
+        if (e.kind != 2 && !I.triggerPairs.count(MakeKey(a, b))) continue;
+        DeliverTrigger(e.kind, a, b);
+        if (!e.pair.a || !e.pair.b) continue;
+        if (e.kind != 2 && !I.triggerPairs.count(MakeKey(a, b))) continue;
+        DeliverTrigger(e.kind, b, a);
+    }
+    for (auto& ci : entered) {
+        Ref<Collider> ra(ci.a), rb(ci.b);
+        for (int side = 0; side < 2; ++side) {
+            if (!ra || !rb) break;
+            Collider* self = side == 0 ? ci.a : ci.b;
+            Collider* other = side == 0 ? ci.b : ci.a;
+            Collision col;
+            col.collider = other;
+            col.gameObject = other->gameObject();
+            col.rigidbody = other->state().owner;
+            col.transform = &other->gameObject()->transform();
+            col.relativeVelocity = BodyVelocity(other) - BodyVelocity(self);
+            for (const ContactPoint& p : ci.points) {
+                ContactPoint q = p;
+                if (side == 1) {
+                    q.normal = -q.normal;
+                    q.thisCollider = ci.b;
+                    q.otherCollider = ci.a;
+                }
+                col.contacts.push_back(q);
+            }
+            ForEachReceiver(self, [&](Component* c) {
+                if (!ra || !rb) return;
+                Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(col); });
+            });
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,657 @@
+// The per-scene world: registration, sync of transforms into Bullet, the fixed step and the
+// write-back of poses. Queries are in PhysicsQueries.cpp, events in PhysicsEvents.cpp.
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/internal/WorldImpl.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+constexpr float kMinSize = 1e-4f;
+
+Vec3 AbsScale(Vec3 s) { return glm::abs(s); }
+
+// Builds the Bullet shape of a collider at the given world scale (scale is baked in).
+void BuildShape(Collider* c, ColliderState& st, Vec3 scale) {
+    Vec3 s = AbsScale(scale);
+    st.shape.reset();
+    st.meshInterface.reset();
+    st.builtScale = scale;
+    switch (c->shapeKind()) {
+        case ColliderShapeKind::Box: {
+            Vec3 half = glm::max(glm::abs(static_cast<BoxCollider*>(c)->size()) * s * 0.5f, Vec3(kMinSize));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            // Keep the margin inside small boxes (Bullet subtracts it from the half extents).
+            box->setMargin(std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.1f));
+            st.shape = std::move(box);
+            break;
+        }
+        case ColliderShapeKind::Sphere: {
+            float r = std::abs(static_cast<SphereCollider*>(c)->radius()) * std::max({s.x, s.y, s.z});
+            st.shape = std::make_unique<btSphereShape>(std::max(r, kMinSize));
+            break;
+        }
+        case ColliderShapeKind::Capsule: {
+            auto* cap = static_cast<CapsuleCollider*>(c);
+            int a = cap->direction();
+            float sa = s[a], so = std::max(s[(a + 1) % 3], s[(a + 2) % 3]);
+            float r = std::max(std::abs(cap->radius()) * so, kMinSize);
+            float cyl = std::max(0.f, std::abs(cap->height()) * sa - 2.f * r);
+            if (a == 0)
+                st.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (a == 2)
+                st.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            else
+                st.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            break;
+        }
+        case ColliderShapeKind::Mesh: {
+            const PhysicsMesh& m = static_cast<MeshCollider*>(c)->mesh();
+            st.meshVertices.clear();
+            st.meshIndices.clear();
+            st.debugVertices.clear();
+            st.debugIndices = m.indices;
+            for (Vec3 v : m.vertices) {
+                st.meshVertices.push_back(ToBt(v * scale));
+                st.debugVertices.push_back(v * scale);
+            }
+            for (uint32_t i : m.indices) st.meshIndices.push_back(static_cast<int>(i));
+            if (st.meshIndices.empty()) {
+                st.shape = std::make_unique<btEmptyShape>();
+                break;
+            }
+            btIndexedMesh im;
+            im.m_numTriangles = static_cast<int>(st.meshIndices.size() / 3);
+            im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(st.meshIndices.data());
+            im.m_triangleIndexStride = 3 * sizeof(int);
+            im.m_numVertices = static_cast<int>(st.meshVertices.size());
+            im.m_vertexBase = reinterpret_cast<const unsigned char*>(st.meshVertices.data());
+            im.m_vertexStride = sizeof(btVector3);
+            im.m_indexType = PHY_INTEGER;
+            im.m_vertexType = PHY_FLOAT;
+            st.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
+            st.meshInterface->addIndexedMesh(im, PHY_INTEGER);
+            st.shape = std::make_unique<btBvhTriangleMeshShape>(st.meshInterface.get(), true);
+            break;
+        }
+    }
+    st.shapeDirty = false;
+}
+
+// World pose of a collider's shape: the object's pose with the (scaled) centre applied.
+void ComputePose(Collider* c, ColliderState& st) {
+    const Transform& t = c->transform();
+    st.worldPos = t.TransformPoint(c->center());
+    st.worldRot = t.rotation();
+}
+
+Rigidbody* FindOwner(Collider* c) {
+    for (Transform* t = &c->transform(); t; t = t->parent()) {
+        std::vector<Rigidbody*> list;
+        t->gameObject()->GetComponents(list);
+        for (Rigidbody* b : list)
+            if (b->state().registered) return b;
+    }
+    return nullptr;
+}
+
+int Depth(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+uint32_t LayerBit(int layer) { return 1u << (layer & 31); }
+
+bool SamePose(const btTransform& a, const btTransform& b) {
+    constexpr float eps = 1e-4f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+    for (int r = 0; r < 3; ++r)
+        if ((a.getBasis()[r] - b.getBasis()[r]).length2() > eps * eps) return false;
+    return true;
+}
+
+// Takes a collider's body out of the Bullet world before the collider's shape goes away
+// (the compound points at it); the body is rebuilt and re-added at the sync.
+void DetachFromBody(PhysicsWorld::Impl& I, ColliderState& st) {
+    if (!st.owner) return;
+    auto& bs = st.owner->state();
+    if (bs.inWorld && st.childIndex >= 0) {
+        I.world.removeRigidBody(bs.body.get());
+        bs.inWorld = false;
+    }
+    bs.compoundDirty = true;
+}
+
+}  // namespace
+
+PhysicsWorld::Impl::Impl() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    // Statics are moved by hand (updateSingleAabb); only active bodies need new bounds each step.
+    world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (Collider* c : colliders) {
+        auto& st = c->state();
+        if (st.inWorld) world.removeCollisionObject(st.object.get());
+        st.inWorld = false;
+        st.object.reset();
+        st.registered = false;
+        st.owner = nullptr;
+    }
+    for (Rigidbody* b : bodies) {
+        auto& bs = b->state();
+        if (bs.inWorld) world.removeRigidBody(bs.body.get());
+        bs.inWorld = false;
+        bs.registered = false;
+    }
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    auto& sys = PhysicsSystem::Get();
+    sys.Register(this);
+    impl_->world.setGravity(ToBt(sys.gravity()));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Collider* c : impl_->colliders) c->world_ = nullptr;
+    for (Rigidbody* b : impl_->bodies) {
+        b->velocity_ = b->velocity();
+        b->world_ = nullptr;
+    }
+    impl_.reset();
+    if (Engine::HasCurrent())
+        if (auto* sys = Engine::Current().GetSystem<PhysicsSystem>()) sys->Unregister(this);
+}
+
+PhysicsWorld& PhysicsWorld::Of(Scene& scene) {
+    if (auto* w = scene.GetService<PhysicsWorld>()) return *w;
+    return scene.AddService<PhysicsWorld>();
+}
+
+PhysicsWorld* PhysicsWorld::Find(Scene& scene) { return scene.GetService<PhysicsWorld>(); }
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+    impl_->world.setGravity(ToBt(g));
+    // Bodies with gravity switched off keep their zero gravity (BT_DISABLE_WORLD_GRAVITY).
+    for (Rigidbody* b : impl_->bodies)
+        if (b->state().body) b->state().settingsDirty = true;
+    impl_->anyDirty = true;
+}
+
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+
+// ---- registration ----
+
+void PhysicsWorld::Add(Collider* c) {
+    auto& I = *impl_;
+    auto& st = c->state();
+    if (st.registered) return;
+    st.registered = true;
+    st.order = I.nextOrder++;
+    st.owner = nullptr;
+    st.placementDirty = true;
+    st.shapeDirty = true;
+    st.stamp = ~0ull;
+    st.info = ObjectInfo{};
+    I.colliders.push_back(c);
+    I.anyDirty = true;
+    I.topologyDirty = true;
+}
+
+void PhysicsWorld::Remove(Collider* c) {
+    auto& I = *impl_;
+    auto& st = c->state();
+    if (!st.registered) return;
+    st.registered = false;
+    // Pairs end now: their exits are delivered at once, while both colliders still exist.
+    std::vector<Impl::Pair> exits;
+    for (auto it = I.triggerPairs.begin(); it != I.triggerPairs.end();) {
+        if (it->first.first == st.order || it->first.second == st.order) {
+            exits.push_back(it->second);
+            it = I.triggerPairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(I.contactPairs,
+                  [&](const auto& kv) { return kv.first.first == st.order || kv.first.second == st.order; });
+    if (st.inWorld) I.world.removeCollisionObject(st.object.get());
+    st.inWorld = false;
+    st.object.reset();
+    DetachFromBody(I, st);
+    st.owner = nullptr;
+    st.childIndex = -1;
+    std::erase(I.colliders, c);
+    I.anyDirty = true;
+    I.topologyDirty = true;
+    for (auto& p : exits) {
+        Collider* a = p.a.Get();
+        Collider* b = p.b.Get();
+        if (a && b) {
+            DeliverTrigger(2, a, b);
+            DeliverTrigger(2, b, a);
+        }
+    }
+}
+
+void PhysicsWorld::Add(Rigidbody* b) {
+    auto& I = *impl_;
+    auto& bs = b->state();
+    if (bs.registered) return;
+    bs.registered = true;
+    bs.order = I.nextOrder++;
+    bs.info = ObjectInfo{};
+    bs.info.body = b;
+    bs.children.clear();
+    bs.triggers.clear();
+    btRigidBody::btRigidBodyConstructionInfo ci(b->mass_, nullptr, &I.placeholder, btVector3(1, 1, 1));
+    bs.body = std::make_unique<btRigidBody>(ci);
+    bs.body->setUserPointer(&bs.info);
+    btTransform t = MakeBt(b->transform().position(), b->transform().rotation());
+    bs.body->setWorldTransform(t);
+    bs.body->setInterpolationWorldTransform(t);
+    bs.body->setLinearVelocity(ToBt(b->velocity_));
+    bs.body->setAngularVelocity(ToBt(b->angularVelocity_));
+    bs.stamp = ~0ull;
+    bs.compoundDirty = true;
+    bs.settingsDirty = true;
+    I.bodies.push_back(b);
+    I.anyDirty = true;
+    I.topologyDirty = true;
+}
+
+void PhysicsWorld::Remove(Rigidbody* b) {
+    auto& I = *impl_;
+    auto& bs = b->state();
+    if (!bs.registered) return;
+    bs.registered = false;
+    b->velocity_ = ToGlm(bs.body->getLinearVelocity());
+    b->angularVelocity_ = ToGlm(bs.body->getAngularVelocity());
+    if (bs.inWorld) I.world.removeRigidBody(bs.body.get());
+    bs.inWorld = false;
+    // Its colliders become static (or join a body further up) at the next sync.
+    for (Collider* c : I.colliders)
+        if (c->state().owner == b) {
+            c->state().owner = nullptr;
+            c->state().childIndex = -1;
+            c->state().placementDirty = true;
+        }
+    bs.children.clear();
+    bs.triggers.clear();
+    bs.body.reset();
+    bs.compound.reset();
+    std::erase(I.bodies, b);
+    I.anyDirty = true;
+    I.topologyDirty = true;
+}
+
+void PhysicsWorld::Add(ConstantForce* f) {
+    if (std::find(impl_->forces.begin(), impl_->forces.end(), f) == impl_->forces.end()) impl_->forces.push_back(f);
+}
+void PhysicsWorld::Remove(ConstantForce* f) { std::erase(impl_->forces, f); }
+
+void PhysicsWorld::MarkTopologyDirty() {
+    impl_->topologyDirty = true;
+    impl_->anyDirty = true;
+}
+void PhysicsWorld::MarkColliderDirty(Collider* c) {
+    c->state().placementDirty = true;
+    impl_->anyDirty = true;
+}
+void PhysicsWorld::MarkBodyDirty(Rigidbody* b) {
+    b->state().settingsDirty = true;
+    impl_->anyDirty = true;
+}
+void PhysicsWorld::MarkBodyRebuild(Rigidbody* b) {
+    b->state().compoundDirty = true;
+    impl_->anyDirty = true;
+}
+void PhysicsWorld::MarkFilterDirty() {
+    impl_->filterDirty = true;
+    impl_->anyDirty = true;
+}
+
+// ---- sync ----
+
+namespace {
+
+void ApplyBodySettings(PhysicsWorld::Impl& I, Rigidbody* b) {
+    auto& bs = b->state();
+    btRigidBody* body = bs.body.get();
+    bool kinematic = b->isKinematic();
+    if (kinematic) {
+        body->setMassProps(0, btVector3(0, 0, 0));
+    } else {
+        btVector3 inertia(0, 0, 0);
+        if (bs.hasSolid)
+            bs.compound->calculateLocalInertia(b->mass(), inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.4f * b->mass() * 0.25f);
+        body->setMassProps(b->mass(), inertia);
+    }
+    body->updateInertiaTensor();
+    if (b->useGravity() && !kinematic) {
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(I.world.getGravity());
+    } else {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+    RigidbodyConstraints c = b->constraints();
+    using RC = RigidbodyConstraints;
+    body->setLinearFactor(btVector3(HasConstraint(c, RC::FreezePositionX) ? 0.f : 1.f,
+                                    HasConstraint(c, RC::FreezePositionY) ? 0.f : 1.f,
+                                    HasConstraint(c, RC::FreezePositionZ) ? 0.f : 1.f));
+    body->setAngularFactor(btVector3(HasConstraint(c, RC::FreezeRotationX) ? 0.f : 1.f,
+                                     HasConstraint(c, RC::FreezeRotationY) ? 0.f : 1.f,
+                                     HasConstraint(c, RC::FreezeRotationZ) ? 0.f : 1.f));
+    body->activate(true);
+    bs.settingsDirty = false;
+}
+
+void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
+    auto& bs = b->state();
+    btRigidBody* body = bs.body.get();
+    if (bs.inWorld) I.world.removeRigidBody(body);
+    bs.inWorld = false;
+    std::sort(bs.children.begin(), bs.children.end(),
+              [](Collider* x, Collider* y) { return x->state().order < y->state().order; });
+    bs.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(bs.children.size()));
+    uint32_t bits = 0;
+    for (size_t i = 0; i < bs.children.size(); ++i) {
+        auto& st = bs.children[i]->state();
+        st.childIndex = static_cast<int>(i);
+        bs.compound->addChildShape(st.localToBody, st.shape.get());
+        bits |= LayerBit(st.layer);
+    }
+    bs.hasSolid = !bs.children.empty();
+    bs.info.layerBits = bits;
+    bs.layer = b->gameObject()->layer();
+    body->setCollisionShape(bs.hasSolid ? static_cast<btCollisionShape*>(bs.compound.get()) : &I.placeholder);
+    bool kinematic = b->isKinematic();
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body->setCollisionFlags(flags);
+    body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    ApplyBodySettings(I, b);
+    // Continuous collision so a fast runner cannot pass through thin ground in one step.
+    if (bs.hasSolid && !kinematic) {
+        btVector3 mn, mx;
+        bs.compound->getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 e = (mx - mn) * 0.5f;
+        float minExtent = std::max(1e-3f, std::min({e.x(), e.y(), e.z()}));
+        body->setCcdMotionThreshold(minExtent * 0.5f);
+        body->setCcdSweptSphereRadius(minExtent * 0.4f);
+    } else {
+        body->setCcdMotionThreshold(0);
+    }
+    int group = bs.hasSolid ? static_cast<int>(LayerBit(bs.layer)) : 0;
+    int mask = bs.hasSolid ? static_cast<int>(LayerSetup::Get().collides[bs.layer & 31]) : 0;
+    I.world.addRigidBody(body, group, mask);
+    // addRigidBody hands every body the world's gravity; restore the per-body setting.
+    ApplyBodySettings(I, b);
+    bs.inWorld = true;
+    bs.compoundDirty = false;
+}
+
+void PlaceStandalone(PhysicsWorld::Impl& I, Collider* c) {
+    auto& st = c->state();
+    if (st.inWorld) I.world.removeCollisionObject(st.object.get());
+    st.inWorld = false;
+    if (st.owner && !c->isTrigger()) {
+        st.object.reset();
+        return;
+    }
+    st.childIndex = -1;
+    if (!st.object) st.object = std::make_unique<btCollisionObject>();
+    btCollisionObject* o = st.object.get();
+    o->setCollisionShape(st.shape.get());
+    st.info = ObjectInfo{};
+    st.info.collider = c;
+    st.info.body = st.owner;
+    st.info.layerBits = LayerBit(st.layer);
+    st.info.trigger = c->isTrigger();
+    o->setUserPointer(&st.info);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    o->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
+    // Moved by hand; sleeping keeps the per-step bounds update away from the static scenery.
+    o->forceActivationState(ISLAND_SLEEPING);
+    // Triggers never form broadphase pairs: their overlaps come from contactTest each step.
+    int group = c->isTrigger() ? 0 : static_cast<int>(LayerBit(st.layer));
+    int mask = c->isTrigger() ? 0 : static_cast<int>(LayerSetup::Get().collides[st.layer & 31]);
+    I.world.addCollisionObject(o, group, mask);
+    st.inWorld = true;
+}
+
+}  // namespace
+
+void PhysicsWorld::Sync() {
+    auto& I = *impl_;
+    if (I.syncing) return;
+    const auto& layers = LayerSetup::Get();
+    uint64_t gs = Transform::GlobalStamp();
+    if (!I.anyDirty && gs == I.syncedGlobalStamp && layers.version == I.layerVersion) return;
+    I.syncing = true;
+    if (layers.version != I.layerVersion) {
+        I.layerVersion = layers.version;
+        I.filterDirty = true;
+    }
+    bool filter = I.filterDirty;
+
+    // Bodies: teleports, layer changes, depth.
+    for (Rigidbody* b : I.bodies) {
+        auto& bs = b->state();
+        const Transform& t = b->transform();
+        uint64_t hs = t.HierarchyStamp();
+        if (hs != bs.stamp) {
+            btTransform x = MakeBt(t.position(), t.rotation());
+            bs.body->setWorldTransform(x);
+            bs.body->setInterpolationWorldTransform(x);
+            bs.body->activate(true);
+            if (bs.inWorld) I.world.updateSingleAabb(bs.body.get());
+            bs.stamp = hs;
+            bs.depth = Depth(t);
+        }
+        if (I.topologyDirty) bs.depth = Depth(t);
+        if (b->gameObject()->layer() != bs.layer || filter) bs.compoundDirty = true;
+    }
+
+    // Colliders: owners, poses, shapes, placement.
+    for (Collider* c : I.colliders) {
+        auto& st = c->state();
+        const Transform& t = c->transform();
+        uint64_t hs = t.HierarchyStamp();
+        bool moved = hs != st.stamp;
+        if (I.topologyDirty || moved) {
+            Rigidbody* o = FindOwner(c);
+            if (o != st.owner) {
+                DetachFromBody(I, st);
+                st.childIndex = -1;
+                st.owner = o;
+                st.placementDirty = true;
+            }
+        }
+        int layer = c->gameObject()->layer();
+        if (layer != st.layer || filter) {
+            st.layer = layer;
+            st.placementDirty = true;
+        }
+        if (moved || st.shapeDirty || st.placementDirty) {
+            ComputePose(c, st);
+            Vec3 scale = t.lossyScale();
+            if (scale != st.builtScale) st.shapeDirty = true;
+            st.stamp = hs;
+        }
+        if (st.shapeDirty) {
+            // Nothing in Bullet may keep pointing at the old shape.
+            if (st.inWorld) I.world.removeCollisionObject(st.object.get());
+            st.inWorld = false;
+            DetachFromBody(I, st);
+            BuildShape(c, st, t.lossyScale());
+            st.placementDirty = true;
+        }
+        if (st.owner && (moved || st.placementDirty)) {
+            // Pose in the body's frame; a real change rebuilds the body's compound.
+            auto& bs = st.owner->state();
+            btTransform local = bs.body->getWorldTransform().inverse() * MakeBt(st.worldPos, st.worldRot);
+            if (!c->isTrigger() && (st.placementDirty || !SamePose(local, st.localToBody))) {
+                bs.compoundDirty = true;
+                st.localToBody = local;
+            }
+        }
+        if (st.placementDirty) {
+            PlaceStandalone(I, c);
+            if (st.owner) st.owner->state().compoundDirty = true;
+            st.placementDirty = false;
+        } else if (moved && st.inWorld) {
+            st.object->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
+            I.world.updateSingleAabb(st.object.get());
+        }
+    }
+
+    // Bodies whose children changed: gather their colliders once, then rebuild.
+    bool anyRebuild = false;
+    for (Rigidbody* b : I.bodies)
+        if (b->state().compoundDirty) {
+            anyRebuild = true;
+            b->state().children.clear();
+            b->state().triggers.clear();
+        }
+    if (anyRebuild) {
+        for (Collider* c : I.colliders) {
+            auto& st = c->state();
+            if (!st.owner || !st.owner->state().compoundDirty) continue;
+            (c->isTrigger() ? st.owner->state().triggers : st.owner->state().children).push_back(c);
+        }
+        for (Rigidbody* b : I.bodies)
+            if (b->state().compoundDirty) RebuildBody(I, b);
+    }
+    for (Rigidbody* b : I.bodies)
+        if (b->state().settingsDirty) ApplyBodySettings(I, b);
+    // Parents before children, so writing a parent's pose back does not undo a child's.
+    if (I.topologyDirty)
+        std::stable_sort(I.bodies.begin(), I.bodies.end(),
+                         [](Rigidbody* x, Rigidbody* y) { return x->state().depth < y->state().depth; });
+
+    I.topologyDirty = false;
+    I.filterDirty = false;
+    I.anyDirty = false;
+    I.syncedGlobalStamp = Transform::GlobalStamp();
+    I.syncing = false;
+}
+
+// ---- step ----
+
+void PhysicsWorld::Step(float dt) {
+    auto& I = *impl_;
+    Sync();
+    for (ConstantForce* f : std::vector<ConstantForce*>(I.forces)) {
+        auto* rb = f->GetComponent<Rigidbody>();
+        if (!rb || !f->isActiveAndEnabled()) continue;
+        rb->AddForce(f->force);
+        rb->AddRelativeForce(f->relativeForce);
+        rb->AddTorque(f->torque);
+        rb->AddRelativeTorque(f->relativeTorque);
+    }
+    // Queued changes, drag and the pre-step state.
+    for (Rigidbody* b : I.bodies) {
+        auto& bs = b->state();
+        btRigidBody* body = bs.body.get();
+        if (!bs.inWorld) continue;
+        if (b->isKinematic()) {
+            bs.dv = bs.dw = bs.force = bs.torque = bs.accel = bs.angAccel = bs.angImpulse = Vec3(0.f);
+            bs.preStepVelocity = Vec3(0.f);
+            continue;
+        }
+        Vec3 lf = ToGlm(body->getLinearFactor());
+        Vec3 af = ToGlm(body->getAngularFactor());
+        Vec3 dv = bs.dv + (bs.force / b->mass() + bs.accel) * dt;
+        btVector3 angImp = ToBt(bs.angImpulse + bs.torque * dt);
+        Vec3 dw = bs.dw + bs.angAccel * dt + ToGlm(body->getInvInertiaTensorWorld() * angImp);
+        Vec3 v = (ToGlm(body->getLinearVelocity()) + dv) * lf;
+        Vec3 w = (ToGlm(body->getAngularVelocity()) + dw) * af;
+        body->setLinearVelocity(ToBt(v));
+        body->setAngularVelocity(ToBt(w));
+        if (dv != Vec3(0.f) || dw != Vec3(0.f)) body->activate(true);
+        bs.dv = bs.dw = bs.force = bs.torque = bs.accel = bs.angAccel = bs.angImpulse = Vec3(0.f);
+        // Bullet damps v by (1 - c)^dt; pick c so that one step divides by (1 + drag·dt).
+        auto coeff = [dt](float drag) {
+            if (drag <= 0.f || dt <= 0.f) return 0.f;
+            return 1.f - std::pow(1.f / (1.f + drag * dt), 1.f / dt);
+        };
+        body->setDamping(coeff(b->drag()), coeff(b->angularDrag()));
+        bs.preStepPosition = ToGlm(body->getWorldTransform().getOrigin());
+        bs.preStepVelocity = v;
+    }
+
+    I.world.stepSimulation(dt, 1, dt);
+
+    // Poses back to the transforms (parents first), frozen axes held exactly.
+    for (Rigidbody* b : I.bodies) {
+        auto& bs = b->state();
+        btRigidBody* body = bs.body.get();
+        if (!bs.inWorld || b->isKinematic() || !body->isActive()) continue;
+        btTransform x = body->getWorldTransform();
+        RigidbodyConstraints c = b->constraints();
+        using RC = RigidbodyConstraints;
+        if (static_cast<uint32_t>(c & RC::FreezePosition) != 0) {
+            btVector3 p = x.getOrigin();
+            btVector3 v = body->getLinearVelocity();
+            const RC axes[3] = {RC::FreezePositionX, RC::FreezePositionY, RC::FreezePositionZ};
+            for (int i = 0; i < 3; ++i)
+                if (HasConstraint(c, axes[i])) {
+                    p[i] = bs.preStepPosition[i];
+                    v[i] = 0;
+                }
+            x.setOrigin(p);
+            body->setWorldTransform(x);
+            body->setLinearVelocity(v);
+        }
+        b->transform().SetPositionAndRotation(ToGlm(x.getOrigin()), ToGlm(x.getRotation()));
+    }
+    // Bounds of moved bodies now, so queries and the trigger tests below see the new poses.
+    I.world.updateAabbs();
+    for (Rigidbody* b : I.bodies) {
+        auto& bs = b->state();
+        if (!bs.inWorld) continue;
+        bs.stamp = b->transform().HierarchyStamp();
+        for (Collider* c : bs.children) {
+            auto& st = c->state();
+            ComputePose(c, st);
+            st.stamp = c->transform().HierarchyStamp();
+        }
+        for (Collider* c : bs.triggers) {
+            auto& st = c->state();
+            ComputePose(c, st);
+            st.stamp = c->transform().HierarchyStamp();
+            if (st.inWorld) {
+                st.object->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
+                I.world.updateSingleAabb(st.object.get());
+            }
+        }
+    }
+    // Colliders below a moved body that belong to another body are checked at the next sync.
+    I.syncedGlobalStamp = ~0ull;
+
+    DetectAndDeliverEvents();
+}
+
+}  // namespace engine

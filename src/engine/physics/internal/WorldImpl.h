@@ -1,0 +1,81 @@
+// Internal: the state of one scene's physics world, shared by the world's source files
+// (sync and step, queries, events).
+#pragma once
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ConstantForce.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/internal/PhysicsState.h"
+
+namespace engine {
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btSphereShape placeholder{0.05f};  // shape of a body without solid colliders (never pairs)
+
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+    std::vector<ConstantForce*> forces;
+    uint64_t nextOrder = 1;
+
+    bool anyDirty = true;       // something changed that transform stamps do not show
+    bool topologyDirty = true;  // owners must be recomputed for every collider
+    bool filterDirty = true;    // every object must be re-added (layer matrix changed)
+    uint64_t syncedGlobalStamp = ~0ull;
+    uint64_t layerVersion = ~0ull;
+    bool syncing = false;
+
+    // Pairs keyed by the registration order of their two colliders (smaller first).
+    using PairKey = std::pair<uint64_t, uint64_t>;
+    struct Pair {
+        Ref<Collider> a, b;
+    };
+    std::map<PairKey, Pair> triggerPairs;
+    std::map<PairKey, Pair> contactPairs;
+    bool delivering = false;
+};
+
+namespace physics_detail {
+
+inline ObjectInfo* InfoOf(const btCollisionObject* o) { return static_cast<ObjectInfo*>(o->getUserPointer()); }
+
+// The collider behind a Bullet object and a compound child index (-1 when not a child).
+inline Collider* ResolveCollider(const ObjectInfo* info, int childIndex) {
+    if (!info) return nullptr;
+    if (info->collider) return info->collider;
+    if (info->body) {
+        auto& ch = info->body->state().children;
+        if (childIndex >= 0 && static_cast<size_t>(childIndex) < ch.size()) return ch[static_cast<size_t>(childIndex)];
+        if (ch.size() == 1) return ch[0];
+    }
+    return nullptr;
+}
+
+inline PhysicsWorld::Impl::PairKey MakeKey(const Collider* a, const Collider* b) {
+    uint64_t x = a->state().order, y = b->state().order;
+    return x < y ? std::make_pair(x, y) : std::make_pair(y, x);
+}
+
+// Read-only queries of one world, safe to run on many threads at once (after a Sync).
+bool ClosestRayOn(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
+                  bool triggers, RaycastHit& hit);
+bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
+                    Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit);
+
+// Delivers trigger / collision callbacks to every live component of an object.
+void DeliverTrigger(int kind, Collider* self, Collider* other);  // kind: 0 enter, 1 stay, 2 exit
+
+}  // namespace physics_detail
+}  // namespace engine

@@ -30,7 +30,7 @@ public:
     T* GetScreen() {
         auto it = _screens.find(std::type_index(typeid(T)));
         if (it == _screens.end()) {
-            ReportMissing(typeid(T).name());
+            ReportMissing(T::TypeName);
             return nullptr;
         }
         return dynamic_cast<T*>(it->second.Get());

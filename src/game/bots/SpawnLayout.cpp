@@ -1,8 +1,5 @@
 #include "game/bots/SpawnLayout.h"
 
-#include <memory>
-
-#include "engine/core/Engine.h"
 
 namespace game {
 
@@ -33,24 +30,5 @@ void SpawnLayout::CalculateSpeedFactors(size_t placeCount, int horizontalCount, 
         out.push_back(maxSpeedDiff - speedDiffIncrease * static_cast<float>(row));
     }
 }
-
-namespace {
-std::unique_ptr<std::mt19937>& SharedSlot() {
-    static std::unique_ptr<std::mt19937> generator;
-    return generator;
-}
-}  // namespace
-
-std::mt19937& SpawnLayout::SharedRandom() {
-    auto& g = SharedSlot();
-    if (!g) {
-        uint32_t seed = std::mt19937::default_seed;
-        if (engine::Engine::HasCurrent()) seed = static_cast<uint32_t>(engine::Engine::Current().random()());
-        g = std::make_unique<std::mt19937>(seed);
-    }
-    return *g;
-}
-
-void SpawnLayout::ResetSharedRandom(uint32_t seed) { SharedSlot() = std::make_unique<std::mt19937>(seed); }
 
 }  // namespace game

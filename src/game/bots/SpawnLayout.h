@@ -1,5 +1,6 @@
 // The start grid of the bots: places in rows ahead of the player and the speed factor of each
-// place, shuffled with the game's shared generator. Pure functions, used by BotsLevelSpawn.
+// place, and the shuffle of the factors. Pure functions, used by BotsLevelSpawn (which shuffles
+// with the generator the game's utilities share).
 #pragma once
 #include <cstdint>
 #include <random>
@@ -21,7 +22,8 @@ public:
     static void CalculateSpeedFactors(size_t placeCount, int horizontalCount, float maxSpeedDiff,
                                       float speedDiffIncrease, std::vector<float>& out);
 
-    // Fisher–Yates from the last position down to the second.
+    // Fisher–Yates from the last position down to the second, each swap with a position drawn
+    // uniformly from those not yet fixed.
     template <class T>
     static void Shuffle(std::vector<T>& values, std::mt19937& random) {
         for (size_t i = values.size(); i-- > 1;) {
@@ -29,12 +31,6 @@ public:
             std::swap(values[i], values[pick(random)]);
         }
     }
-
-    // The one generator the game's shuffles share, created on first use. Its seed comes from the
-    // engine's random source, so a run started with a given seed lays out the same grids.
-    static std::mt19937& SharedRandom();
-    // Re-creates the shared generator with a known seed (tests and tools).
-    static void ResetSharedRandom(uint32_t seed);
 };
 
 }  // namespace game

@@ -49,32 +49,31 @@ TEST(SpawnSpeedFactors, RowByRowFromTheFront) {
     for (size_t i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(f[i], expected[i]);
 }
 
-TEST(SpawnSpeedFactors, ShuffleKeepsTheValuesAndFollowsTheSharedGenerator) {
+TEST(SpawnSpeedFactors, ShuffleKeepsTheValuesAndFollowsTheGenerator) {
     std::vector<float> f;
     SpawnLayout::CalculateSpeedFactors(9, 3, 1.2f, 0.1f, f);
     auto a = f, b = f;
-    SpawnLayout::ResetSharedRandom(7);
-    SpawnLayout::Shuffle(a, SpawnLayout::SharedRandom());
-    SpawnLayout::ResetSharedRandom(7);
-    SpawnLayout::Shuffle(b, SpawnLayout::SharedRandom());
+    std::mt19937 g1(7), g2(7);
+    SpawnLayout::Shuffle(a, g1);
+    SpawnLayout::Shuffle(b, g2);
     EXPECT_EQ(a, b);  // one seed, one layout
     auto sortedA = a, sortedF = f;
     std::sort(sortedA.begin(), sortedA.end());
     std::sort(sortedF.begin(), sortedF.end());
     EXPECT_EQ(sortedA, sortedF);
-    // The generator is shared: a second shuffle draws on and (almost surely) differs.
+    // A generator that draws on gives (almost surely) another order.
     auto c = f;
-    SpawnLayout::Shuffle(c, SpawnLayout::SharedRandom());
+    SpawnLayout::Shuffle(c, g1);
     EXPECT_NE(c, a);
 }
 
 TEST(SpawnSpeedFactors, ShuffleReachesEveryPositionForTheFirstValue) {
     // Fisher–Yates over the whole list: the value first in the list can end anywhere.
-    SpawnLayout::ResetSharedRandom(1);
+    std::mt19937 g(1);
     std::vector<int> seen(5, 0);
     for (int round = 0; round < 400; ++round) {
         std::vector<int> v = {0, 1, 2, 3, 4};
-        SpawnLayout::Shuffle(v, SpawnLayout::SharedRandom());
+        SpawnLayout::Shuffle(v, g);
         ++seen[static_cast<size_t>(std::find(v.begin(), v.end(), 0) - v.begin())];
     }
     for (int s : seen) EXPECT_GT(s, 40);

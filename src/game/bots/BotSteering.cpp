@@ -1,0 +1,95 @@
+#include "game/bots/BotSteering.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+
+namespace game {
+
+using engine::Quat;
+using engine::Vec3;
+
+void BotSteering::CalculateDirections(int n, std::vector<Vec3>& out) {
+    out.clear();
+    if (n < 1) return;
+    out.reserve(static_cast<size_t>(n));
+    // The angle is accumulated step by step, as the fan has always been built.
+    const float step = 180.f / static_cast<float>(n);
+    float a = -90.f;
+    for (int k = 0; k < n; ++k) {
+        float r = a * engine::math::kDeg2Rad;
+        out.emplace_back(std::sin(r), 0.f, std::cos(r));
+        a += step;
+    }
+}
+
+Quat BotSteering::BoxOrientation(Vec3 d, Quat botRotation, bool inAir, Quat inAirAngle) {
+    // Halfway between no rotation and the bot's rotation, taking the short way round.
+    Quat identity(1.f, 0.f, 0.f, 0.f);
+    Quat r = botRotation;
+    if (glm::dot(identity, r) < 0.f) r = -r;
+    Quat half = glm::normalize(Quat(0.5f * (identity.w + r.w), 0.5f * (identity.x + r.x), 0.5f * (identity.y + r.y),
+                                    0.5f * (identity.z + r.z)));
+    Quat q = engine::math::LookRotation(d, engine::math::kUp) * half;
+    if (inAir) q = q * inAirAngle;
+    return q;
+}
+
+void BotSteering::Scan(const BotAgentSettings& agent, const Pose& pose, const std::vector<Vec3>& dirs,
+                       std::vector<float>& targets, std::vector<float>& obstacles) {
+    const size_t n = dirs.size();
+    if (n < 1 || targets.size() < n || obstacles.size() < n) return;
+    const float range = pose.inAir ? agent.visionDistance / 3.f : agent.visionDistance;
+
+    // The downward ground probe has the same origin for every direction, so its answer is the
+    // same for all of them: cast it once.
+    static const engine::LayerMask groundMask = engine::LayerMask::GetMask({"Ground"});
+    engine::RaycastHit ground;
+    const bool onGround = engine::Physics::Raycast(pose.position, -engine::math::kUp, ground,
+                                                   engine::Physics::Infinity, groundMask,
+                                                   engine::QueryTriggerInteraction::UseGlobal);
+    engine::Bounds groundBounds;
+    if (onGround) groundBounds = ground.collider->bounds();
+
+    Vec3 wanted = pose.targetDirection;
+    if (glm::dot(wanted, wanted) < 1e-10f) wanted = pose.rotation * engine::math::kForward + pose.baseDirection;
+
+    const Vec3 centre = pose.position + agent.agentOffset;
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3 d = dirs[i];
+        float free = range;
+        if (range > 0.f) {
+            engine::RaycastHit hit;
+            Quat q = BoxOrientation(d, pose.rotation, pose.inAir, pose.inAirAngle);
+            if (engine::Physics::BoxCast(centre, agent.agentSize, d, hit, q, range, agent.obstacleAvoidLayer,
+                                         engine::QueryTriggerInteraction::Collide))
+                free = hit.distance;
+            if (onGround) {
+                // The far end of the scan line beyond the edge of the ground piece under the bot
+                // makes the edge an obstacle, even with no collider there.
+                Vec3 p = groundBounds.ClosestPoint(pose.position + d * range);
+                free = std::min(free, glm::length(p - pose.position));
+            }
+            obstacles[i] = free / range;
+        } else {
+            obstacles[i] = 0.f;
+        }
+        targets[i] = std::max(0.f, glm::dot(pose.rotation * d, wanted));
+    }
+}
+
+void BotSteering::ChooseDirection(const std::vector<Vec3>& dirs, const std::vector<float>& targets,
+                                  const std::vector<float>& obstacles, std::vector<Vec3>& calculated,
+                                  Vec3& safeDirection, Vec3& moveDirection, float resultSpeed) {
+    safeDirection = Vec3(0.f);
+    const size_t n = std::min({dirs.size(), targets.size(), obstacles.size(), calculated.size()});
+    for (size_t i = 0; i < n; ++i) {
+        calculated[i] = dirs[i] * (targets[i] * obstacles[i]);
+        safeDirection += calculated[i];
+    }
+    float len = glm::length(safeDirection);
+    Vec3 s = len > 0.00001f ? safeDirection / len : Vec3(0.f);
+    Vec3 v = s * resultSpeed / 10.f;
+    moveDirection = moveDirection + (v - moveDirection) * 0.5f;
+}
+
+}  // namespace game

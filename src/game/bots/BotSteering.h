@@ -1,0 +1,47 @@
+// How a bot picks its heading: the fan of scan directions, the per-direction sweep for
+// obstacles and ground edges, and the weighted choice smoothed by halving the gap each frame.
+// Kept apart from BotRunner so the pieces can be checked one by one on real physics scenes.
+#pragma once
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "game/bots/BotAgentSettings.h"
+
+namespace game {
+
+class BotSteering {
+public:
+    // The N unit scan directions: angle a = -90 + k * 180 / N degrees from +z toward +x, so the
+    // fan runs from straight left up to one step short of straight right. Fills `out` (resized to N;
+    // nothing when N < 1).
+    static void CalculateDirections(int n, std::vector<engine::Vec3>& out);
+
+    // What the scan of one bot needs to know about it this frame.
+    struct Pose {
+        engine::Vec3 position{0.f};
+        engine::Quat rotation{1.f, 0.f, 0.f, 0.f};
+        bool inAir = false;
+        engine::Vec3 targetDirection{0.f};  // zero: the bot's forward plus baseDirection
+        engine::Vec3 baseDirection{0.f};
+        engine::Quat inAirAngle{1.f, 0.f, 0.f, 0.f};
+    };
+
+    // Sweeps the agent's box along each direction and measures the ground piece under the bot;
+    // writes the free fraction (0 blocked at once … 1 clear) into `obstacles` and the agreement
+    // with the wanted direction into `targets`. Both must already hold dirs.size() values; the
+    // scan allocates nothing.
+    static void Scan(const BotAgentSettings& agent, const Pose& pose, const std::vector<engine::Vec3>& dirs,
+                     std::vector<float>& targets, std::vector<float>& obstacles);
+
+    // Orientation of the swept box for direction d: looking along d, blended halfway toward the
+    // bot's rotation, pitched by inAirAngle while airborne.
+    static engine::Quat BoxOrientation(engine::Vec3 d, engine::Quat botRotation, bool inAir, engine::Quat inAirAngle);
+
+    // Sums the weighted directions into safeDirection and moves moveDirection halfway toward the
+    // normalised sum scaled by resultSpeed / 10 (zero when every weight is zero).
+    static void ChooseDirection(const std::vector<engine::Vec3>& dirs, const std::vector<float>& targets,
+                                const std::vector<float>& obstacles, std::vector<engine::Vec3>& calculated,
+                                engine::Vec3& safeDirection, engine::Vec3& moveDirection, float resultSpeed);
+};
+
+}  // namespace game

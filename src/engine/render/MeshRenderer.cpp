@@ -1,0 +1,49 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/render/RenderBind.h"
+#include "engine/render/RenderRegistry.h"
+
+namespace engine {
+
+void MeshRenderer::Bind(SettingsBinder& b) {
+    b("mesh", mesh)("material", sharedMaterial);
+    if (b.Has("color")) {
+        b("color", bindColor_);
+        hasBindColor_ = true;
+    }
+}
+
+void MeshRenderer::Awake() {
+    if (hasBindColor_) material()->SetColor(bindColor_);
+}
+
+Material* MeshRenderer::material() {
+    if (!ownsMaterial_) {
+        sharedMaterial = (sharedMaterial ? sharedMaterial : Material::Default())->Clone();
+        ownsMaterial_ = true;
+    }
+    return sharedMaterial.get();
+}
+
+Bounds MeshRenderer::worldBounds() const {
+    if (!mesh) return {transform().position(), Vec3(0.f)};
+    return mesh->bounds().Transformed(transform().localToWorldMatrix());
+}
+
+void MeshRenderer::OnEnable() { detail::RenderRegistry<MeshRenderer>::Add(this); }
+void MeshRenderer::OnDisable() { detail::RenderRegistry<MeshRenderer>::Remove(this); }
+
+namespace {
+BlobShadow::GroundQuery g_groundQuery = nullptr;
+}
+
+void BlobShadow::Bind(SettingsBinder& b) {
+    b("radius", radius)("opacity", opacity)("maxHeight", maxHeight)("offset", offset);
+}
+void BlobShadow::OnEnable() { detail::RenderRegistry<BlobShadow>::Add(this); }
+void BlobShadow::OnDisable() { detail::RenderRegistry<BlobShadow>::Remove(this); }
+void BlobShadow::SetGroundQuery(GroundQuery query) { g_groundQuery = query; }
+BlobShadow::GroundQuery BlobShadow::groundQuery() { return g_groundQuery; }
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+// The renderer hooked into the frame. OnRender draws every enabled camera (all loaded scenes)
+// in depth order into an offscreen target; FinishFrame() applies the motion blur, draws the
+// 2-D queue (UI, F3 overlay) and leaves the picture in the output target, from which the
+// window backend presents and screenshots are read. Needs a current OpenGL ES 3 context
+// between Initialize() and Shutdown(); outside that it draws nothing.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+struct RenderStats {
+    int cameras = 0;
+    int drawCalls = 0;
+    int instances = 0;       // mesh instances drawn
+    int culled = 0;          // renderers outside every camera's view
+    int particles = 0;
+    double submitMs = 0.0;   // CPU time of the last OnRender (culling, batching, GL calls)
+    double finishMs = 0.0;   // CPU time of the last FinishFrame
+};
+
+class RenderSystem : public EngineSystem {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+
+    // Order of the render hook: other systems that queue Draw2D in OnRender may run before or after.
+    int Order() const override { return 100; }
+    void OnFrameBegin() override;  // F3 / F4 toggles
+    void OnRender() override;
+
+    // Creates the GL resources for a target of the given size (context must be current).
+    [[nodiscard]] bool Initialize(int width, int height);
+    // Frees the GL resources while the context is still current.
+    void Shutdown();
+    bool initialized() const;
+    void Resize(int width, int height);
+    int width() const;
+    int height() const;
+
+    // Post effect and 2-D queue into the output target (the backend calls it after Engine::Render).
+    void FinishFrame();
+    // Copies the output target to the bound default framebuffer (the window).
+    void BlitToDefault(int windowWidth, int windowHeight);
+    // The last finished frame.
+    Image ReadPixels() const;
+
+    bool showFrameTimes = false;    // F3
+    bool showColliders = false;     // F4
+    const RenderStats& stats() const { return stats_; }
+
+    // Internal state lives in the implementation.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    RenderStats stats_;
+};
+
+}  // namespace engine

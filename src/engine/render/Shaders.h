@@ -1,0 +1,234 @@
+// Internal: GLSL ES 3.00 sources of the renderer's programs.
+#pragma once
+
+namespace engine::shaders {
+
+// World bend: geometry drops (x) and slides sideways (y) with the square of its horizontal
+// distance from the camera beyond Bias.x; Offset moves the pivot away from the camera.
+inline constexpr const char* kBend = R"(
+uniform vec3 uCamPos;
+uniform vec4 uBend;
+uniform vec4 uBias;
+uniform vec4 uBendOffset;
+vec3 BendWorld(vec3 w) {
+    vec3 rel = w - (uCamPos + uBendOffset.xyz);
+    float d = max(0.0, length(rel.xz) - uBias.x);
+    float k = d * d * 0.001;
+    return w + vec3(uBend.y * k, -uBend.x * k, 0.0);
+}
+)";
+
+inline constexpr const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 iModel;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vec4 w = iModel * vec4(aPos, 1.0);
+    // Inverse-transpose of a TRS matrix without shear: divide by the squared axis scales.
+    vec3 s = vec3(dot(iModel[0].xyz, iModel[0].xyz), dot(iModel[1].xyz, iModel[1].xyz), dot(iModel[2].xyz, iModel[2].xyz));
+    vNormal = mat3(iModel) * (aNormal / max(s, vec3(1e-8)));
+    vec3 b = BendWorld(w.xyz);
+    vWorld = b;
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(b, 1.0);
+}
+)";
+
+inline constexpr const char* kMeshFs = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUV;
+in vec4 vColor;
+uniform vec3 uCamPos;
+uniform vec4 _BaseColor;
+uniform vec4 _ShadeColor;
+uniform vec4 _RimColor;
+uniform float _RimPower;
+uniform vec4 _EmissionColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec4 uFogColor;
+uniform vec3 uFog;
+uniform sampler2D uTex;
+uniform float uHasTex;
+uniform float uUnlit;
+out vec4 fragColor;
+void main() {
+    vec4 base = _BaseColor * vColor;
+    if (uHasTex > 0.5) base *= texture(uTex, vUV);
+    vec3 col = base.rgb;
+    if (uUnlit < 0.5) {
+        vec3 n = normalize(vNormal);
+        vec3 L = normalize(-uLightDir);
+        float ndl = dot(n, L);
+        // Three flat bands: shadow, half lit, lit.
+        float band = smoothstep(0.0, 0.04, ndl) * 0.55 + smoothstep(0.45, 0.49, ndl) * 0.45;
+        vec3 shade = _ShadeColor.rgb * uAmbient * 2.0;
+        col = base.rgb * mix(shade, uLightColor, band);
+        vec3 V = normalize(uCamPos - vWorld);
+        float rim = pow(1.0 - clamp(dot(n, V), 0.0, 1.0), max(_RimPower, 0.01));
+        col += _RimColor.rgb * _RimColor.a * rim * smoothstep(0.0, 0.2, ndl + 0.3);
+        col += _EmissionColor.rgb;
+    }
+    float dist = length(vWorld - uCamPos);
+    float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    col = mix(col, uFogColor.rgb, f);
+    fragColor = vec4(col, base.a);
+}
+)";
+
+inline constexpr const char* kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFs = R"(
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec4 uTop;
+uniform vec4 uHorizon;
+uniform vec4 uBottom;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float t = dir.y;
+    vec3 col = t >= 0.0 ? mix(uHorizon.rgb, uTop.rgb, pow(t, 0.6)) : mix(uHorizon.rgb, uBottom.rgb, pow(-t, 0.5));
+    fragColor = vec4(col, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleVs = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPosSize;
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in float iSizeY;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform vec3 uCamRight;
+uniform vec3 uCamUp;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vec3 c = BendWorld((uModel * vec4(iPosSize.xyz, 1.0)).xyz);
+    vec3 w = c + uCamRight * (aCorner.x * iPosSize.w) + uCamUp * (aCorner.y * iSizeY);
+    vUV = aCorner + 0.5;
+    vColor = iColor;
+    gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFs = R"(
+precision mediump float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform float uHasTex;
+uniform float uAdditive;
+uniform vec4 _BaseColor;
+out vec4 fragColor;
+void main() {
+    vec4 t = uHasTex > 0.5 ? texture(uTex, vUV) : vec4(1.0, 1.0, 1.0, smoothstep(0.5, 0.15, length(vUV - 0.5)));
+    vec4 c = t * vColor * _BaseColor;
+    if (uAdditive > 0.5) c.rgb *= c.a;
+    fragColor = c;
+}
+)";
+
+// Textured, vertex-coloured geometry: world quads, trails, blob shadows, debug lines (3-D) ...
+inline constexpr const char* kColor3Vs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform float uBendOn;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vec3 p = uBendOn > 0.5 ? BendWorld(aPos) : aPos;
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+// ... and the screen-space 2-D queue (pixels, origin bottom-left).
+inline constexpr const char* kColor2Vs = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kColorFs = R"(
+precision mediump float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform float uAlphaTex;
+uniform float uAdditive;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, vUV);
+    if (uAlphaTex > 0.5) t = vec4(1.0, 1.0, 1.0, t.r);
+    vec4 c = t * vColor;
+    if (uAdditive > 0.5) c.rgb *= c.a;
+    fragColor = c;
+}
+)";
+
+inline constexpr const char* kPostVs = R"(
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Zoom blur towards the centre: samples along the line to the centre, longer at the edges.
+inline constexpr const char* kBlurFs = R"(
+precision mediump float;
+in vec2 vUV;
+uniform sampler2D uScene;
+uniform float uAmount;
+uniform int uSamples;
+out vec4 fragColor;
+void main() {
+    vec2 d = vUV - vec2(0.5);
+    vec3 s = vec3(0.0);
+    int n = clamp(uSamples, 1, 16);
+    for (int i = 0; i < 16; ++i) {
+        if (i >= n) break;
+        float t = float(i) / float(max(n - 1, 1));
+        s += texture(uScene, vUV - d * (uAmount * t)).rgb;
+    }
+    fragColor = vec4(s / float(n), 1.0);
+}
+)";
+
+}  // namespace engine::shaders

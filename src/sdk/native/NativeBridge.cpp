@@ -114,6 +114,7 @@ namespace {
 
 struct Message {
     std::string object, method, argument;
+    int delayFrames = 0;
 };
 
 class NativeMessagePump : public engine::EngineSystem {
@@ -127,6 +128,11 @@ public:
         std::deque<Message> now;
         now.swap(queue);
         for (auto& m : now) {
+            if (m.delayFrames > 0) {
+                --m.delayFrames;
+                queue.push_back(std::move(m));
+                continue;
+            }
             engine::GameObject* go = engine::FindGameObject(m.object);
             if (go && go->SendMessage(m.method, m.argument)) {
                 ++delivered;
@@ -146,8 +152,8 @@ NativeMessagePump& Pump() {
 
 }  // namespace
 
-void NativeMessages::Post(std::string objectName, std::string method, std::string argument) {
-    Pump().queue.push_back({std::move(objectName), std::move(method), std::move(argument)});
+void NativeMessages::Post(std::string objectName, std::string method, std::string argument, int delayFrames) {
+    Pump().queue.push_back({std::move(objectName), std::move(method), std::move(argument), delayFrames});
 }
 
 int NativeMessages::DeliverPending() { return Pump().Deliver(); }

@@ -8,7 +8,8 @@ namespace sdk::native {
 class NativeMessages {
 public:
     // Queues the message on the current engine (the pump system is added on first use).
-    static void Post(std::string objectName, std::string method, std::string argument);
+    // `delayFrames` more frames pass before delivery (a platform popup that takes a while to answer).
+    static void Post(std::string objectName, std::string method, std::string argument, int delayFrames = 0);
     // Delivers queued messages now; returns how many reached an object.
     static int DeliverPending();
 };

@@ -1,0 +1,28 @@
+// Small helpers of the SDK: files written atomically, text measured in UTF-16 units (the unit
+// the publisher's limits are given in), URL percent-encoding and the machine's identity.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace sdk {
+
+// Writes to "<path>.tmp", syncs, then renames over `path`; false with `error` set on failure.
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* error);
+// nullopt when the file cannot be read (`error` set).
+std::optional<std::string> ReadFile(const std::string& path, std::string* error = nullptr);
+bool FileExists(const std::string& path);
+
+// Length of UTF-8 `text` in UTF-16 code units (invalid bytes count as one unit each).
+size_t Utf16Length(const std::string& text);
+// The longest prefix of whole characters that is at most `units` UTF-16 units long.
+std::string Utf16Prefix(const std::string& text, size_t units);
+
+// RFC 3986 percent-encoding of a query value or path segment (unreserved characters unchanged).
+std::string PercentEncode(const std::string& value);
+
+// Device facts for the SDK (overridable from the SDK settings file).
+std::string DeviceModel();
+std::string OperatingSystem();
+std::string DeviceUniqueIdentifier();
+
+}  // namespace sdk

@@ -83,8 +83,8 @@ public:
         go->suspended_ = true;
         created.push_back(go);
         if (parent) go->transform().SetParent(parent, false);
+        // A parentless build is a reference root; its caller pops it (PopRoot or a resize).
         if (rootStack_.empty() || !parent) rootStack_.push_back(go);
-        bool pushedRoot = rootStack_.back() == go;
 
         ApplyHeader(j, go, jsonPath);
 
@@ -102,9 +102,6 @@ public:
                 for (size_t i = 0; i < it->size(); ++i)
                     Build((*it)[i], &go->transform(), jsonPath + "/children/" + std::to_string(i), depth + 1);
             }
-        }
-        if (pushedRoot && parent == nullptr) {
-            // stays on the stack for refs; popped by the caller
         }
         return go;
     }
@@ -263,7 +260,6 @@ private:
         ctx_.file = t->file;
         templateStack_.push_back(tname);
         size_t stackBefore = rootStack_.size();
-        rootStack_.push_back(nullptr);  // replaced below
         GameObject* go = BuildRootAt(t->root, parent, depth);
         templateStack_.pop_back();
         ctx_.file = savedFile;
@@ -278,37 +274,11 @@ private:
         return go;
     }
 
+    // Builds a template's root as a reference root of its own, then hangs it under parent.
     GameObject* BuildRootAt(const Json& j, Transform* parent, int depth) {
-        // Build with a fresh root context; the template root becomes the ref root.
-        rootStack_.back() = nullptr;
-        size_t marker = rootStack_.size();
-        // Build() pushes the root when parent is null; for a parented instance do it by hand.
-        GameObject* go = nullptr;
-        if (parent == nullptr) {
-            rootStack_.pop_back();
-            go = Build(j, nullptr, "", depth + 1);
-        } else {
-            rootStack_.pop_back();
-            go = BuildWithRoot(j, parent, depth + 1);
-        }
-        (void)marker;
-        return go;
-    }
-
-    GameObject* BuildWithRoot(const Json& j, Transform* parent, int depth) {
-        // Same as Build, but the new object is the root for relative references.
-        size_t before = rootStack_.size();
-        placeholderRoot_ = true;
-        GameObject* go = BuildRooted(j, parent, depth);
-        rootStack_.resize(before);
-        return go;
-    }
-
-    GameObject* BuildRooted(const Json& j, Transform* parent, int depth) {
-        if (j.contains("template")) return BuildInstance(j, parent, "", depth);
-        // Build detached so Build() makes it a root, then attach.
-        GameObject* go = Build(j, nullptr, "", depth);
-        if (go) go->transform().SetParent(parent, false);
+        if (j.contains("template")) return BuildInstance(j, parent, "", depth + 1);
+        GameObject* go = Build(j, nullptr, "", depth + 1);
+        if (go && parent) go->transform().SetParent(parent, false);
         return go;
     }
 
@@ -360,7 +330,6 @@ private:
     std::vector<PendingRef> refs_;
     std::vector<GameObject*> rootStack_;
     std::vector<std::string> templateStack_;
-    bool placeholderRoot_ = false;
 };
 
 namespace {
@@ -576,13 +545,20 @@ ContentErrors Content::Load(const std::string& dir) {
     return result;
 }
 
-GameObject* Content::Instantiate(const Template& t, Transform* parent) {
+namespace {
+// Builds an instance with its lifecycle held back, places it, resolves its references and
+// only then wakes it; on any error nothing of it is left behind.
+GameObject* InstantiateTemplate(const Template& t, const Vec3* position, const Quat* rotation, Transform* parent) {
     std::vector<std::string> errors;
     Scene& scene = parent ? *parent->gameObject()->scene() : Engine::Current().scenes().activeScene();
     ContentLoader loader(t.file, scene, errors);
     Json wrapper = {{"template", t.name}};
     GameObject* root = loader.Build(wrapper, nullptr, "");
-    if (root && parent) root->transform().SetParent(parent, false);
+    if (root) {
+        if (parent) root->transform().SetParent(parent, false);
+        if (position) root->transform().SetPosition(*position);
+        if (rotation) root->transform().SetRotation(*rotation);
+    }
     loader.ResolveRefs();
     if (!errors.empty() || !root) {
         for (auto& e : errors) Log::Error("instantiate '{}': {}", t.name, e);
@@ -593,27 +569,14 @@ GameObject* Content::Instantiate(const Template& t, Transform* parent) {
     Engine::Current().ActivateTree(root);
     return root;
 }
+}  // namespace
+
+GameObject* Content::Instantiate(const Template& t, Transform* parent) {
+    return InstantiateTemplate(t, nullptr, nullptr, parent);
+}
 
 GameObject* Content::Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
-    std::vector<std::string> errors;
-    Scene& scene = parent ? *parent->gameObject()->scene() : Engine::Current().scenes().activeScene();
-    ContentLoader loader(t.file, scene, errors);
-    Json wrapper = {{"template", t.name}};
-    GameObject* root = loader.Build(wrapper, nullptr, "");
-    if (root) {
-        if (parent) root->transform().SetParent(parent, false);
-        root->transform().SetPosition(position);
-        root->transform().SetRotation(rotation);
-    }
-    loader.ResolveRefs();
-    if (!errors.empty() || !root) {
-        for (auto& e : errors) Log::Error("instantiate '{}': {}", t.name, e);
-        for (GameObject* go : loader.created)
-            if (!go->transform().parent()) Engine::Current().DestroyImmediate(go);
-        return nullptr;
-    }
-    Engine::Current().ActivateTree(root);
-    return root;
+    return InstantiateTemplate(t, &position, &rotation, parent);
 }
 
 bool Content::BuildScene(int buildIndex, Scene& scene) {

@@ -2,12 +2,15 @@
 // runners use to turn ground normals with their heading, the shuffle and the random pick.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/tween/Tween.h"
 
 namespace game {
 
@@ -39,6 +42,19 @@ public:
         size_t i = std::uniform_int_distribution<size_t>(0, items.size() - 1)(engine::Engine::Current().random());
         return items[i];
     }
+
+    // Blink: alpha 1 → 0 → 1, each half over `fadeDuration`, `repeats` times; `result` gets the
+    // colour's r, g, b with the current alpha on every update.
+    static engine::Sequence DOColorBlink(engine::Color color, float fadeDuration, int repeats,
+                                         std::function<void(engine::Color)> result, bool fast);
+    // Endless attention pulse: dip to 92.5 % of the x scale and spring back, twice, then a short pause.
+    static engine::Sequence DOLoopedPulse(engine::Transform& transform);
+
+    // Particle start sizes as (min, max) vectors and back.
+    static void Get3DSizeCurveToVector3(const engine::ParticleMainModule& main, engine::Vec3& min, engine::Vec3& max);
+    static void Set3DSizeCurveTFromVector3(engine::ParticleMainModule& main, engine::Vec3 min, engine::Vec3 max);
+    // Between two random ranges by `value` (clamped to [0, 1]), bound by bound.
+    static engine::MinMaxFloat LerpMinMaxCurve(const engine::MinMaxFloat& a, const engine::MinMaxFloat& b, float value);
 };
 
 }  // namespace game

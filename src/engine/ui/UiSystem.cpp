@@ -1,0 +1,376 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "engine/platform/LaunchOptions.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PositionConstraint.h"
+#include "engine/ui/RectTransform.h"
+
+#if RUNNER_UI_HAS_INPUT
+#include "engine/input/Input.h"
+#endif
+#if RUNNER_UI_HAS_RENDER
+#include "engine/render/Camera.h"
+#include "engine/render/Draw2D.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
+#endif
+
+namespace engine {
+
+UiSystem& UiSystem::Get() {
+    Engine& e = Engine::Current();
+    if (UiSystem* s = e.GetSystem<UiSystem>()) return *s;
+    return e.AddSystem<UiSystem>();
+}
+
+UiSystem* UiSystem::Find() { return Engine::HasCurrent() ? Engine::Current().GetSystem<UiSystem>() : nullptr; }
+
+Vec2 UiSystem::screenSize() const {
+    if (screenOverride_.x > 0.f && screenOverride_.y > 0.f) return screenOverride_;
+#if RUNNER_UI_HAS_RENDER
+    if (Screen::width() > 0 && Screen::height() > 0)
+        return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+#endif
+    const LaunchOptions& o = LaunchOptions::Get();
+    return {static_cast<float>(o.width), static_cast<float>(o.height)};
+}
+
+bool UiSystem::WorldToScreen(Vec3 world, Vec3& screen) const {
+    if (worldToScreen_) return worldToScreen_(world, screen);
+#if RUNNER_UI_HAS_RENDER
+    if (Camera* cam = Camera::main()) {
+        screen = cam->WorldToScreenPoint(world);
+        return screen.z > 0.f;
+    }
+#endif
+    return false;
+}
+
+void UiSystem::AddCanvas(Canvas* c) {
+    for (auto& r : canvases_)
+        if (r.Get() == c) return;
+    canvases_.emplace_back(c);
+}
+void UiSystem::RemoveCanvas(Canvas* c) {
+    std::erase_if(canvases_, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
+}
+void UiSystem::AddConstraint(PositionConstraint* c) {
+    for (auto& r : constraints_)
+        if (r.Get() == c) return;
+    constraints_.emplace_back(c);
+}
+void UiSystem::RemoveConstraint(PositionConstraint* c) {
+    std::erase_if(constraints_, [c](const Ref<PositionConstraint>& r) { return !r || r.Get() == c; });
+}
+
+void UiSystem::SortedCanvases(std::vector<Canvas*>& out) const {
+    out.clear();
+    for (auto& r : canvases_)
+        if (Canvas* c = r.Get(); c && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+namespace {
+
+void FollowTree(Transform& t) {
+    for (Transform* ch : t.children()) {
+        GameObject* go = ch->gameObject();
+        if (!go->activeSelf()) continue;
+        if (auto* rt = go->GetComponent<RectTransform>()) rt->FollowAnchors();
+        FollowTree(*ch);
+    }
+}
+
+Mat4 LocalMatrix(const Transform& t) {
+    Mat4 m = glm::translate(Mat4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation());
+    return glm::scale(m, t.localScale());
+}
+
+struct WalkState {
+    float alpha = 1.f;
+    bool blocks = true;
+};
+
+// Visits every active graphic under `t` in draw order with its world matrix and group state.
+template <class F>
+void Walk(Transform& t, const Mat4& world, WalkState st, F& visit) {
+    GameObject* go = t.gameObject();
+    for (auto& c : go->components()) {
+        auto* g = dynamic_cast<CanvasGroup*>(c.get());
+        if (!g || !g->enabled() || g->IsDestroying()) continue;
+        if (g->ignoreParentGroups) {
+            st.alpha = g->alpha;
+            st.blocks = g->blocksRaycasts;
+        } else {
+            st.alpha *= g->alpha;
+            st.blocks = st.blocks && g->blocksRaycasts;
+        }
+    }
+    for (auto& c : go->components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (g && g->enabled() && !g->IsDestroying()) visit(*g, world, st);
+    }
+    for (Transform* ch : t.children()) {
+        if (!ch->gameObject()->activeSelf()) continue;
+        Walk(*ch, world * LocalMatrix(*ch), st, visit);
+    }
+}
+
+}  // namespace
+
+void UiSystem::UpdateLayout() {
+    Vec2 screen = screenSize();
+    for (auto& r : canvases_) {
+        Canvas* c = r.Get();
+        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        c->FitScreen(screen);
+        FollowTree(c->transform());
+    }
+}
+
+UiRaycastResult UiSystem::Raycast(Vec2 screen) const {
+    SortedCanvases(sorted_);
+    UiRaycastResult hit;
+    for (Canvas* c : sorted_) {
+        if (c->renderMode != CanvasRenderMode::ScreenSpaceOverlay) continue;
+        auto visit = [&](Graphic& g, const Mat4& world, const WalkState& st) {
+            if (!g.raycastTarget || !st.blocks) return;
+            RectTransform* rt = g.rectTransform();
+            if (!rt) return;
+            Vec4 l = glm::inverse(world) * Vec4(screen.x, screen.y, 0.f, 1.f);
+            if (rt->rect().Contains({l.x, l.y})) {
+                hit.gameObject = g.gameObject();
+                hit.screenPosition = screen;
+            }
+        };
+        Walk(c->transform(), c->transform().localToWorldMatrix(), WalkState{}, visit);
+    }
+    return hit;
+}
+
+namespace {
+
+template <class H>
+GameObject* FindHandler(GameObject* go) {
+    for (Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+        for (auto& c : t->gameObject()->components())
+            if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled() && !c->IsDestroying()) return t->gameObject();
+    return nullptr;
+}
+
+template <class H, class F>
+void Execute(const Ref<GameObject>& target, F&& f) {
+    GameObject* go = target.Get();
+    if (!go || !go->activeInHierarchy()) return;
+    // Handlers may add or destroy components: collect first.
+    std::vector<Ref<Component>> comps;
+    for (auto& c : go->components())
+        if (dynamic_cast<H*>(c.get())) comps.emplace_back(c.get());
+    for (auto& r : comps)
+        if (Component* c = r.Get(); c && c->isActiveAndEnabled()) f(*dynamic_cast<H*>(c));
+}
+
+}  // namespace
+
+bool UiSystem::IsPointerDown(int id) const { return id >= 0 && id < 4 && pointers_[id].down; }
+
+void UiSystem::DispatchPointer(UiPointerAction action, Vec2 pos, int id) {
+    if (id < 0 || id >= static_cast<int>(pointers_.size())) return;
+    PointerState& ps = pointers_[id];
+    PointerEventData& d = ps.data;
+    switch (action) {
+        case UiPointerAction::Down: {
+            if (ps.down) return;  // a second down without an up: ignore
+            UpdateLayout();
+            d = PointerEventData{};
+            d.pointerId = id;
+            d.position = d.pressPosition = pos;
+            d.pointerCurrentRaycast = d.pointerPressRaycast = Raycast(pos);
+            GameObject* hit = d.pointerCurrentRaycast.gameObject.Get();
+            GameObject* press = FindHandler<IPointerDownHandler>(hit);
+            if (!press) press = FindHandler<IPointerClickHandler>(hit);
+            d.pointerPress = press;
+            d.pointerDrag = FindHandler<IDragHandler>(hit);
+            d.eligibleForClick = true;
+            ps.down = true;
+            Execute<IPointerDownHandler>(d.pointerPress, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
+            break;
+        }
+        case UiPointerAction::Move: {
+            if (!ps.down) return;
+            d.delta = pos - d.position;
+            d.position = pos;
+            d.pointerCurrentRaycast = Raycast(pos);
+            if (!d.dragging && d.pointerDrag && glm::length(pos - d.pressPosition) >= dragThreshold) {
+                d.dragging = true;
+                if (d.pointerPress.Get() != d.pointerDrag.Get()) d.eligibleForClick = false;
+                Execute<IBeginDragHandler>(d.pointerDrag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
+            }
+            if (d.dragging) Execute<IDragHandler>(d.pointerDrag, [&](IDragHandler& h) { h.OnDrag(d); });
+            break;
+        }
+        case UiPointerAction::Up: {
+            if (!ps.down) return;
+            d.delta = pos - d.position;
+            d.position = pos;
+            d.pointerCurrentRaycast = Raycast(pos);
+            ps.down = false;
+            Execute<IPointerUpHandler>(d.pointerPress, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+            GameObject* clickTarget = FindHandler<IPointerClickHandler>(d.pointerCurrentRaycast.gameObject.Get());
+            if (d.eligibleForClick && clickTarget && clickTarget == d.pointerPress.Get())
+                Execute<IPointerClickHandler>(d.pointerPress, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+            if (d.dragging) Execute<IEndDragHandler>(d.pointerDrag, [&](IEndDragHandler& h) { h.OnEndDrag(d); });
+            d.dragging = false;
+            d.pointerPress.Reset();
+            d.pointerDrag.Reset();
+            break;
+        }
+    }
+}
+
+void UiSystem::OnFrameBegin() {
+    UpdateLayout();
+#if RUNNER_UI_HAS_INPUT
+    for (const PointerEvent& e : Input::pointerEvents()) {
+        UiPointerAction a = e.type == PointerEventType::Down ? UiPointerAction::Down
+                            : e.type == PointerEventType::Up ? UiPointerAction::Up
+                                                             : UiPointerAction::Move;
+        DispatchPointer(a, e.position, e.pointerId);
+    }
+#endif
+}
+
+void UiSystem::OnAfterLateUpdate() {
+    for (size_t i = 0; i < constraints_.size(); ++i)
+        if (PositionConstraint* c = constraints_[i].Get()) c->Evaluate();
+    UpdateLayout();
+}
+
+void UiSystem::BuildDrawList(UiDrawList& out) {
+    out.Clear();
+    SortedCanvases(sorted_);
+    for (Canvas* c : sorted_) {
+        if (c->renderMode != CanvasRenderMode::ScreenSpaceOverlay) continue;
+        float ppu = c->scaleFactor();
+        auto visit = [&](Graphic& g, const Mat4& world, const WalkState& st) {
+            if (st.alpha <= 0.f) return;
+            const UiMesh& m = g.Mesh(ppu);
+            if (m.vertices.empty()) return;
+            if (out.batches.empty() || out.batches.back().texture != m.texture)
+                out.batches.push_back({m.texture, static_cast<uint32_t>(out.vertices.size()), 0});
+            Color tint = g.tint;
+            for (const UiVertex& v : m.vertices) {
+                Vec4 p = world * Vec4(v.position, 0.f, 1.f);
+                Color col{v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a * st.alpha};
+                out.vertices.push_back({{p.x, p.y}, v.uv, col});
+            }
+            out.batches.back().count += static_cast<uint32_t>(m.vertices.size());
+        };
+        Walk(c->transform(), c->transform().localToWorldMatrix(), WalkState{}, visit);
+    }
+}
+
+void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vector<UiDrawBatch>& batches) {
+    vertices.clear();
+    batches.clear();
+    Quat camRot(1.f, 0.f, 0.f, 0.f);
+    bool haveCam = false;
+#if RUNNER_UI_HAS_RENDER
+    if (Camera* cam = Camera::main()) {
+        camRot = cam->transform().rotation();
+        haveCam = true;
+    }
+#endif
+    for (auto& r : canvases_) {
+        Canvas* c = r.Get();
+        if (!c || !c->isActiveAndEnabled() || c->renderMode != CanvasRenderMode::WorldSpace || !c->isRootCanvas())
+            continue;
+        Transform& t = c->transform();
+        // Billboards keep their position and scale and take the camera's orientation.
+        Mat4 root = t.localToWorldMatrix();
+        if (c->billboard && haveCam)
+            root = glm::scale(glm::translate(Mat4(1.f), t.position()) * glm::mat4_cast(camRot), t.lossyScale());
+        float ppu = 4.f;  // labels are seen at about this many pixels per unit; bake glyphs sharper
+        auto visit = [&](Graphic& g, const Mat4& world, const WalkState& st) {
+            if (st.alpha <= 0.f) return;
+            const UiMesh& m = g.Mesh(ppu);
+            if (m.vertices.empty()) return;
+            if (batches.empty() || batches.back().texture != m.texture)
+                batches.push_back({m.texture, static_cast<uint32_t>(vertices.size()), 0});
+            for (const UiVertex& v : m.vertices) {
+                Vec4 p = world * Vec4(v.position, 0.f, 1.f);
+                Color col = v.color;
+                col.a *= st.alpha;
+                vertices.push_back({Vec3(p), v.uv, col});
+            }
+            batches.back().count += static_cast<uint32_t>(m.vertices.size());
+        };
+        Walk(t, root, WalkState{}, visit);
+    }
+}
+
+#if RUNNER_UI_HAS_RENDER
+namespace {
+std::shared_ptr<Texture> AtlasTexture(int fontId) {
+    struct Entry {
+        std::shared_ptr<Texture> tex;
+        uint64_t version = 0;
+    };
+    static std::map<int, Entry> atlases;
+    for (bool bold : {false, true}) {
+        auto f = Font::Default(bold);
+        if (!f || f->id() != fontId) continue;
+        Entry& e = atlases[fontId];
+        if (!e.tex) {
+            e.tex = Texture::Create(Font::kAtlasSize, Font::kAtlasSize, TextureFormat::R8, f->atlas().data());
+            e.version = f->atlasVersion();
+        } else if (e.version != f->atlasVersion()) {
+            e.tex->Update(0, 0, Font::kAtlasSize, Font::kAtlasSize, f->atlas().data());
+            e.version = f->atlasVersion();
+        }
+        return e.tex;
+    }
+    return nullptr;
+}
+}  // namespace
+#endif
+
+void UiSystem::OnRender() {
+#if RUNNER_UI_HAS_RENDER
+    if (!Draw2D::Active()) return;
+    UpdateLayout();
+    BuildWorldDrawList(worldVertices_, worldBatches_);
+    for (const UiDrawBatch& b : worldBatches_) {
+        std::shared_ptr<Texture> tex = b.texture ? AtlasTexture(b.texture) : nullptr;
+        for (uint32_t i = b.first; i + 5 < b.first + b.count; i += 6) {
+            // Quads come as triangles (0,1,2)(0,2,3): corners 0, 1, 2 and 5.
+            const WorldVertex* v = &worldVertices_[i];
+            Vertex3D q[4] = {{v[0].position, v[0].uv, v[0].color},
+                             {v[1].position, v[1].uv, v[1].color},
+                             {v[2].position, v[2].uv, v[2].color},
+                             {v[5].position, v[5].uv, v[5].color}};
+            Draw2D::WorldQuad(tex, q, true);
+        }
+    }
+    BuildDrawList(drawList_);
+    static std::vector<Vertex2D> tri;
+    for (const UiDrawBatch& b : drawList_.batches) {
+        std::shared_ptr<Texture> tex = b.texture ? AtlasTexture(b.texture) : nullptr;
+        tri.resize(b.count);
+        for (uint32_t i = 0; i < b.count; ++i) {
+            const UiVertex& v = drawList_.vertices[b.first + i];
+            tri[i] = {v.position, v.uv, v.color};
+        }
+        Draw2D::Triangles(tex, tri.data(), static_cast<int>(b.count));
+    }
+#endif
+}
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+// Rect transforms under a screen-space canvas at two window sizes: anchors, offsets, pivots, the
+// canvas scale and screen <-> canvas conversions.
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+using namespace engine;
+
+namespace {
+
+struct Fixture {
+    Engine eng;
+    Canvas* canvas = nullptr;
+    RectTransform* topRight = nullptr;  // 200x100 box anchored top-right, 20 units in
+    RectTransform* bar = nullptr;       // stretched along the bottom with 50-unit margins, 80 high
+    explicit Fixture(Vec2 screen) {
+        UiSystem::Get().SetScreenSize(screen);
+        GameObject* c = GameObject::Create("Canvas");
+        canvas = c->AddComponent<Canvas>();
+        canvas->matchWidthOrHeight = 0.f;
+        GameObject* a = GameObject::Create("TopRight", &c->transform());
+        topRight = a->AddComponent<RectTransform>();
+        topRight->SetAnchorMin({1.f, 1.f});
+        topRight->SetAnchorMax({1.f, 1.f});
+        topRight->SetPivot({1.f, 1.f});
+        topRight->SetSizeDelta({200.f, 100.f});
+        topRight->SetAnchoredPosition({-20.f, -20.f});
+        GameObject* b = GameObject::Create("Bar", &c->transform());
+        bar = b->AddComponent<RectTransform>();
+        bar->SetAnchorMin({0.f, 0.f});
+        bar->SetAnchorMax({1.f, 0.f});
+        bar->SetPivot({0.5f, 0.f});
+        bar->SetOffsetMin({50.f, 30.f});
+        bar->SetOffsetMax({-50.f, 110.f});
+        eng.RunFrames(1);
+    }
+    Vec3 Corner(RectTransform* r, int i) {
+        std::array<Vec3, 4> c;
+        r->GetWorldCorners(c);
+        return c[i];
+    }
+};
+
+TEST(RectLayout, ReferenceResolutionMapsOneToOne) {
+    Fixture f({1080.f, 1920.f});
+    EXPECT_FLOAT_EQ(f.canvas->scaleFactor(), 1.f);
+    // Upper-right corner of the box is 20 px in from the screen's upper-right corner.
+    Vec3 ur = f.Corner(f.topRight, 2);
+    EXPECT_NEAR(ur.x, 1060.f, 1e-3f);
+    EXPECT_NEAR(ur.y, 1900.f, 1e-3f);
+    Vec3 ll = f.Corner(f.topRight, 0);
+    EXPECT_NEAR(ll.x, 860.f, 1e-3f);
+    EXPECT_NEAR(ll.y, 1800.f, 1e-3f);
+    EXPECT_NEAR(f.bar->size().x, 980.f, 1e-3f);
+    EXPECT_NEAR(f.bar->size().y, 80.f, 1e-3f);
+    EXPECT_NEAR(f.Corner(f.bar, 0).x, 50.f, 1e-3f);
+    EXPECT_NEAR(f.Corner(f.bar, 0).y, 30.f, 1e-3f);
+}
+
+TEST(RectLayout, HalfSizeWindowScalesEverything) {
+    Fixture f({540.f, 960.f});
+    EXPECT_FLOAT_EQ(f.canvas->scaleFactor(), 0.5f);
+    Vec3 ur = f.Corner(f.topRight, 2);
+    EXPECT_NEAR(ur.x, 530.f, 1e-3f);
+    EXPECT_NEAR(ur.y, 950.f, 1e-3f);
+    EXPECT_NEAR(f.Corner(f.bar, 3).x, 540.f - 25.f, 1e-3f);
+    // The values the game reads and writes stay in canvas units.
+    EXPECT_NEAR(f.topRight->anchoredPosition().x, -20.f, 1e-4f);
+    EXPECT_NEAR(f.bar->offsetMax().x, -50.f, 1e-4f);
+    EXPECT_NEAR(f.bar->offsetMin().y, 30.f, 1e-4f);
+}
+
+TEST(RectLayout, WiderWindowMatchingWidthKeepsAnchorsWhenResized) {
+    Fixture f({1080.f, 1920.f});
+    // A landscape window: matching width, the canvas is 1080 units wide and 607.5 high.
+    UiSystem::Get().SetScreenSize({1920.f, 1080.f});
+    f.eng.RunFrames(1);
+    float s = f.canvas->scaleFactor();
+    EXPECT_NEAR(s, 1920.f / 1080.f, 1e-5f);
+    Vec3 ur = f.Corner(f.topRight, 2);
+    EXPECT_NEAR(ur.x, 1920.f - 20.f * s, 1e-2f);
+    EXPECT_NEAR(ur.y, 1080.f - 20.f * s, 1e-2f);
+    EXPECT_NEAR(f.topRight->anchoredPosition().x, -20.f, 1e-3f);
+    // Matching height instead blends the scale toward the height ratio.
+    f.canvas->matchWidthOrHeight = 1.f;
+    f.eng.RunFrames(1);
+    EXPECT_NEAR(f.canvas->scaleFactor(), 1080.f / 1920.f, 1e-5f);
+    EXPECT_NEAR(f.Corner(f.topRight, 2).x, 1920.f - 20.f * 1080.f / 1920.f, 1e-2f);
+}
+
+TEST(RectLayout, OffsetsAndPivotRoundTrip) {
+    Fixture f({1080.f, 1920.f});
+    RectTransform* r = f.bar;
+    r->SetOffsetMin({-70.f, 10.f});
+    EXPECT_NEAR(r->offsetMin().x, -70.f, 1e-4f);
+    EXPECT_NEAR(r->offsetMax().x, -50.f, 1e-4f);  // the other corner stays
+    EXPECT_NEAR(r->offsetMax().y, 110.f, 1e-4f);
+    Vec3 before = f.Corner(r, 0);
+    r->SetPivot({0.f, 1.f});
+    Vec3 after = f.Corner(r, 0);
+    EXPECT_NEAR(before.x, after.x, 1e-3f);  // a pivot change does not move the rectangle
+    EXPECT_NEAR(before.y, after.y, 1e-3f);
+}
+
+TEST(RectLayout, MovingTheTransformMovesTheAnchoredPosition) {
+    Fixture f({1080.f, 1920.f});
+    Vec3 p = f.topRight->transform().position();
+    f.topRight->transform().SetPosition(p + Vec3(0.f, -150.f, 0.f));
+    EXPECT_NEAR(f.topRight->anchoredPosition().y, -170.f, 1e-3f);
+    f.eng.RunFrames(1);
+    EXPECT_NEAR(f.topRight->anchoredPosition().y, -170.f, 1e-3f);
+}
+
+TEST(RectLayout, ScreenAndCanvasConversions) {
+    Fixture f({540.f, 960.f});
+    Vec2 local = f.canvas->ScreenToCanvasLocal({540.f, 960.f});
+    EXPECT_NEAR(local.x, 540.f, 1e-3f);  // the canvas is 1080x1920 units centred on its pivot
+    EXPECT_NEAR(local.y, 960.f, 1e-3f);
+    Vec2 back = f.canvas->CanvasLocalToScreen({0.f, 0.f});
+    EXPECT_NEAR(back.x, 270.f, 1e-3f);
+    EXPECT_NEAR(back.y, 480.f, 1e-3f);
+    EXPECT_TRUE(f.topRight->ContainsWorldPoint({520.f, 930.f, 0.f}));
+    EXPECT_FALSE(f.topRight->ContainsWorldPoint({535.f, 955.f, 0.f}));
+}
+
+}  // namespace

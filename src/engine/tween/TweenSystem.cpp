@@ -193,10 +193,21 @@ bool TweenSystem::Goto(uint32_t index, double pos, bool endOfCycle) {
     const float tf = static_cast<float>(backward ? 1.0 - t : t);
     const float eased = c.useCurve ? c.curve.Evaluate(tf) : EaseValue(c.ease, tf, c.overshoot);
     if (c.isSequence) {
-        if (c.lastCycle >= 0 && cycle != c.lastCycle && c.loopType != LoopType::Yoyo) {
-            // A new loop of a restarting sequence rewinds its tweens before playing on.
+        if (c.lastCycle >= 0 && cycle > c.lastCycle) {
+            // Finish the loop that just ended (its last callbacks and end values) first; a
+            // restarting sequence then rewinds its tweens before playing on.
+            const bool lastBackward = c.loopType == LoopType::Yoyo && (c.lastCycle & 1);
+            GotoSequence(index, lastBackward ? 0.0 : double(c.duration));
+            if (!c.live || c.generation != generation) return false;
+            if (c.loopType != LoopType::Yoyo) {
+                GotoSequence(index, 0.0);
+                if (!c.live || c.generation != generation) return false;
+                c.seqTime = -1;
+            }
+        } else if (c.lastCycle >= 0 && cycle < c.lastCycle && c.loopType != LoopType::Yoyo) {
+            // Moved back to an earlier loop (a parent sequence playing backwards).
             GotoSequence(index, 0.0);
-            if (c.generation != generation) return false;
+            if (!c.live || c.generation != generation) return false;
             c.seqTime = -1;
         }
         GotoSequence(index, double(eased) * c.duration);

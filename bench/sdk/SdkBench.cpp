@@ -53,6 +53,7 @@ BENCHMARK(BM_EventSendPath)->Unit(benchmark::kMicrosecond);
 void BM_StartupWithLoopbackServer(benchmark::State& state) {
     engine::Log::SetQuiet(true);
     httplib::Server srv;
+    srv.set_tcp_nodelay(true);  // as a production server would; Nagle + delayed ACK would add 40 ms per reply
     int port = srv.bind_to_any_port("127.0.0.1");
     std::string base = "http://127.0.0.1:" + std::to_string(port);
     srv.Get(R"(/configs/version/.*)", [&](const httplib::Request&, httplib::Response& rs) {

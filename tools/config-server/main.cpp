@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     httplib::Server srv;
+    srv.set_tcp_nodelay(true);
     std::string base = "http://" + host + ":" + std::to_string(port);
     srv.Get(R"(/configs/version/([^/]+)/([^/]+))", [&](const httplib::Request& rq, httplib::Response& rs) {
         std::string name = std::string(rq.matches[1]) + "_" + std::string(rq.matches[2]) + ".json";

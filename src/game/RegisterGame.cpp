@@ -1,0 +1,59 @@
+#include "game/RegisterGame.h"
+
+#include "engine/content/ComponentRegistry.h"
+#include "game/bots/PlayerPathWriter.h"
+#include "game/camera/VcamLockedRotation.h"
+#include "game/race/Finish.h"
+#include "game/race/LevelManager.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/race/RaceAutopilot.h"
+#include "game/race/levelManInSceneManager.h"
+#include "game/runner/PlayerAnimator.h"
+#include "game/runner/PlayerCharModel.h"
+#include "game/runner/PlayerPanelControl.h"
+#include "game/runner/PlayerParticlesController.h"
+#include "game/runner/PlayerRunner.h"
+#include "game/runner/StopParticlesRoll.h"
+#include "game/ui/DurationIndicatorsScreen.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/SpeedBarController.h"
+#include "game/ui/UIManager.h"
+// The presentation and the bots register their own types; they join here as they land.
+#if __has_include("game/ui/RegisterGameUi.h")
+#include "game/ui/RegisterGameUi.h"
+#define GAME_HAS_UI_REGISTRATION 1
+#endif
+#if __has_include("game/bots/RegisterBots.h")
+#include "game/bots/RegisterBots.h"
+#define GAME_HAS_BOT_REGISTRATION 1
+#endif
+
+void RegisterGameComponents() {
+    auto& r = engine::ComponentRegistry::Get();
+    // Race flow
+    r.Add<game::LevelManager>();
+    r.Add<game::levelManInSceneManager>();
+    r.Add<game::PlayerRespawn>();
+    r.Add<game::Finish>();
+    r.Add<game::RaceAutopilot>();
+    // Runners
+    r.Add<game::PlayerRunner>();
+    r.Add<game::PlayerPanelControl>();
+    r.Add<game::PlayerAnimator>();
+    r.Add<game::PlayerParticlesController>();
+    r.Add<game::PlayerCharModel>();
+    r.Add<game::StopParticlesRoll>();
+    r.Add<game::PlayerPathWriter>();
+    // Screens and camera
+    r.Add<game::UIManager>();
+    r.Add<game::MainScreen>();
+    r.Add<game::SpeedBarController>();
+    r.Add<game::DurationIndicatorsScreen>();
+    r.Add<game::VcamLockedRotation>();
+#if GAME_HAS_UI_REGISTRATION
+    RegisterGameUiComponents();
+#endif
+#if GAME_HAS_BOT_REGISTRATION
+    game::RegisterBotComponents();
+#endif
+}

@@ -1,0 +1,19 @@
+// The finish line: a trigger volume that stops every runner entering it on the runners' layers.
+#pragma once
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Component.h"
+#include "engine/physics/Collider.h"
+
+namespace game {
+
+class Finish : public engine::Component {
+    ENGINE_COMPONENT(Finish)
+public:
+    // Only colliders on these layer indices ("Player" and "InvinciblePlayer") are stopped.
+    static constexpr int kRunnerLayer = 6;
+    static constexpr int kInvincibleLayer = 13;
+
+    void OnTriggerEnter(engine::Collider& other) override;
+};
+
+}  // namespace game

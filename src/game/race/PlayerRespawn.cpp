@@ -1,0 +1,119 @@
+#include "game/race/PlayerRespawn.h"
+
+#include <algorithm>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "game/bots/PlayerPathWriter.h"
+#include "game/runner/PlayerPanelControl.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+
+engine::Ref<PlayerRespawn> PlayerRespawn::Instance;
+
+void PlayerRespawn::Bind(engine::SettingsBinder& b) {
+    b("playerTemplate", playerTemplate)("playerPanelControl", playerPanelControl)("botTemplate", botTemplate)(
+        "speedBarController", speedBarController)("folowerZPlayer", folowerZPlayer);
+}
+
+void PlayerRespawn::Awake() {
+    Instance = this;
+    if (engine::GameObject* player = engine::FindWithTag("MainPlayer")) currentPlayer = player->GetComponent<PlayerRunner>();
+    if (!currentPlayer) engine::Log::Error("PlayerRespawn: no player runner on an object tagged \"MainPlayer\"");
+    BindCamera(engine::FindWithTag("MainVirtualCamera"));
+}
+
+void PlayerRespawn::BindCamera(engine::GameObject* cameraObject) {
+    virtualCamera = cameraObject;
+    VcamLockedRotation* rot = cameraObject ? cameraObject->GetComponent<VcamLockedRotation>() : nullptr;
+    cameraRotation = rot;
+    vcamRotationControll = rot;
+}
+
+void PlayerRespawn::Start() {
+    ActiveCharacters.clear();
+    for (engine::GameObject* bot : engine::FindGameObjectsWithTag("Bot")) {
+        BaseRunner* runner = bot->GetComponent<BaseRunner>();
+        if (runner)
+            ActiveCharacters.emplace_back(runner);
+        else
+            engine::Log::Error("PlayerRespawn: object '{}' is tagged \"Bot\" but carries no runner", bot->name);
+    }
+    if (engine::GameObject* player = engine::FindWithTag("MainPlayer"))
+        if (auto* runner = player->GetComponent<PlayerRunner>()) ActiveCharacters.emplace_back(runner);
+    SortCharacters();
+}
+
+void PlayerRespawn::OnDestroy() {
+    if (Instance.Get() == this) Instance.Reset();
+}
+
+void PlayerRespawn::SortCharacters() {
+    // Destroyed runners leave the ranking rather than reading as empty handles.
+    std::erase_if(ActiveCharacters, [](const engine::Ref<BaseRunner>& r) { return !r; });
+    std::sort(ActiveCharacters.begin(), ActiveCharacters.end(),
+              [](const engine::Ref<BaseRunner>& a, const engine::Ref<BaseRunner>& b) {
+                  return a->_wayCompleteness > b->_wayCompleteness;
+              });
+}
+
+void PlayerRespawn::Respawn() { StartRoutine(RespawnRoutine()); }
+
+engine::Routine PlayerRespawn::RespawnRoutine() {
+    if (_isRepspawning) co_return;
+    _isRepspawning = true;
+    ++playerDeaths;
+    co_await engine::WaitRealSeconds(2.f);
+
+    PlayerRunner* old = nullptr;
+    for (auto& r : ActiveCharacters)
+        if (r && r->IsMainPlayer) {
+            old = dynamic_cast<PlayerRunner*>(r.Get());
+            if (old) break;
+        }
+    if (!old) {
+        // Every path that removes the player's runner adds its successor in the same step; a
+        // missing one means the level is being torn down.
+        _isRepspawning = false;
+        co_return;
+    }
+    std::erase_if(ActiveCharacters, [old](const engine::Ref<BaseRunner>& r) { return r.Get() == old; });
+    old->gameObject()->SetTag("Untagged");
+
+    engine::GameObject* made = engine::Instantiate(playerTemplate);
+    PlayerRunner* fresh = made ? made->GetComponent<PlayerRunner>() : nullptr;
+    if (!fresh) {
+        engine::Log::Error("PlayerRespawn: playerTemplate '{}' gave no player runner", playerTemplate.name);
+        _isRepspawning = false;
+        co_return;
+    }
+    currentPlayer = fresh;
+    if (PlayerPanelControl* panel = playerPanelControl.Get()) {
+        panel->_CharacterControl = fresh;
+        panel->_isFirstDrag = false;
+    }
+    fresh->CopyFromAnother(*old);
+    PlayerPathWriter* oldPath = old->GetComponent<PlayerPathWriter>();
+    PlayerPathWriter* newPath = fresh->GetComponent<PlayerPathWriter>();
+    if (oldPath) fresh->transform().SetPosition(oldPath->lastSuitablePosition());
+    if (oldPath && newPath) newPath->CopyPoints(*oldPath);
+    if (UIManager* ui = UIManager::Get())
+        if (MainScreen* hud = ui->GetScreen<MainScreen>()) hud->ShowTutorial();
+    if (SpeedBarController* bar = speedBarController.Get()) bar->ReAssign(fresh->speedBarPoint.Get());
+    engine::Destroy(old->gameObject());
+    if (SpeedBarController* bar = speedBarController.Get()) bar->Show();
+    ActiveCharacters.emplace_back(fresh);
+    _isRepspawning = false;
+
+    engine::Ref<PlayerRunner> freshRef(fresh);
+    co_await engine::WaitFixedStep();
+    if (freshRef) {
+        engine::GameObject* cam = nullptr;
+        if (engine::Transform* t = freshRef->cameraOffsetObject.Get()) cam = t->gameObject();
+        BindCamera(cam);
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,54 @@
+// The race session of one level: finds the player's runner and the bots, keeps the ranking
+// list, holds the references other parts of the race share (speed bar, race camera), and
+// replaces the player's runner after a death.
+#pragma once
+#include <vector>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
+#include "game/camera/VcamLockedRotation.h"
+#include "game/runner/BaseRunner.h"
+#include "game/runner/PlayerRunner.h"
+#include "game/ui/SpeedBarController.h"
+
+namespace game {
+
+class PlayerPanelControl;
+
+class PlayerRespawn : public engine::Component {
+    ENGINE_COMPONENT(PlayerRespawn)
+public:
+    static engine::Ref<PlayerRespawn> Instance;
+
+    engine::TemplateRef playerTemplate;
+    engine::Ref<PlayerPanelControl> playerPanelControl;
+    engine::Ref<PlayerRunner> currentPlayer;
+    engine::TemplateRef botTemplate;
+    engine::Ref<SpeedBarController> speedBarController;
+    // The race camera's object (tagged "MainVirtualCamera"); its virtual camera follows currentPlayer.
+    engine::Ref<engine::GameObject> virtualCamera;
+    engine::Ref<VcamLockedRotation> cameraRotation;
+    engine::Ref<VcamLockedRotation> vcamRotationControll;
+    engine::Ref<engine::GameObject> folowerZPlayer;
+    std::vector<engine::Ref<BaseRunner>> ActiveCharacters;
+    bool CanReplace = false;
+    float timeAnim = 0.f;
+    bool _isRepspawning = false;
+    // Player runners that died this level (each one replaced by a respawn); read by the race report.
+    int playerDeaths = 0;
+
+    void Respawn();
+    void SortCharacters();
+
+    void Bind(engine::SettingsBinder& b) override;
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine RespawnRoutine();
+    void BindCamera(engine::GameObject* cameraObject);
+};
+
+}  // namespace game

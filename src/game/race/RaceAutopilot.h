@@ -1,0 +1,76 @@
+// Plays levels without a person: touches and drags the steering panel like a finger would,
+// choosing the heading from physics look-ahead (obstacles and ground edges), completes each
+// finished level and loads the next. It also writes the per-level result lines of
+// `--levels N` and `--race-report FILE`, and quits when N levels are done.
+#pragma once
+#include <fstream>
+#include <string>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace game {
+
+class PlayerRespawn;
+class PlayerRunner;
+class PlayerPanelControl;
+
+struct LevelResult {
+    int level = 0;          // 1-based level number
+    int entry = -1;         // list entry instantiated
+    int levelsInList = 0;
+    float timeSeconds = 0.f;  // game seconds from the first touch to the finish
+    int deaths = 0;
+    bool finished = false;
+
+    std::string Line() const;
+    std::string Json() const;
+};
+
+class RaceAutopilot : public engine::Component {
+    ENGINE_COMPONENT(RaceAutopilot)
+public:
+    bool steer = false;        // drive the panel (--autopilot)
+    int levelsToPlay = 0;      // quit after this many (--levels N); 0 = keep going
+    std::string reportPath;    // --race-report FILE
+    float touchDelay = 0.5f;   // game seconds after a level (or a respawn) before the finger goes down
+    float finishWait = 2.f;    // game seconds after the finish before the level is completed
+    float levelTimeout = 300.f;  // game seconds after the first touch before a level counts as failed
+    // Look-ahead of the steering.
+    float lookAhead = 30.f;
+    float headingStep = 7.5f;
+    float maxHeading = 37.5f;
+
+    // Heading (degrees) the steering would choose for `runner` now.
+    float ChooseHeading(const PlayerRunner& runner) const;
+    int levelsPlayed() const { return levelsPlayed_; }
+
+    void Bind(engine::SettingsBinder& b) override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void BeginLevel(PlayerRespawn& session);
+    void Drive(PlayerPanelControl& panel, PlayerRunner& runner);
+    void EndLevel(bool finished);
+    float FreeDistance(const PlayerRunner& runner, float heading) const;
+
+    bool active_ = false;
+    engine::Ref<PlayerRespawn> session_;
+    engine::Ref<PlayerRunner> touchedRunner_;
+    float sessionSeenAt_ = 0.f;
+    float runnerSeenAt_ = 0.f;
+    float firstTouchAt_ = -1.f;
+    float finishedAt_ = -1.f;
+    float smoothedHeading_ = 0.f;
+    bool fingerDown_ = false;
+    bool levelDone_ = false;
+    LevelResult current_;
+    int levelsPlayed_ = 0;
+    engine::Ref<PlayerRunner> seenRunner_;
+    std::ofstream report_;
+};
+
+}  // namespace game

@@ -1,0 +1,91 @@
+// The runner the player steers: turns the heading and the growing forward-speed factor into a
+// limited velocity, leans the camera, feeds the HUD, dies on obstacles and slows to a stop at
+// the finish.
+#pragma once
+#include <map>
+
+#include "engine/core/Guid.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collision.h"
+#include "engine/routine/Routine.h"
+#include "game/runner/BaseRunner.h"
+#include "game/runner/StopParticlesRoll.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/SpeedBarController.h"
+
+#if RUNNER_HAS_ENGINE_RENDER
+#include "engine/render/MotionBlur.h"
+#endif
+
+namespace game {
+
+class PlayerRunner : public BaseRunner {
+    ENGINE_COMPONENT(PlayerRunner)
+public:
+    float limitSpeedBegin = 0.f;
+    float limitSpeedEnd = 0.f;
+    float minHeightColider = 0.f;
+    float maxHeightColider = 0.f;
+    float _slowdown = 0.f;
+    engine::Ref<SpeedBarController> speedBarController;
+    float botSlowdown = 0.f;
+    float resultSpeed = 0.f;
+    std::map<engine::Guid, float> innerYVelocityApplicant;
+    engine::Color regularWindColor, boostedWindColor;
+    engine::Ref<MainScreen> _mainScreen;
+    Vec3 conceptFinished{0.f};
+    engine::Ref<engine::CapsuleCollider> collisionCollider;
+#if RUNNER_HAS_ENGINE_RENDER
+    engine::Ref<engine::MotionBlur> mobileMotionBlur;
+#endif
+    engine::Ref<StopParticlesRoll> _stopParticlesRoll;
+    engine::Ref<engine::Transform> speedBarPoint;
+    bool isBaseCharacter = true;
+    bool useDirectionalRotation = false;
+    // The object the race camera hangs on (it carries the camera-offset extension); shaken on death.
+    engine::Ref<engine::Transform> cameraOffsetObject;
+    // The camera-offset extension's offset: moves back and down with speed.
+    Vec3 cameraOffset{0.f};
+
+    void startRun();
+    void CopyFromAnother(const PlayerRunner& other);
+    void IncreaseMaxSpeedLimit(float maxAdditionalSpeed);
+    void DecreaseMaxSpeedLimit(float maxAdditionalSpeed);
+    void SlowdownSpeed();
+    void SetTemporaryInvincible(float vehicleCrushInvincibilityDuration);
+    void ResetDirectionalRotation();
+    void addMoney();
+    void addPunchBoy();
+
+    bool Die() override;
+    void StopOnFinish() override;
+    void CalculateOther() override;
+
+    void Bind(engine::SettingsBinder& b) override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+    // Σ of innerYVelocityApplicant (the vertical override of launchers).
+    float YApplicantSum() const;
+    // The linear map of velocityForward from [0.5, limitVelocityForward] to [limitSpeedBegin, limitSpeedEnd].
+    float SpeedCap() const;
+
+protected:
+    void OnStart() override;
+    void CalculateSpeed() override;
+    void CalculateRotation() override;
+    void OnRunnerUpdate() override;
+    void OnLanding() override;
+    void OnJump() override;
+
+private:
+    void ApplyWindParticle();
+    void ApplyMotionBlur();
+    void ResetMotionBlur();
+    void SetMotionBlur(float intensity);
+    void ApplyCameraOffset();
+    engine::Routine FinishSlowdown(Vec3 v, float f);
+    engine::Routine InvincibleFor(float seconds);
+    engine::Routine ShakeCameraOffset(float seconds, Vec3 strength);
+};
+
+}  // namespace game

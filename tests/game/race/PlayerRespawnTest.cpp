@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "RaceTestWorld.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/runner/PlayerPanelControl.h"
+
+using namespace racetest;
+using game::PlayerPanelControl;
+using game::PlayerRespawn;
+using game::PlayerRunner;
+
+namespace {
+
+// The player runner as content writes it: body, solid and trigger capsules, model, path recorder.
+Json PlayerTemplate() {
+    return Json::parse(R"({
+      "name": "Player", "tag": "MainPlayer", "layer": "Player",
+      "components": [
+        { "type": "Rigidbody", "constraints": 112 },
+        { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
+        { "type": "CapsuleCollider", "isTrigger": true, "radius": 0.6, "height": 2.4 },
+        { "type": "PlayerRunner", "rigidbody": "", "_model": "Model", "collisionCollider": "",
+          "limitSpeedBegin": 20, "limitSpeedEnd": 45, "minHeightColider": 1.2, "maxHeightColider": 2, "speed": 2 },
+        { "type": "PlayerPathWriter", "time": 0.2, "layer": ["Ground"] }
+      ],
+      "children": [ { "name": "Model" } ]
+    })");
+}
+
+struct Session {
+    RaceWorld w;
+    PlayerRespawn* session = nullptr;
+    PlayerPanelControl* panel = nullptr;
+
+    explicit Session(int bots = 0) {
+        auto e = Content::Get().AddTemplate("Player", PlayerTemplate());
+        EXPECT_TRUE(e.ok()) << e.Joined();
+        w.Ground(0.f, -50.f, 2000.f);
+        w.FinishMarker(1500.f);
+        for (int i = 0; i < bots; ++i) {
+            auto* bot = w.Runner<TestRunner>({-8.f + 3.f * i, 1.f, 5.f + i}, "Bot");
+            bot->gameObject()->name = "Bot " + std::to_string(i);
+        }
+        Content::Get().Instantiate(*Content::Get().FindTemplate("Player"), nullptr);
+        GameObject* s = GameObject::Create("Session");
+        panel = s->AddComponent<PlayerPanelControl>();
+        session = s->AddComponent<PlayerRespawn>();
+        session->playerTemplate.name = "Player";
+        session->playerPanelControl = panel;
+        w.Settle();
+    }
+    int MainPlayers() { return static_cast<int>(FindGameObjectsWithTag("MainPlayer").size()); }
+};
+
+TEST(PlayerRespawn, GathersFiveBotsAndThePlayerAndRanksThemByProgress) {
+    Session s(5);
+    ASSERT_EQ(s.session->ActiveCharacters.size(), 6u);
+    ASSERT_TRUE(s.session->currentPlayer);
+    EXPECT_TRUE(s.session->ActiveCharacters.back()->IsMainPlayer) << "the player is appended after the bots";
+    float progress[6] = {0.3f, -0.1f, 0.8f, 0.5f, 0.1f, 0.6f};
+    for (size_t i = 0; i < 6; ++i) s.session->ActiveCharacters[i]->_wayCompleteness = progress[i];
+    s.session->SortCharacters();
+    for (size_t i = 1; i < 6; ++i)
+        EXPECT_GE(s.session->ActiveCharacters[i - 1]->_wayCompleteness, s.session->ActiveCharacters[i]->_wayCompleteness);
+    EXPECT_FLOAT_EQ(s.session->ActiveCharacters.front()->_wayCompleteness, 0.8f);
+}
+
+TEST(PlayerRespawn, TwoRespawnCallsMakeOneNewRunnerAfterTwoRealSeconds) {
+    Session s;
+    PlayerRunner* old = s.session->currentPlayer.Get();
+    ASSERT_NE(old, nullptr);
+    s.panel->OnPointerDown({100.f, 100.f});
+    s.w.eng.RunFrames(120);  // run two seconds: points recorded on the ground
+    old->velocityForward = 3.f;
+    old->_wayCompleteness = 0.25f;
+    ASSERT_TRUE(old->Die());
+    s.session->Respawn();  // the second call while one is pending starts nothing
+    s.w.eng.RunFrames(110);
+    EXPECT_EQ(s.session->currentPlayer.Get(), old) << "not before 2 s of real time";
+    s.w.eng.RunFrames(15);
+    PlayerRunner* fresh = s.session->currentPlayer.Get();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    s.w.eng.RunFrames(2);
+    EXPECT_EQ(s.MainPlayers(), 1) << "exactly one new runner; the old one is gone";
+    EXPECT_EQ(s.session->playerDeaths, 1);
+    EXPECT_EQ(s.session->ActiveCharacters.size(), 1u);
+    EXPECT_EQ(s.session->ActiveCharacters[0].Get(), fresh);
+    EXPECT_EQ(s.panel->_CharacterControl.Get(), fresh);
+    EXPECT_FALSE(s.panel->_isFirstDrag);
+    EXPECT_TRUE(fresh->resurrected);
+    EXPECT_FLOAT_EQ(fresh->_startDistance, 1500.f) << "copied, not measured again";
+    EXPECT_FALSE(fresh->isRun) << "waits for the next touch";
+    EXPECT_EQ(fresh->_slowdown, 0.f) << "ramps up again when it runs";
+}
+
+TEST(PlayerRespawn, RespawnedRunnerStandsAtTheLastSuitablePointUntilTouched) {
+    Session s;
+    PlayerRunner* old = s.session->currentPlayer.Get();
+    s.panel->OnPointerDown({100.f, 100.f});
+    s.w.eng.RunFrames(240);
+    auto* path = old->GetComponent<game::PlayerPathWriter>();
+    ASSERT_GE(path->points.size(), 8u);
+    Vec3 expected = path->lastSuitablePosition();
+    float diedAt = old->transform().position().z;
+    ASSERT_TRUE(old->Die());
+    s.w.eng.RunFrames(130);
+    PlayerRunner* fresh = s.session->currentPlayer.Get();
+    ASSERT_NE(fresh, old);
+    EXPECT_LT(expected.z, diedAt) << "behind the place of death";
+    EXPECT_NEAR(fresh->transform().position().z, expected.z, 0.5f);
+    EXPECT_LE(fresh->GetComponent<game::PlayerPathWriter>()->points.size(), 7u) << "copied newest points";
+    float z = fresh->transform().position().z;
+    s.w.eng.RunFrames(60);
+    EXPECT_NEAR(fresh->transform().position().z, z, 0.05f) << "stands still until touched";
+    s.panel->OnPointerDown({100.f, 100.f});
+    EXPECT_TRUE(fresh->isRun);
+    s.w.eng.RunFrames(30);
+    EXPECT_GT(fresh->transform().position().z, z + 1.f);
+}
+
+}  // namespace

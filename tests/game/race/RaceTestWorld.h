@@ -1,0 +1,122 @@
+// A real race scene built in code for the race and runner tests: an engine, the physics and
+// game components registered, ground pieces, a finish marker and a player runner wired the way
+// the shipped player template wires it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/RegisterGame.h"
+#include "game/bots/PlayerPathWriter.h"
+#include "game/runner/PlayerRunner.h"
+
+namespace racetest {
+
+using namespace engine;
+
+// A runner that moves only by what the test gives its body: the base pipeline with neutral
+// subclass steps, counting the landings and take-offs the base reports.
+class TestRunner : public game::BaseRunner {
+    ENGINE_COMPONENT(TestRunner)
+public:
+    int landings = 0, jumps = 0, finishes = 0;
+    void StopOnFinish() override {
+        ++finishes;
+        isFinished = true;
+    }
+    using BaseRunner::checkStack;
+
+protected:
+    void OnStart() override {}
+    void CalculateRotation() override {}
+    void OnLanding() override { ++landings; }
+    void OnJump() override { ++jumps; }
+    void CalculateSpeed() override { direction = Vec3(0.f); }
+    void OnRunnerUpdate() override {}
+};
+
+class RaceWorld {
+public:
+    Engine eng;
+
+    RaceWorld() {
+        Log::SetQuiet(true);
+        LayerSetup::Get().ResetToDefaults();
+        Content::Get().Clear();
+        RegisterPhysicsComponents();
+        RegisterGameComponents();
+        ComponentRegistry::Get().Add<TestRunner>();
+        Physics::SetGravity({0.f, -9.81f, 0.f});
+    }
+    ~RaceWorld() {
+        Content::Get().Clear();
+        Log::SetQuiet(false);
+    }
+
+    // A ground box whose top face is at `top`, centred on x = 0 from z0 to z1.
+    GameObject* Ground(float top, float z0, float z1, float width = 20.f) {
+        GameObject* g = GameObject::Create("Ground");
+        g->SetTag("Ground");
+        g->SetLayer(LayerMask::NameToLayer("Ground"));
+        g->transform().SetPosition({0.f, top - 0.5f, 0.5f * (z0 + z1)});
+        g->AddComponent<BoxCollider>()->SetSize({width, 1.f, z1 - z0});
+        return g;
+    }
+
+    GameObject* FinishMarker(float z) {
+        GameObject* f = GameObject::Create("FinishMarker");
+        f->SetTag("FinishMarker");
+        f->transform().SetPosition({0.f, 0.f, z});
+        return f;
+    }
+
+    // Body, solid and trigger capsules and a model child, like the player template.
+    template <class R>
+    R* Runner(Vec3 position, const char* tag = "MainPlayer") {
+        GameObject* go = GameObject::Create("Runner");
+        go->SetTag(tag);
+        go->SetLayer(LayerMask::NameToLayer("Player"));
+        go->transform().SetPosition(position);
+        auto* body = go->AddComponent<Rigidbody>();
+        body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+        auto* solid = go->AddComponent<CapsuleCollider>();
+        solid->SetRadius(0.5f);
+        solid->SetHeight(2.f);
+        auto* trigger = go->AddComponent<CapsuleCollider>();
+        trigger->SetIsTrigger(true);
+        trigger->SetRadius(0.6f);
+        trigger->SetHeight(2.4f);
+        GameObject* model = GameObject::Create("Model", &go->transform());
+        R* r = go->AddComponent<R>();
+        r->rigidbody = body;
+        r->_model = &model->transform();
+        if constexpr (std::is_base_of_v<game::PlayerRunner, R>) {
+            r->collisionCollider = solid;
+            r->limitSpeedBegin = 20.f;
+            r->limitSpeedEnd = 45.f;
+            r->minHeightColider = 1.2f;
+            r->maxHeightColider = 2.f;
+            r->speed = 2.f;
+            go->AddComponent<game::PlayerPathWriter>()->layer = LayerMask::Everything();
+        }
+        triggerOf[go] = trigger;
+        return r;
+    }
+
+    // Runs whole fixed steps (one step per frame).
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) eng.Frame(eng.time().fixedDeltaTime);
+    }
+    // Starts pending components without running a fixed step.
+    void Settle() { eng.Frame(0.f); }
+
+    std::map<GameObject*, CapsuleCollider*> triggerOf;
+};
+
+}  // namespace racetest

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "../race/RaceTestWorld.h"
+
+using namespace racetest;
+using game::PlayerRunner;
+
+namespace {
+
+struct HeadingCase {
+    float angle;
+    float offX, offZ;  // as shares of velocityForward
+};
+
+TEST(PlayerRunner, HeadingSplitsTheForwardFactor) {
+    const HeadingCase cases[] = {{0.f, 0.f, 1.f}, {45.f, 0.5f, 0.75f}, {-45.f, -0.5f, 0.75f}, {90.f, 1.f, 0.5f}};
+    for (const HeadingCase& c : cases) {
+        RaceWorld w;
+        w.Ground(0.f, -50.f, 300.f);
+        w.FinishMarker(250.f);
+        auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+        w.Settle();
+        r->startRun();
+        r->velocityForward = 2.f;
+        r->globalAngle = c.angle;
+        w.Steps(1);
+        EXPECT_NEAR(r->offX, c.offX * 2.f, 1e-5f) << c.angle;
+        EXPECT_NEAR(r->offZ, c.offZ * 2.f, 1e-5f) << c.angle;
+    }
+}
+
+TEST(PlayerRunner, CapRunsFromBeginToEndWithTheForwardFactor) {
+    RaceWorld w;
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    r->velocityForward = 0.5f;
+    EXPECT_FLOAT_EQ(r->SpeedCap(), r->limitSpeedBegin);
+    r->velocityForward = r->limitVelocityForward;
+    EXPECT_FLOAT_EQ(r->SpeedCap(), r->limitSpeedEnd);
+    r->velocityForward = 0.5f * (0.5f + r->limitVelocityForward);
+    EXPECT_FLOAT_EQ(r->SpeedCap(), 0.5f * (r->limitSpeedBegin + r->limitSpeedEnd));
+}
+
+TEST(PlayerRunner, FreshRunnerRampsUpFromAQuarter) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 300.f);
+    w.FinishMarker(250.f);
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    w.Settle();
+    r->startRun();
+    float cap = r->SpeedCap();
+    w.Steps(1);
+    EXPECT_NEAR(r->_slowdown, 0.27f, 1e-6f);
+    EXPECT_NEAR(r->limitSpeed, 0.27f * cap, 1e-4f);
+    w.Steps(36);
+    EXPECT_LT(r->_slowdown, 1.f);
+    w.Steps(1);
+    EXPECT_GE(r->_slowdown, 1.f) << "0.25 + 38 × 0.02";
+    w.Steps(10);
+    EXPECT_LT(r->_slowdown, 1.f + 0.02f + 1e-5f) << "at most one step above 1";
+}
+
+TEST(PlayerRunner, SpeedBonusesWidenTheCap) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 300.f);
+    w.FinishMarker(250.f);
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    w.Settle();
+    r->startRun();
+    r->_slowdown = 1.f;
+    r->innerZVelocityModifiers[engine::Guid::NewGuid()] = 0.25f;
+    r->innerZVelocityModifiers[engine::Guid::NewGuid()] = 0.25f;
+    float cap = r->SpeedCap();
+    w.Steps(1);
+    EXPECT_NEAR(r->limitSpeed, 1.5f * cap, 1e-3f);
+}
+
+TEST(PlayerRunner, RunsForwardOnFlatGroundWithinItsCap) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 1000.f);
+    w.FinishMarker(900.f);
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    w.Settle();
+    w.Steps(60);  // drops onto the ground from the start snap
+    r->startRun();
+    w.Steps(150);
+    Vec3 v = r->rigidbody->velocity();
+    EXPECT_GT(r->transform().position().z, 20.f);
+    EXPECT_GT(v.z, 0.5f * r->limitSpeed);
+    // The body carries the limited target plus this step's change.
+    EXPECT_LT(std::sqrt(v.x * v.x + v.z * v.z), r->limitSpeed + r->speed * r->velocityForward + 1.f);
+    EXPECT_FALSE(r->inAir);
+    EXPECT_GT(r->_wayCompleteness, 0.f);
+}
+
+TEST(PlayerRunner, ProgressIsSignedAndFallsPastTheFinish) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 300.f);
+    w.FinishMarker(100.f);
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    w.Settle();
+    EXPECT_FLOAT_EQ(r->_startDistance, 100.f);
+    r->rigidbody->SetUseGravity(false);
+    struct Case {
+        float z, progress;
+    };
+    for (Case c : {Case{-10.f, -0.1f}, Case{0.f, 0.f}, Case{50.f, 0.5f}, Case{100.f, 1.f}, Case{110.f, 0.9f}}) {
+        r->transform().SetPosition({3.f, 8.f, c.z});  // x and y do not enter
+        w.Steps(1);
+        EXPECT_NEAR(r->_wayCompleteness, c.progress, 1e-3f) << c.z;
+    }
+    r->isFinished = true;
+    r->transform().SetPosition({0.f, 8.f, 20.f});
+    w.Steps(1);
+    EXPECT_NEAR(r->_wayCompleteness, 0.9f, 1e-3f) << "frozen once finished";
+}
+
+TEST(PlayerRunner, ObstacleCollisionKillsAndAsksForARespawn) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 300.f);
+    w.FinishMarker(250.f);
+    GameObject* wall = GameObject::Create("Wall");
+    wall->SetTag("Obsticle");
+    wall->transform().SetPosition({0.f, 1.5f, 15.f});
+    wall->AddComponent<BoxCollider>()->SetSize({20.f, 3.f, 1.f});
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    w.Settle();
+    w.Steps(60);
+    r->startRun();
+    for (int i = 0; i < 200 && !r->isDead; ++i) w.Steps(1);
+    EXPECT_TRUE(r->isDead);
+    EXPECT_TRUE(r->_playerCharModelmodel.Get() == nullptr || r->_playerCharModelmodel->enabledRig);
+}
+
+TEST(PlayerRunner, FinishSlowsToAStopOverOneSecond) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 1000.f);
+    w.FinishMarker(900.f);
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    w.Settle();
+    w.Steps(60);
+    r->startRun();
+    w.Steps(100);
+    float f = r->velocityForward;
+    r->StopOnFinish();
+    EXPECT_TRUE(r->isFinished);
+    EXPECT_FALSE(r->isRun);
+    w.eng.RunFrames(30, 1.f / 60.f);
+    EXPECT_NEAR(r->velocityForward, 0.5f * f, 0.05f * f);
+    w.eng.RunFrames(40, 1.f / 60.f);
+    EXPECT_FLOAT_EQ(r->velocityForward, 0.f);
+    w.Steps(5);
+    Vec3 v = r->rigidbody->velocity();
+    EXPECT_NEAR(v.x, 0.f, 1e-3f);
+    EXPECT_NEAR(v.z, 0.f, 1e-3f);
+    float z = r->transform().position().z;
+    w.Steps(20);
+    EXPECT_NEAR(r->transform().position().z, z, 1e-3f) << "frozen in x and z after the slow-down";
+}
+
+TEST(PlayerRunner, VehicleCapChangesUndoEachOther) {
+    RaceWorld w;
+    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    r->maxVirtualSpeed = 120.f;
+    r->botSlowdown = 0.1f;
+    float end = r->limitSpeedEnd, fwd = r->limitVelocityForward;
+    r->IncreaseMaxSpeedLimit(50.f);
+    EXPECT_FLOAT_EQ(r->maxVirtualSpeed, 170.f);
+    EXPECT_FLOAT_EQ(r->limitVelocityForward, fwd + 0.5f);
+    EXPECT_FLOAT_EQ(r->limitSpeedEnd, end + 50.f);
+    EXPECT_FLOAT_EQ(r->botSlowdown, 0.12f);
+    r->DecreaseMaxSpeedLimit(50.f);
+    EXPECT_FLOAT_EQ(r->maxVirtualSpeed, 120.f);
+    EXPECT_FLOAT_EQ(r->limitSpeedEnd, end);
+    EXPECT_NEAR(r->botSlowdown, 0.1f, 1e-6f);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "game/bots/BotRagdollFall.h"
+
+#include <random>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "game/bots/BotTween.h"
+
+namespace game {
+
+using engine::Vec3;
+
+namespace {
+Vec3 RandomUnit() {
+    std::normal_distribution<float> n(0.f, 1.f);
+    auto& r = engine::Engine::Current().random();
+    for (int tries = 0; tries < 8; ++tries) {
+        Vec3 v(n(r), n(r), n(r));
+        float len = glm::length(v);
+        if (len > 1e-4f) return v / len;
+    }
+    return Vec3(0.f, 1.f, 0.f);
+}
+}  // namespace
+
+void BotRagdollFall::Bind(engine::SettingsBinder& b) { b("model", model)("rigs", rigs); }
+
+void BotRagdollFall::Start() {
+    mainRg = GetComponent<engine::Rigidbody>();
+    CollectRigs();
+}
+
+void BotRagdollFall::CollectRigs() {
+    std::erase_if(rigs, [](const engine::Ref<engine::Rigidbody>& r) { return !r; });
+    if (!rigs.empty()) return;
+    std::vector<engine::Rigidbody*> bodies;
+    if (PlayerCharModel* m = model.Get())
+        m->GetComponentsInChildren(bodies, true);
+    else
+        GetComponentsInChildren(bodies, true);
+    for (auto* b : bodies) rigs.emplace_back(b);
+}
+
+void BotRagdollFall::Fall(Vec3 vel) {
+    if (!mainRg) mainRg = GetComponent<engine::Rigidbody>();
+    CollectRigs();
+    if (rigs.empty()) return;
+    std::uniform_real_distribution<float> sDist(1.5f, 2.f);
+    std::uniform_int_distribution<int> kDist(4, 5);
+    auto& random = engine::Engine::Current().random();
+    const Vec3 gravity = engine::Physics::gravity();
+    const float s = sDist(random);
+    const float k = static_cast<float>(kDist(random));
+    const float m = 2.f;
+    const Vec3 u = RandomUnit();
+    const Vec3 force(u.x * vel.x * s / k, -gravity.y / m, vel.z * 1.75f);
+    if (engine::Rigidbody* first = rigs[0].Get()) first->SetAngularVelocity(RandomUnit() * 500.f);
+    std::vector<Vec3> offsets;
+    offsets.reserve(rigs.size());
+    for (size_t i = 0; i < rigs.size(); ++i) offsets.push_back(RandomUnit() * 25.f);
+
+    // g is remembered, then changed by every update so the upward part shrinks and the bodies arc down.
+    auto g = std::make_shared<Vec3>(gravity);
+    engine::Ref<BotRagdollFall> self(this);
+    _fallTween = StartRoutine(BotTween::Float(0.f, 1.f, 2.f, BotTween::kDefaultEase, [self, g, force, offsets](float v) {
+        BotRagdollFall* f = self.Get();
+        if (!f) return;
+        for (size_t i = 0; i < f->rigs.size() && i < offsets.size(); ++i)
+            if (engine::Rigidbody* b = f->rigs[i].Get()) b->SetVelocity(force - *g + offsets[i]);
+        *g = *g - engine::Physics::gravity() * v * 0.5f;
+    }));
+}
+
+void BotRagdollFall::OnTriggerEnter(engine::Collider& other) {
+    if (_skip || !other.CompareTag("Ground")) return;
+    if (engine::Rigidbody* own = mainRg.Get(); own && own->velocity().y > 0.f) return;
+    StopRoutine(_fallTween);
+    for (auto& r : rigs)
+        if (engine::Rigidbody* b = r.Get()) {
+            Vec3 v = b->velocity();
+            b->SetVelocity(Vec3(v.x, 0.f, v.z));
+            b->SetDrag(10.f);
+        }
+    _skip = true;
+    engine::Log::Debug("Fall");
+}
+
+}  // namespace game

@@ -1,0 +1,419 @@
+#include "game/bots/BotRunner.h"
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/time/Time.h"
+#include "game/bots/BotFollowTarget.h"
+#include "game/bots/BotRace.h"
+#include "game/bots/BotRagdollFall.h"
+#include "game/bots/BotSteering.h"
+#include "game/bots/BotTween.h"
+#include "game/bots/PlayerPathWriter.h"
+#include "game/runner/PlayerRunner.h"
+
+namespace game {
+
+using engine::Quat;
+using engine::Rigidbody;
+using engine::RigidbodyConstraints;
+using engine::Vec3;
+namespace math = engine::math;
+
+namespace {
+float UniformFloat(float lo, float hi) {
+    std::uniform_real_distribution<float> d(lo, hi);
+    return d(engine::Engine::Current().random());
+}
+int UniformInt(int lo, int hi) {
+    std::uniform_int_distribution<int> d(lo, hi);
+    return d(engine::Engine::Current().random());
+}
+}  // namespace
+
+void BotRunner::Bind(engine::SettingsBinder& b) {
+    BaseRunner::Bind(b);
+    b("botSpeedDifference", botSpeedDifference)("canRespawn", canRespawn)("hitTextTutorial", hitTextTutorial)(
+        "_botDeathParticle", _botDeathParticle)("startDirection", startDirection)("minPlayerDistance",
+                                                                                   minPlayerDistance)(
+        "maxPlayerDistance", maxPlayerDistance)("hitArrow", hitArrow)("_ragdoll", _ragdoll)("racePositionText",
+                                                                                            racePositionText)(
+        "speedCurve", speedCurve)("agent", agent);
+}
+
+PlayerRunner* BotRunner::MainPlayer() { return BotRace::Player(); }
+
+// ---- start ----
+
+void BotRunner::OnStart() {
+    if (!rigidbody) rigidbody = GetComponent<Rigidbody>();
+    if (auto* p = particlesController.Get()) p->StopDustParticles();
+    if (!resurrected) {
+        engine::GameObject* finish = engine::FindWithTag("FinishMarker");
+        if (!finish) {
+            // Content error: progress cannot be measured without the finish marker.
+            engine::Log::Error("BotRunner '{}': no object tagged \"FinishMarker\" in the scene", gameObject()->name);
+        } else {
+            Vec3 f = finish->transform().position();
+            PlayerRunner* player = MainPlayer();
+            float playerZ = player ? player->transform().position().z : transform().position().z;
+            _finishPosition = f;
+            _startPosition = Vec3(f.x, f.y, playerZ + UniformFloat(-0.05f, 0.05f));
+            _startDistance = glm::length(_finishPosition - _startPosition);
+        }
+        if (auto* body = rigidbody.Get()) body->SetConstraints(RigidbodyConstraints::FreezeAll);
+    }
+    if (resurrected && _wayCompleteness < 0.8f) Boost(14.f, 0.f, 0.75f);
+    StartAI();
+}
+
+void BotRunner::StartAI() {
+    _moveDirection = Vec3(0.f, 0.f, 1.f);
+    _baseAgentSettings = agent;
+    _baseDirection = Vec3(1.f, 0.f, 0.f) * UniformFloat(-0.25f, 0.25f);
+    const size_t n = agent.scanRaysCount > 0 ? static_cast<size_t>(agent.scanRaysCount) : 0;
+    _targets.assign(n, 0.f);
+    _obstacles.assign(n, 0.f);
+    _calculatedDirections.assign(n, Vec3(0.f));
+    BotSteering::CalculateDirections(agent.scanRaysCount, _scanDirections);
+    _inAirAngle = math::AngleAxis(10.f, math::kRight);
+}
+
+void BotRunner::startRun(bool fromAir) {
+    if (isFinished) return;
+    _startSpeedDiff = botSpeedDifference;
+    if (!rigidbody) rigidbody = GetComponent<Rigidbody>();
+    Rigidbody* body = rigidbody.Get();
+    if (fromAir) {
+        if (body) body->AddForce(math::kUp * 100.f, engine::ForceMode::Impulse);
+        checkStack();
+    }
+    if (body) body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    if (auto* a = playerAnimator.Get()) a->StartRunAnimation();
+    isRun = true;
+    globalAngle = startDirection * static_cast<float>(UniformInt(0, 19)) * 0.5f;
+}
+
+// ---- every frame: pace and steering ----
+
+void BotRunner::Update() {
+    PlayerRunner* player = MainPlayer();
+    if (player && player->isRun && !player->isFinished)
+        playerSpeed = player->resultSpeed * botSpeedDifference;
+    else
+        playerSpeed = 400.f;
+    if (isDead) return;
+    CalculateAI();
+    ChooseDirection();
+    globalAngle = _moveDirection.x;
+}
+
+void BotRunner::CalculateAI() {
+    if (agent.scanRaysCount < 1 || _scanDirections.empty()) return;
+    BotSteering::Pose pose;
+    pose.position = transform().position();
+    pose.rotation = transform().rotation();
+    pose.inAir = inAir;
+    pose.targetDirection = targetDirection;
+    pose.baseDirection = _baseDirection;
+    pose.inAirAngle = _inAirAngle;
+    BotSteering::Scan(agent, pose, _scanDirections, _targets, _obstacles);
+}
+
+void BotRunner::ChooseDirection() {
+    PlayerRunner* player = MainPlayer();
+    float resultSpeed = player ? player->resultSpeed : 0.f;
+    BotSteering::ChooseDirection(_scanDirections, _targets, _obstacles, _calculatedDirections, safeDirection,
+                                 _moveDirection, resultSpeed);
+}
+
+void BotRunner::ApplyNewSettings(const BotAgentOverrideSettings& s) {
+    // Only the values with a counterpart in the scan settings change anything; the scan count
+    // stays as it was at AI start, so the buffers keep their size.
+    if (s.overrideAgentSize) agent.agentSize = s.agentSize;
+    if (s.overrideAgentOffset) agent.agentOffset = s.agentOffset;
+    if (s.overrideVisionDistance) agent.visionDistance = s.visionDistance;
+    if (s.overrideObstacleLayer) agent.obstacleAvoidLayer = s.obstacleLayer;
+}
+
+void BotRunner::RestoreBaseSettings() { agent = _baseAgentSettings; }
+
+// ---- every fixed step ----
+
+void BotRunner::CalculateSpeed() {
+    const float dt = engine::Time::fixedDeltaTime();
+    offZ = (1.f - std::fabs(globalAngle) / 180.f) * velocityForward;
+    offX = globalAngle / 90.f * 2.5f * limitVelocityForward;
+    botSpeedDifference = botSpeedDifference + (0.f - botSpeedDifference) * math::Clamp01(dt / 50.f);
+    limitSpeed = playerSpeed * speedCurve.Evaluate(_wayCompleteness) * (1.f + _respawnBoost) * (1.f + ZModifiersSum());
+    Vec3 g(0.f);
+    if (Rigidbody* body = rigidbody.Get(); body && body->useGravity()) g = Vec3(0.f, multiplyerGravityInAir, 0.f);
+    direction = Vec3(offX * speed, 0.f, offZ * speed) - g;
+    direction = CalculateCohesion(direction);
+}
+
+Vec3 BotRunner::CalculateCohesion(Vec3 force) const {
+    Vec3 sum(0.f);
+    const Vec3 me = transform().position();
+    const PlayerRunner* player = MainPlayer();
+    BotRace::ForEachRunner([&](BaseRunner& other) {
+        if (other.Id == Id || &other == this) return;
+        if (player && &other == static_cast<const BaseRunner*>(player)) return;
+        Vec3 d = me - other.transform().position();
+        float len = glm::length(d);
+        if (len > 0.00001f) sum += Vec3(d.x / len, 0.f, d.z / len);
+    });
+    return force + sum * 1.5f;
+}
+
+void BotRunner::CalculateRotation() {
+    Vec3 e = transform().eulerAngles();
+    transform().SetEulerAngles(Vec3(e.x, globalAngle, e.z));
+}
+
+void BotRunner::CalculateOther() {
+    BaseRunner::CalculateOther();
+    Rigidbody* body = rigidbody.Get();
+    if (!body) return;
+    if (!IgnoreYVelocityClamp) velocity.y = math::Clamp(velocity.y, -limitSpeedInGround, limitSpeedInGround);
+    float h = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+    if (h > limitSpeed && h > 0.f) {
+        float k = limitSpeed / h;
+        velocity.x *= k;
+        velocity.z *= k;
+    }
+    Vec3 n = _lastHitNormal;
+    if (!LockYVelocity) n.y = 0.f;
+    Vec3 c = velocity - body->velocity() - n * glm::length(engine::Physics::gravity());
+    float nn = glm::dot(n, n);
+    if (LockYVelocity && isOnBridge && nn >= FLT_MIN) c.y = c.y - n.y * glm::dot(n, c) / nn;
+    body->AddForce(c, engine::ForceMode::VelocityChange);
+}
+
+void BotRunner::OnLanding() { isJumped = false; }
+void BotRunner::OnJump() { inAir = true; }
+
+void BotRunner::OnRunnerUpdate() {
+    _distanceToMainPlayer = CalculateDistanceToMainPlayer();
+    if (isDead || !isRun) return;
+    PlayerRunner* player = MainPlayer();
+    if (_wayCompleteness < 0.9f && _canUseTeleport && player && !player->isFinished &&
+        _distanceToMainPlayer < minPlayerDistance)
+        Teleport();
+    ControlGhostMode();
+}
+
+float BotRunner::CalculateDistanceToMainPlayer() const {
+    PlayerRunner* player = MainPlayer();
+    if (!player) return 0.f;
+    Vec3 me = transform().position(), p = player->transform().position();
+    float d = glm::length(me - p);
+    return me.z > p.z ? d : -d;
+}
+
+// ---- catch-up ----
+
+void BotRunner::Teleport() {
+    PlayerPathWriter* path = BotRace::PlayerPath();
+    if (!path) return;
+    Vec3 p = path->GetPosition(0);
+    transform().SetPosition(p + Vec3(0.f, 0.f, -100.f));
+    Boost(14.f, UniformFloat(1.f, 2.f), 0.75f);
+    _canUseTeleport = false;
+    botSpeedDifference = _startSpeedDiff;
+    ++teleports;
+    StartRoutine(TeleportLock());
+}
+
+engine::Routine BotRunner::TeleportLock() {
+    co_await engine::WaitRealSeconds(5.f);
+    _canUseTeleport = true;
+}
+
+void BotRunner::Boost(float boost, float additionalTime, float power) {
+    PlayerRunner* player = MainPlayer();
+    if (!player) return;
+    float d = CalculateDistanceToMainPlayer();
+    // A player standing still gives no measure of how far behind the bot is (and would make
+    // the boost last for ever): no boost then.
+    if (!(player->resultSpeed > 0.f)) return;
+    float k = d / player->resultSpeed * boost;
+    if (!std::isfinite(k) || k >= 0.f) return;
+    engine::Ref<BotRunner> self(this);
+    StartRoutine(BotTween::Float(
+        power, 0.f, additionalTime - k, BotTween::kDefaultEase, [self](float x) {
+            BotRunner* b = self.Get();
+            if (!b) return;
+            if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f)
+                x = (1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x;
+            b->_respawnBoost = x;
+        }));
+}
+
+void BotRunner::ControlGhostMode() {
+    static const int ghostLayer = engine::LayerMask::NameToLayer("Ghost");
+    static const int playerLayer = engine::LayerMask::NameToLayer("Player");
+    if (_distanceToMainPlayer < 0.5f * minPlayerDistance) {
+        _ghostMode = true;
+        if (gameObject()->layer() != ghostLayer) gameObject()->SetLayer(ghostLayer);
+        globalAngle = 0.f;
+        _moveDirection.x = 0.f;
+    } else {
+        _ghostMode = false;
+        if (gameObject()->layer() != playerLayer) gameObject()->SetLayer(playerLayer);
+    }
+}
+
+// ---- death ----
+
+bool BotRunner::Die() {
+    if (!BaseRunner::Die()) return false;
+    ++deaths;
+    Rigidbody* body = rigidbody.Get();
+    lastVelocity = body ? body->velocity() : Vec3(0.f);
+    if (auto* hint = hitTextTutorial.Get()) hint->SetActive(false);
+    zSpeed = 0.f;
+    velocityForward = 0.f;
+    std::vector<engine::Collider*> colliders;
+    gameObject()->GetComponents(colliders);
+    for (auto* c : colliders) c->SetEnabled(false);
+    if (auto* cm = _playerCharModelmodel.Get()) {
+        cm->transform().SetParent(nullptr, true);
+        cm->enableRagdol(true, lastVelocity);
+    }
+    BotRace::RemoveRunner(this);
+    if (canRespawn) StartRoutine(RespawnRoutine());
+    return true;
+}
+
+void BotRunner::SpawnDeathParticle() {
+    PlayerCharModel* cm = _playerCharModelmodel.Get();
+    if (!cm || !_botDeathParticle) return;
+    engine::Transform* target = &cm->transform();
+    if (auto* fall = cm->GetComponentInChildren<BotRagdollFall>(true); fall && !fall->rigs.empty() && fall->rigs[0])
+        target = &fall->rigs[0]->transform();
+    engine::GameObject* fx = engine::Instantiate(_botDeathParticle, target->position(), Quat(1.f, 0.f, 0.f, 0.f));
+    if (!fx) return;
+    auto* follow = fx->AddComponent<BotFollowTarget>();
+    follow->target = target;
+}
+
+void BotRunner::ThrowRagdoll(Vec3 v) {
+    if (PlayerCharModel* cm = _playerCharModelmodel.Get())
+        if (auto* fall = cm->GetComponentInChildren<BotRagdollFall>(true)) fall->Fall(v);
+    _playerCharModelmodel.Reset();
+}
+
+void BotRunner::OnKill(bool isAddForce, bool showDeathParticle) {
+    if (showDeathParticle) SpawnDeathParticle();
+    if (isAddForce) ThrowRagdoll(lastVelocity);
+}
+
+void BotRunner::directedPunch(Vec3 direct, bool spawnDeathParticles) {
+    if (!Die()) return;
+    if (spawnDeathParticles) SpawnDeathParticle();
+    ThrowRagdoll(direct);
+}
+
+void BotRunner::OnCollisionEnter(const engine::Collision& collision) {
+    if (isDead || !collision.gameObject || !collision.gameObject->CompareTag("Obsticle")) return;
+    if (Die()) OnKill(false, true);
+}
+
+void BotRunner::OnTriggerEnterOther(engine::Collider& other) {
+    if (other.CompareTag("ObstacleDown")) {
+        if (Die()) OnKill(false, false);
+        return;
+    }
+    if (other.CompareTag("MainPlayer")) {
+        if (inAir || _isKickPending || isDead) return;
+        PlayerRunner* player = MainPlayer();
+        float px = player ? player->transform().position().x : other.transform().position().x;
+        bool isRight = transform().position().x > px;
+        BotRace::PlayKick(isRight);
+        _isKickPending = true;
+        StartRoutine(Kick(isRight));
+    }
+}
+
+engine::Routine BotRunner::Kick(bool isRight) {
+    co_await engine::NextFrame();
+    BotRace::EmitDamage(isRight);
+    if (Die()) OnKill(true, false);
+    BotRace::FlySkull(isRight);
+    BotRace::ShakeCamera();
+}
+
+engine::Routine BotRunner::RespawnRoutine() {
+    PlayerPathWriter* path = BotRace::PlayerPath();
+    Vec3 spawn = path ? path->preLastSuitablePosition() : transform().position();
+    if (Rigidbody* body = rigidbody.Get()) body->SetIsKinematic(true);
+    while (_distanceToMainPlayer > minPlayerDistance) co_await engine::NextFrame();
+    const engine::TemplateRef* botTemplate = BotRace::BotTemplate();
+    if (!botTemplate || !*botTemplate) {
+        engine::Log::Error("BotRunner: the race session has no bot template; '{}' is not replaced", gameObject()->name);
+        co_return;
+    }
+    engine::GameObject* go = engine::Instantiate(*botTemplate, spawn, Quat(1.f, 0.f, 0.f, 0.f));
+    BotRunner* bot = go ? go->GetComponent<BotRunner>() : nullptr;
+    if (!bot) {
+        engine::Log::Error("BotRunner: the bot template has no BotRunner");
+        co_return;
+    }
+    go->name = "Bot+" + bot->Id.ToString();
+    bot->resurrected = true;
+    bot->CopyFromAnother(*this);
+    bot->startRun(true);
+    bot->respawns = respawns + 1;
+    bot->deaths = deaths;
+    bot->teleports = teleports;
+    if (path)
+        if (auto* newPath = go->GetComponent<PlayerPathWriter>()) newPath->CopyPoints(*path);
+    engine::Transform* ragdoll = _ragdoll.Get();
+    if (ragdoll) ragdoll->SetParent(nullptr, true);
+    BotRace::AddRunner(bot);
+    BotRace::SortRunners();
+    engine::Destroy(gameObject());
+    if (ragdoll) engine::Destroy(ragdoll->gameObject(), 5.f);
+}
+
+void BotRunner::CopyFromAnother(const BotRunner& control) {
+    BaseRunner::CopyFromAnother(control);
+    // The skin follows the presentation's skin selector when the bot carries one.
+    _startSpeedDiff = control._startSpeedDiff;
+    botSpeedDifference = control._startSpeedDiff;
+}
+
+// ---- finish ----
+
+void BotRunner::StopOnFinish() {
+    Rigidbody* body = rigidbody.Get();
+    Vec3 v = body ? body->velocity() : Vec3(0.f);
+    if (auto* model = _model.Get()) model->SetRotation(Quat(1.f, 0.f, 0.f, 0.f));
+    isFinished = true;
+    isRun = false;
+    _wayCompleteness += 1.f;
+    engine::Ref<BotRunner> self(this);
+    StartRoutine(BotTween::Float(
+        0.f, 1.f, 1.f, BotTween::Ease::InCubic,
+        [self, v](float t) {
+            if (BotRunner* b = self.Get())
+                if (Rigidbody* rb = b->rigidbody.Get()) rb->SetVelocity(v * (1.f - math::Clamp01(t)));
+        },
+        [self] {
+            BotRunner* b = self.Get();
+            if (!b) return;
+            if (auto* a = b->playerAnimator.Get()) a->PlayFinishAnimation();
+            if (auto* p = b->particlesController.Get()) p->StopDustParticles();
+            if (Rigidbody* rb = b->rigidbody.Get())
+                rb->SetConstraints(RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX |
+                                   RigidbodyConstraints::FreezePositionZ);
+        }));
+}
+
+}  // namespace game

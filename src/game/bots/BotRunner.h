@@ -1,0 +1,113 @@
+// The computer-controlled runner: its pace follows the player's speed (rubber-banding), it
+// steers by scanning a fan of directions every frame, teleports and boosts when far behind,
+// turns ghost further back, dies on obstacles, hazards, kicks and stomps, and is replaced by a
+// fresh bot behind the player once the player is far enough ahead.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Curve.h"
+#include "engine/core/Guid.h"
+#include "engine/physics/Collision.h"
+#include "engine/routine/Routine.h"
+#include "game/bots/BotAgentOverrideSettings.h"
+#include "game/bots/BotAgentSettings.h"
+#include "game/runner/BaseRunner.h"
+
+namespace game {
+
+class PlayerRunner;
+class PlayerPathWriter;
+
+class BotRunner : public BaseRunner {
+    ENGINE_COMPONENT(BotRunner)
+public:
+    float botSpeedDifference = 0.f;
+    float playerSpeed = 0.f;
+    bool canRespawn = true;
+    engine::Ref<engine::GameObject> hitTextTutorial;
+    engine::TemplateRef _botDeathParticle;
+    float startDirection = 0.f;
+    float minPlayerDistance = -60.f;
+    float maxPlayerDistance = 60.f;
+    engine::Ref<engine::GameObject> hitArrow;
+    engine::Ref<engine::Transform> _ragdoll;
+    float _distanceToMainPlayer = 0.f;
+    float _respawnBoost = 0.f;
+    bool _ghostMode = false;
+    bool _canUseTeleport = true;
+    bool _isKickPending = false;
+    float _startSpeedDiff = 0.f;
+    // The floating race-position label; the race counter writes its text.
+    engine::Ref<engine::GameObject> racePositionText;
+    Vec3 lastVelocity{0.f};
+    Vec3 _moveDirection{0.f, 0.f, 1.f};
+    engine::Curve speedCurve = engine::Curve::Constant(1.f);
+
+    // Steering state and settings.
+    BotAgentSettings _baseAgentSettings;
+    std::vector<Vec3> _scanDirections;
+    std::vector<Vec3> _calculatedDirections;
+    std::vector<float> _targets;
+    std::vector<float> _obstacles;
+    Vec3 _baseDirection{0.f};
+    Vec3 targetDirection{0.f};
+    engine::Quat _inAirAngle{1.f, 0.f, 0.f, 0.f};
+    BotAgentSettings agent;
+    Vec3 safeDirection{0.f};
+
+    std::optional<engine::Guid> currentMagnetizerId;
+
+    // Counts kept for the race report (not part of the bot's behaviour).
+    int teleports = 0;
+    int deaths = 0;
+    int respawns = 0;
+
+    void startRun(bool fromAir);
+    void directedPunch(Vec3 direct, bool spawnDeathParticles);
+    void OnKill(bool isAddForce, bool showDeathParticle);
+    void ApplyNewSettings(const BotAgentOverrideSettings& settings);
+    void RestoreBaseSettings();
+
+    bool Die() override;
+    void StopOnFinish() override;
+    void CalculateOther() override;
+    void OnTriggerEnterOther(engine::Collider& other) override;
+
+    void Bind(engine::SettingsBinder& b) override;
+    void Update() override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+    // The steering step of one frame (scan, then choice); public so tests and the benchmark can
+    // drive it without a frame.
+    void CalculateAI();
+    void ChooseDirection();
+
+    float CalculateDistanceToMainPlayer() const;
+    Vec3 CalculateCohesion(Vec3 force) const;
+    // The player's runner through the race session, or null.
+    static PlayerRunner* MainPlayer();
+
+protected:
+    void OnStart() override;
+    void CalculateRotation() override;
+    void OnLanding() override;
+    void OnJump() override;
+    void CalculateSpeed() override;
+    void OnRunnerUpdate() override;
+
+private:
+    void StartAI();
+    void Boost(float boost, float additionalTime, float power);
+    void Teleport();
+    void ControlGhostMode();
+    void CopyFromAnother(const BotRunner& control);
+    void SpawnDeathParticle();
+    void ThrowRagdoll(Vec3 velocity);
+    engine::Routine RespawnRoutine();
+    engine::Routine TeleportLock();
+    engine::Routine Kick(bool isRight);
+};
+
+}  // namespace game

@@ -1,0 +1,63 @@
+#include "game/bots/BotsLevelSpawn.h"
+
+#include <vector>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Engine.h"
+#include "game/bots/BotRunner.h"
+#include "game/bots/SpawnLayout.h"
+#include "game/runner/PlayerRunner.h"
+#include "game/ui/Utilities.h"
+
+namespace game {
+
+using engine::Vec3;
+
+void BotsLevelSpawn::Bind(engine::SettingsBinder& b) {
+    b("botCount", botCount)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
+        "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount", horizontalCount)(
+        "verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset);
+}
+
+void BotsLevelSpawn::Awake() { Spawn(); }
+
+void BotsLevelSpawn::Spawn() {
+    placedBots = 0;
+    engine::GameObject* playerObject = engine::FindWithTag("MainPlayer");
+    PlayerRunner* player = playerObject ? playerObject->GetComponent<PlayerRunner>() : nullptr;
+    if (!player) {
+        engine::Log::Error("BotsLevelSpawn: no player runner tagged \"MainPlayer\"; the bots stay where they are");
+        return;
+    }
+    if (horizontalCount < 1) {
+        engine::Log::Error("BotsLevelSpawn: horizontalCount must be at least 1 (is {})", horizontalCount);
+        return;
+    }
+    std::vector<Vec3> places;
+    places.reserve(static_cast<size_t>(std::max(0, horizontalCount * std::max(verticalCount, 1))));
+    SpawnLayout::CalculatePlaces(botCount, horizontalCount, offset, places);
+    const Vec3 origin = player->transform().position() + positionOffset;
+    for (Vec3& p : places) p += origin;
+
+    std::vector<float> factors;
+    SpawnLayout::CalculateSpeedFactors(places.size(), horizontalCount, maxSpeedDiff, speedDiffIncrease, factors);
+    SpawnLayout::Shuffle(factors, Utilities::rng());
+
+    std::vector<BotRunner*> bots = engine::FindObjectsOfType<BotRunner>(true);
+    // A level with fewer bots than places lays out the bots it has rather than reading past them.
+    const size_t n = std::min(places.size(), bots.size());
+    if (bots.size() < places.size())
+        engine::Log::Warning("BotsLevelSpawn: {} places but only {} bots in the scene", places.size(), bots.size());
+    for (size_t k = 0; k < n; ++k) {
+        BotRunner* bot = bots[k];
+        bot->transform().SetPosition(places[k]);
+        bot->botSpeedDifference = factors[k];
+        bot->gameObject()->SetActive(true);
+        bot->canRespawn = canBotsRespawn;
+        if (botsTutorialArrow)
+            if (engine::GameObject* arrow = bot->hitArrow.Get()) arrow->SetActive(true);
+    }
+    placedBots = static_cast<int>(n);
+}
+
+}  // namespace game

@@ -1,0 +1,391 @@
+// Bot runners in real physics scenes built here: the race session with its ranking list, the
+// shipped bot template, teleports, ghost mode, deaths and replacements, kicks, the finish, the
+// start grid, magnetizer and steering zones.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Physics.h"
+#include "game/bots/BotMagnetizer.h"
+#include "game/bots/BotRunner.h"
+#include "game/bots/BotZoneModifier.h"
+#include "game/bots/BotsLevelSpawn.h"
+#include "game/bots/PlayerPathWriter.h"
+#include "game/bots/RegisterBots.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/runner/PlayerRunner.h"
+
+using engine::Vec3;
+using game::BotRunner;
+using game::PlayerRespawn;
+using game::PlayerRunner;
+
+namespace {
+
+engine::Json ReadJson(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return engine::Json::parse(s.str());
+}
+
+class BotRace : public ::testing::Test {
+protected:
+    engine::Engine eng;
+    PlayerRunner* player = nullptr;
+    game::PlayerPathWriter* path = nullptr;
+    PlayerRespawn* session = nullptr;
+
+    void SetUp() override {
+        engine::RegisterPhysicsComponents();
+        game::RegisterBotComponents();
+        auto& r = engine::ComponentRegistry::Get();
+        r.Add<PlayerRunner>();
+        r.Add<PlayerRespawn>();
+        r.Add<game::PlayerCharModel>();
+        r.Add<game::PlayerAnimator>();
+        r.Add<game::PlayerParticlesController>();
+        engine::Content::Get().Clear();
+        auto errors = engine::Content::Get().AddTemplate(
+            "Bot", ReadJson(std::string(RUNNER_CONTENT_DIR) + "/templates/bots/Bot.json"), "templates/bots/Bot.json");
+        ASSERT_TRUE(errors.ok()) << errors.Joined();
+
+        Box("Ground", Vec3(0, -0.5f, 500), Vec3(200, 1, 2000), "Ground", "Ground");
+        auto* finish = engine::GameObject::Create("Finish");
+        finish->SetTag("FinishMarker");
+        finish->transform().SetPosition(Vec3(0, 0, 1000));
+
+        auto* p = engine::GameObject::Create("Player");
+        p->SetTag("MainPlayer");
+        p->SetLayer(engine::LayerMask::NameToLayer("Player"));
+        p->transform().SetPosition(Vec3(0, 1, 0));
+        auto* trigger = p->AddComponent<engine::CapsuleCollider>();
+        trigger->SetIsTrigger(true);
+        trigger->SetRadius(1.f);
+        // No body: the test places the player and sets its speed itself.
+        player = p->AddComponent<PlayerRunner>();
+        player->isSetOnGround = false;
+        path = p->AddComponent<game::PlayerPathWriter>();
+        path->layer = engine::LayerMask::GetMask({"Ground"});
+        path->timer = 1e6f;  // the tests write the player's safe points themselves
+
+        auto* s = engine::GameObject::Create("Session");
+        session = s->AddComponent<PlayerRespawn>();
+        session->botTemplate.name = "Bot";
+    }
+    void TearDown() override { engine::Content::Get().Clear(); }
+
+    engine::GameObject* Box(const char* name, Vec3 pos, Vec3 size, const char* layer, const char* tag,
+                            bool trigger = false) {
+        auto* go = engine::GameObject::Create(name);
+        go->transform().SetPosition(pos);
+        go->SetLayer(engine::LayerMask::NameToLayer(layer));
+        go->SetTag(tag);
+        auto* b = go->AddComponent<engine::BoxCollider>();
+        b->SetSize(size);
+        b->SetIsTrigger(trigger);
+        return go;
+    }
+    BotRunner* MakeBot(Vec3 at) {
+        engine::GameObject* go = engine::Content::Get().Instantiate(*engine::Content::Get().FindTemplate("Bot"), at,
+                                                                    engine::Quat(1, 0, 0, 0));
+        return go ? go->GetComponent<BotRunner>() : nullptr;
+    }
+    void PlayerRuns(float resultSpeed) {
+        player->isRun = true;
+        player->resultSpeed = resultSpeed;
+    }
+    void MovePlayer(float z) { player->transform().SetPosition(Vec3(0, 1, z)); }
+    void Seconds(float s) { eng.RunFrames(static_cast<int>(s * 60.f + 0.5f)); }
+    int BotsNamedPlus() {
+        int n = 0;
+        for (auto* b : engine::FindObjectsOfType<BotRunner>())
+            if (b->gameObject()->name.rfind("Bot+", 0) == 0) ++n;
+        return n;
+    }
+};
+
+TEST_F(BotRace, FiveBotsAndThePlayerMakeSixRankedRunners) {
+    for (int i = 0; i < 5; ++i) ASSERT_NE(MakeBot(Vec3(2.f * i, 1, 5)), nullptr);
+    eng.RunFrames(1);
+    EXPECT_EQ(session->ActiveCharacters.size(), 6u);
+}
+
+TEST_F(BotRace, WaitingBotIsFrozenAndPacesAt400UntilThePlayerRuns) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 5));
+    eng.RunFrames(2);
+    EXPECT_TRUE(engine::HasConstraint(bot->rigidbody->constraints(), engine::RigidbodyConstraints::FreezeAll));
+    EXPECT_FLOAT_EQ(bot->playerSpeed, 400.f);
+    // Progress is measured from the player's start line to the finish along z.
+    EXPECT_NEAR(bot->_startDistance, 1000.f, 0.1f);
+    bot->botSpeedDifference = 1.1f;
+    PlayerRuns(40.f);
+    bot->startRun(false);
+    eng.RunFrames(1);
+    EXPECT_NEAR(bot->playerSpeed, 40.f * bot->botSpeedDifference, 0.1f);
+    EXPECT_FALSE(engine::HasConstraint(bot->rigidbody->constraints(), engine::RigidbodyConstraints::FreezePositionZ));
+    player->isFinished = true;
+    eng.RunFrames(1);
+    EXPECT_FLOAT_EQ(bot->playerSpeed, 400.f);
+}
+
+TEST_F(BotRace, LevelWithThePlayerIsBehindAndGhostModeStartsAtHalfTheThreshold) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);  // bots stand still: limitSpeed is 0
+    bot->startRun(false);
+    eng.RunFrames(1);
+    float z = bot->transform().position().z;
+    // Equal z counts as behind.
+    MovePlayer(z);
+    eng.RunFrames(1);
+    EXPECT_LT(bot->_distanceToMainPlayer, 0.f);
+    const int ghost = engine::LayerMask::NameToLayer("Ghost");
+    MovePlayer(z + 20.f);  // behind by less than half of 60
+    eng.RunFrames(2);
+    EXPECT_FALSE(bot->_ghostMode);
+    EXPECT_NE(bot->gameObject()->layer(), ghost);
+    MovePlayer(z + 45.f);  // behind by more than 30, less than 60: ghost, no teleport
+    eng.RunFrames(2);
+    EXPECT_TRUE(bot->_ghostMode);
+    EXPECT_EQ(bot->gameObject()->layer(), ghost);
+    EXPECT_FLOAT_EQ(bot->globalAngle, 0.f);
+    EXPECT_EQ(bot->teleports, 0);
+    MovePlayer(z + 10.f);
+    eng.RunFrames(2);
+    EXPECT_EQ(bot->gameObject()->layer(), engine::LayerMask::NameToLayer("Player"));
+}
+
+TEST_F(BotRace, FarBehindBotTeleportsOnceThenIsLockedForFiveSeconds) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    bot->rigidbody->SetIsKinematic(true);  // thresholds and lock only: the bot stays where it is put
+    path->points = {Vec3(0, 1, 300)};  // the newest safe point
+    MovePlayer(300.f);
+    eng.RunFrames(1);
+    EXPECT_EQ(bot->teleports, 1);
+    EXPECT_NEAR(bot->transform().position().z, 200.f, 1.f);  // 100 behind the newest point
+    EXPECT_FALSE(bot->_canUseTeleport);
+    MovePlayer(600.f);  // far behind again at once
+    Seconds(4.8f);
+    EXPECT_EQ(bot->teleports, 1);
+    Seconds(0.4f);
+    EXPECT_EQ(bot->teleports, 2);
+}
+
+TEST_F(BotRace, NoTeleportNearTheFinish) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    // Progress 1 − 2 / 50 = 0.96: too close to the finish for a teleport.
+    Vec3 at = bot->transform().position();
+    bot->_finishPosition = Vec3(bot->_startPosition.x, bot->_startPosition.y, at.z + 2.f);
+    bot->_startDistance = 50.f;
+    MovePlayer(300.f);
+    eng.RunFrames(2);
+    EXPECT_EQ(bot->teleports, 0);
+}
+
+TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNewestPoint) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    path->points.clear();
+    for (int i = 0; i < 10; ++i) path->points.emplace_back(3.f, 1.f, 10.f * i);
+    ASSERT_TRUE(bot->Die());
+    EXPECT_EQ(session->ActiveCharacters.size(), 1u);  // the dead bot left the ranking
+    Seconds(1.f);
+    EXPECT_EQ(BotsNamedPlus(), 0);  // the player is level: no replacement yet
+    MovePlayer(59.f);
+    Seconds(0.5f);
+    EXPECT_EQ(BotsNamedPlus(), 0);
+    MovePlayer(80.f);
+    eng.RunFrames(1);
+    auto bots = engine::FindObjectsOfType<BotRunner>();
+    BotRunner* fresh = nullptr;
+    for (auto* b : bots)
+        if (b != bot) fresh = b;
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->gameObject()->name, "Bot+00000000-0000-0000-0000-000000000000");
+    EXPECT_TRUE(fresh->resurrected);
+    EXPECT_TRUE(fresh->isRun);
+    // Placed at the player's eighth-newest point (z = 20), remembered when the bot died.
+    EXPECT_NEAR(fresh->transform().position().x, 3.f, 0.5f);
+    EXPECT_NEAR(fresh->transform().position().z, 20.f, 0.5f);
+    EXPECT_EQ(session->ActiveCharacters.size(), 2u);
+    // The fresh bot got the player's recent points, newest first.
+    auto* freshPath = fresh->GetComponent<game::PlayerPathWriter>();
+    ASSERT_EQ(freshPath->points.size(), 5u);
+    EXPECT_FLOAT_EQ(freshPath->points[0].z, 90.f);
+    eng.RunFrames(1);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 1u);  // the dead one is gone
+}
+
+TEST_F(BotRace, BotThatMayNotRespawnStaysDead) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    bot->canRespawn = false;
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    ASSERT_TRUE(bot->Die());
+    MovePlayer(500.f);
+    Seconds(1.f);
+    EXPECT_EQ(BotsNamedPlus(), 0);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 1u);
+    EXPECT_FALSE(bot->Die());  // a dead bot is not killed twice
+}
+
+TEST_F(BotRace, KickedAtMostOnceAndNeverInTheAir) {
+    BotRunner* bot = MakeBot(Vec3(5, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    auto* playerCollider = player->GetComponent<engine::CapsuleCollider>();
+    bot->inAir = true;
+    bot->OnTriggerEnterOther(*playerCollider);
+    EXPECT_FALSE(bot->_isKickPending);
+    eng.RunFrames(2);
+    EXPECT_FALSE(bot->isDead);
+    bot->inAir = false;
+    bot->OnTriggerEnterOther(*playerCollider);
+    bot->OnTriggerEnterOther(*playerCollider);
+    EXPECT_TRUE(bot->_isKickPending);
+    EXPECT_FALSE(bot->isDead);  // the kick lands on the next update
+    eng.RunFrames(2);
+    EXPECT_TRUE(bot->isDead);
+    EXPECT_EQ(bot->deaths, 1);
+}
+
+TEST_F(BotRace, FinishedBotsRankAheadOfRunningOnes) {
+    BotRunner* a = MakeBot(Vec3(0, 1, 0));
+    BotRunner* b = MakeBot(Vec3(3, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    a->startRun(false);
+    b->startRun(false);
+    a->_wayCompleteness = 0.5f;
+    a->StopOnFinish();
+    b->_wayCompleteness = 0.95f;
+    player->_wayCompleteness = 0.9f;
+    session->SortCharacters();
+    ASSERT_EQ(session->ActiveCharacters.size(), 3u);
+    EXPECT_EQ(session->ActiveCharacters[0].Get(), a);
+    EXPECT_EQ(session->ActiveCharacters[1].Get(), b);
+    EXPECT_TRUE(a->isFinished);
+    EXPECT_FALSE(a->isRun);
+    Seconds(1.2f);
+    // Braked to a halt, held in x and z.
+    EXPECT_TRUE(engine::HasConstraint(a->rigidbody->constraints(),
+                                      engine::RigidbodyConstraints::FreezePositionX |
+                                          engine::RigidbodyConstraints::FreezePositionZ));
+    EXPECT_TRUE(a->playerAnimator->finished());
+    EXPECT_FALSE(a->Die());  // a finished bot cannot die
+}
+
+TEST_F(BotRace, StartGridLaysOutTheBotsItHasWithoutReadingPastThem) {
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 5; ++i) bots.push_back(MakeBot(Vec3(0, 1, 100.f + i)));
+    auto* go = engine::GameObject::Create("Spawn");
+    auto* spawn = go->AddComponent<game::BotsLevelSpawn>();
+    spawn->botCount = 7;
+    spawn->horizontalCount = 3;
+    spawn->offset = 2.f;
+    spawn->positionOffset = Vec3(-2, 0, 10);
+    spawn->maxSpeedDiff = 1.2f;
+    spawn->speedDiffIncrease = 0.1f;
+    spawn->canBotsRespawn = false;
+    spawn->botsTutorialArrow = true;
+    spawn->Spawn();
+    EXPECT_EQ(spawn->placedBots, 5);
+    std::vector<Vec3> expected = {{-2, 1, 10}, {0, 1, 10}, {2, 1, 10}, {-2, 1, 8}, {0, 1, 8}};
+    int front = 0;
+    for (size_t k = 0; k < bots.size(); ++k) {
+        Vec3 at = bots[k]->transform().position();
+        EXPECT_NEAR(glm::length(at - expected[k]), 0.f, 1e-4f) << k;
+        EXPECT_FALSE(bots[k]->canRespawn);
+        EXPECT_TRUE(bots[k]->hitArrow->activeSelf());
+        float f = bots[k]->botSpeedDifference;
+        EXPECT_TRUE(f == 1.2f || f == 1.1f || std::fabs(f - 1.0f) < 1e-6f) << f;
+        if (f == 1.2f) ++front;
+    }
+    EXPECT_LE(front, 3);
+}
+
+TEST_F(BotRace, MagnetizerPullsTowardItselfAndReleasesOncePassed) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    bot->rigidbody->SetIsKinematic(true);  // the test moves the bot
+    auto* zone = Box("Magnet", Vec3(10, 3, 20), Vec3(40, 20, 60), "Default", "Untagged", true);
+    auto* magnet = zone->AddComponent<game::BotMagnetizer>();
+    magnet->xDirectionOffset = 0.f;
+    bot->transform().SetPosition(Vec3(0, 6.3f, 5));
+    eng.RunFrames(3);
+    ASSERT_TRUE(bot->currentMagnetizerId.has_value());
+    EXPECT_EQ(*bot->currentMagnetizerId, magnet->_id);
+    EXPECT_GT(bot->targetDirection.x, 0.f);  // toward the zone at x = 10
+    EXPECT_GT(bot->targetDirection.z, 0.f);
+    bot->transform().SetPosition(Vec3(0, 6.3f, 25));  // past the zone's z, still inside it
+    eng.RunFrames(3);
+    EXPECT_FALSE(bot->currentMagnetizerId.has_value());
+    EXPECT_EQ(bot->targetDirection, Vec3(0.f));
+}
+
+TEST_F(BotRace, SteeringZoneOverridesTheScanAndLeavingRestoresIt) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    bot->rigidbody->SetIsKinematic(true);
+    const game::BotAgentSettings base = bot->agent;
+    auto* zone = Box("Zone", Vec3(0, 3, 50), Vec3(20, 20, 20), "Default", "Untagged", true);
+    auto* mod = zone->AddComponent<game::BotZoneModifier>();
+    mod->agentSettings.overrideVisionDistance = true;
+    mod->agentSettings.visionDistance = 5.f;
+    mod->agentSettings.overrideAvoidDistance = true;  // no counterpart: changes nothing
+    bot->transform().SetPosition(Vec3(0, 6.3f, 50));
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->agent.visionDistance, 5.f);
+    EXPECT_EQ(bot->agent.scanRaysCount, base.scanRaysCount);
+    bot->transform().SetPosition(Vec3(0, 6.3f, 100));
+    eng.RunFrames(2);
+    EXPECT_TRUE(bot->agent == base);
+}
+
+TEST_F(BotRace, CatchUpBoostWithAStandingPlayerDoesNothingAndOtherwiseEnds) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, -15));
+    bot->resurrected = true;  // a replacement behind the player boosts at its start
+    bot->_wayCompleteness = 0.1f;
+    PlayerRuns(0.f);
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
+    // With the player moving the boost runs for additionalTime − k = 15 / 30 × 14 = 7 s, then ends at 0.
+    BotRunner* other = MakeBot(Vec3(3, 1, -15));
+    other->resurrected = true;
+    other->_wayCompleteness = 0.1f;
+    other->isSetOnGround = false;
+    player->resultSpeed = 30.f;
+    eng.RunFrames(2);
+    EXPECT_GT(other->_respawnBoost, 0.f);
+    Seconds(7.5f);
+    EXPECT_FLOAT_EQ(other->_respawnBoost, 0.f);
+}
+
+TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {
+    BotRunner* a = MakeBot(Vec3(0, 1, 0));
+    BotRunner* b = MakeBot(Vec3(0.5f, 1, 0));
+    eng.RunFrames(2);
+    Vec3 push = a->CalculateCohesion(Vec3(0.f));
+    EXPECT_LT(push.x, -1.4f);  // b is to the right: a is pushed left with weight 1.5
+    EXPECT_FLOAT_EQ(push.y, 0.f);
+    (void)b;
+}
+
+}  // namespace

@@ -13,12 +13,12 @@ void UIScreen::Awake() {
 }
 
 bool UIScreen::CanvasActive() const {
-    engine::GameObject* canvas = domainCanvas.Get();
-    return canvas && canvas->activeInHierarchy();
+    engine::Canvas* canvas = domainCanvas.Get();
+    return canvas && canvas->isActiveAndEnabled();
 }
 
 void UIScreen::SetCanvasActive(bool on) {
-    if (engine::GameObject* canvas = domainCanvas.Get()) canvas->SetActive(on);
+    if (engine::Canvas* canvas = domainCanvas.Get()) canvas->gameObject()->SetActive(on);
 }
 
 void UIScreen::Show() {

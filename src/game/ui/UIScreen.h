@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Canvas.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ class UIScreen : public engine::Component {
 public:
     // The canvas object the screen shows and hides; the screen itself sits on an object that
     // stays active, so its routines keep running while the canvas is off.
-    engine::Ref<engine::GameObject> domainCanvas;
+    engine::Ref<engine::Canvas> domainCanvas;
     bool deactivateOnStart = false;
     engine::Ref<UIManager> manager;
     bool mustBeVisible = false;

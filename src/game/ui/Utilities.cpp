@@ -55,6 +55,27 @@ engine::Sequence Utilities::DOLoopedPulse(engine::Transform& transform) {
     return s;
 }
 
+engine::Tween Utilities::Fade(engine::CanvasGroup& group, float alpha, float duration) {
+    engine::Ref<engine::CanvasGroup> ref(&group);
+    return engine::Tweens::To([ref] { return ref ? ref->alpha : 0.f; },
+                              [ref](float v) {
+                                  if (ref) ref->alpha = v;
+                              },
+                              alpha, duration)
+        .SetLink(group.gameObject());
+}
+
+engine::Tween Utilities::DOFadeAlphaUI(engine::Graphic& graphic, float endAlpha, float duration) {
+    engine::Ref<engine::Graphic> ref(&graphic);
+    return engine::Tweens::Fade([ref] { return ref ? ref->color : engine::Color(); },
+                                [ref](engine::Color c) {
+                                    if (ref) ref->color = c;
+                                },
+                                endAlpha, duration)
+        .SetTarget(&graphic)
+        .SetLink(graphic.gameObject());
+}
+
 void Utilities::Get3DSizeCurveToVector3(const engine::ParticleMainModule& main, engine::Vec3& min, engine::Vec3& max) {
     min = main.startSizeMin;
     max = main.startSizeMax;

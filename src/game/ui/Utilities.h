@@ -11,6 +11,8 @@
 #include "engine/core/Math.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
 
 namespace game {
 
@@ -49,6 +51,11 @@ public:
                                          std::function<void(engine::Color)> result, bool fast);
     // Endless attention pulse: dip to 92.5 % of the x scale and spring back, twice, then a short pause.
     static engine::Sequence DOLoopedPulse(engine::Transform& transform);
+
+    // Opacity group's alpha from where it is to `alpha`; linked to the group's object.
+    static engine::Tween Fade(engine::CanvasGroup& group, float alpha, float duration);
+    // Only the alpha of a graphic's colour; the graphic is the tween's target (Tweens::Kill(&graphic)).
+    static engine::Tween DOFadeAlphaUI(engine::Graphic& graphic, float endAlpha, float duration);
 
     // Particle start sizes as (min, max) vectors and back.
     static void Get3DSizeCurveToVector3(const engine::ParticleMainModule& main, engine::Vec3& min, engine::Vec3& max);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Canvas.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIScreen.h"
 
@@ -48,7 +49,7 @@ FramesScreen* MakeScreen(bool deactivateOnStart, GameObject** canvasOut = nullpt
     GameObject* canvas = GameObject::Create("Canvas", &screenObject->transform());
     screenObject->SetActive(false);
     auto* screen = screenObject->AddComponent<FramesScreen>();
-    screen->domainCanvas = canvas;
+    screen->domainCanvas = canvas->AddComponent<engine::Canvas>();
     screen->deactivateOnStart = deactivateOnStart;
     screenObject->SetActive(true);
     if (canvasOut) *canvasOut = canvas;

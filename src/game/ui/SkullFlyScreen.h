@@ -1,0 +1,36 @@
+// Overlay on which a skull flies from where the player knocked a runner down to the HUD's
+// knock-down counter; the counter is bumped when the skull arrives.
+#pragma once
+#include <array>
+#include <functional>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Math.h"
+#include "game/ui/UIScreen.h"
+
+namespace game {
+
+class SkullFlyScreen : public UIScreen {
+    ENGINE_COMPONENT(SkullFlyScreen)
+public:
+    engine::TemplateRef skullTemplate;
+    engine::Ref<engine::Transform> targetPosition;
+
+    // Seconds from SpawnSkull to onComplete: grow 0.5 s, then the 1 s flight.
+    static constexpr float kFlightSeconds = 1.5f;
+
+    // Starts one skull at the screen point of `worldPositionOfPoint`; any number may fly at once.
+    void SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function<void()> onComplete);
+
+    // The three path points for a flight from `start` to `end`; `i` is -1 or 0 (the bend's side).
+    static std::array<engine::Vec3, 3> SkullPath(engine::Vec3 start, engine::Vec3 end, int i);
+
+    void Bind(engine::SettingsBinder& b) override;
+
+protected:
+    void OnStart() override;
+    engine::Routine OnShow() override;
+    engine::Routine OnHide() override;
+};
+
+}  // namespace game

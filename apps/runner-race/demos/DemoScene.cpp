@@ -103,7 +103,9 @@ bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEa
     Shader::SetGlobalVector("_V_CW_Offset", Vec4(0.f));
     Camera3rdPerson();
 
-    auto box = Mesh::Box(Vec3(1.f), 4);
+    // Track segments carry extra vertices so the world bend curves them; blocks are small.
+    auto segment = Mesh::Box(Vec3(1.f), 4);
+    auto box = Mesh::Box(Vec3(1.f));
     auto trackA = std::make_shared<Material>(ShaderKind::Toon, "TrackA");
     trackA->SetColor(Color(0.85f, 0.85f, 0.9f));
     auto trackB = std::make_shared<Material>(ShaderKind::Toon, "TrackB");
@@ -116,7 +118,7 @@ bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEa
     // Track: segments 6 wide and 8 long; the remaining boxes line both sides as blocks.
     int segments = std::min(boxes, 60);
     for (int i = 0; i < segments; ++i)
-        Box("Track", Vec3(0.f, -0.25f, -4.f + 8.f * i + 4.f), Vec3(6.f, 0.5f, 8.f), i % 2 ? trackB : trackA, box);
+        Box("Track", Vec3(0.f, -0.25f, -4.f + 8.f * i + 4.f), Vec3(6.f, 0.5f, 8.f), i % 2 ? trackB : trackA, segment);
     for (int i = segments; i < boxes; ++i) {
         int k = i - segments;
         float sideX = (k % 2 ? 1.f : -1.f) * (5.f + static_cast<float>(k % 7));
@@ -139,7 +141,7 @@ bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEa
         float x = (i % 2 ? 1.f : -1.f) * (2.2f + static_cast<float>(i) * 0.3f);
         ParticleSystem* ps = Particles("Particles", Vec3(x, 0.2f, 6.f + 4.f * i), colors[i % 5], particlesEach,
                                        static_cast<float>(particlesEach) / 2.f, i % 2 == 0);
-        ps->Emit(particlesEach / 2);  // start full so a first picture shows them
+        ps->Emit(particlesEach);  // start full so a first picture shows them
     }
     return true;
 }

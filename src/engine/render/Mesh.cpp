@@ -43,8 +43,9 @@ void Mesh::RecalculateNormals() {
     for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
         uint32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
-        // Left-handed, clockwise front faces seen from outside: cross(b - a, c - a) points out.
-        Vec3 n = glm::cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        // Triangles wind so that cross(c - a, b - a) points out of the front face (the order the
+        // renderer treats as front in its left-handed view).
+        Vec3 n = glm::cross(vertices[c] - vertices[a], vertices[b] - vertices[a]);
         normals[a] += n;
         normals[b] += n;
         normals[c] += n;
@@ -69,7 +70,7 @@ void AddFace(Mesh& m, Vec3 origin, Vec3 u, Vec3 v, Vec3 normal, int n) {
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             uint32_t a = base + j * (n + 1) + i, b = a + 1, c = a + (n + 1), d = c + 1;
-            // cross(u, v) = normal: (a, c, b) is clockwise seen from the front in a left-handed view.
+            // Wound so that cross(c - a, b - a) points along `normal` (see RecalculateNormals).
             if (!flip) {
                 m.triangles.insert(m.triangles.end(), {a, c, b, b, c, d});
             } else {
@@ -105,7 +106,7 @@ void AddRevolution(Mesh& m, const std::vector<ProfilePoint>& profile, int segmen
         for (int i = 0; i < segments; ++i) {
             uint32_t a = base + j * (segments + 1) + i, b = a + 1, c = a + (segments + 1), d = c + 1;
             // Profile rows go upward (y grows), angle grows from +z toward +x.
-            m.triangles.insert(m.triangles.end(), {a, b, c, b, d, c});
+            m.triangles.insert(m.triangles.end(), {a, c, b, b, c, d});
         }
 }
 
@@ -124,9 +125,9 @@ void AddDisc(Mesh& m, float radius, float y, bool up, int segments) {
     for (int i = 0; i < segments; ++i) {
         uint32_t a = centre + 1 + i, b = a + 1;
         if (up)
-            m.triangles.insert(m.triangles.end(), {centre, a, b});
-        else
             m.triangles.insert(m.triangles.end(), {centre, b, a});
+        else
+            m.triangles.insert(m.triangles.end(), {centre, a, b});
     }
 }
 
@@ -153,7 +154,7 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
     std::vector<ProfilePoint> profile;
     for (int j = 0; j <= rings; ++j) {
         float t = -math::kPi / 2 + math::kPi * j / rings;
-        profile.push_back({radius * std::cos(t), radius * std::sin(t), std::cos(t), std::sin(t)});
+        profile.push_back({radius * std::max(0.f, std::cos(t)), radius * std::sin(t), std::cos(t), std::sin(t)});
     }
     AddRevolution(*m, profile, segments);
     return Finish(m, "sphere");
@@ -167,11 +168,11 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
     std::vector<ProfilePoint> profile;
     for (int j = 0; j <= capRings; ++j) {
         float t = -math::kPi / 2 + (math::kPi / 2) * j / capRings;
-        profile.push_back({radius * std::cos(t), -half + radius * std::sin(t), std::cos(t), std::sin(t)});
+        profile.push_back({radius * std::max(0.f, std::cos(t)), -half + radius * std::sin(t), std::cos(t), std::sin(t)});
     }
     for (int j = 0; j <= capRings; ++j) {
         float t = (math::kPi / 2) * j / capRings;
-        profile.push_back({radius * std::cos(t), half + radius * std::sin(t), std::cos(t), std::sin(t)});
+        profile.push_back({radius * std::max(0.f, std::cos(t)), half + radius * std::sin(t), std::cos(t), std::sin(t)});
     }
     AddRevolution(*m, profile, segments);
     return Finish(m, "capsule");
@@ -224,7 +225,7 @@ std::shared_ptr<Mesh> Mesh::Grid(Vec2 size, int cellsX, int cellsZ) {
     for (int z = 0; z < cellsZ; ++z)
         for (int x = 0; x < cellsX; ++x) {
             uint32_t a = z * (cellsX + 1) + x, b = a + 1, c = a + (cellsX + 1), d = c + 1;
-            m->triangles.insert(m->triangles.end(), {a, c, b, b, c, d});
+            m->triangles.insert(m->triangles.end(), {a, b, c, b, d, c});
         }
     return Finish(m, "grid");
 }

@@ -426,6 +426,7 @@ void RenderSystem::Impl::SetMaterial(Material& m) {
 void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend,
                                     RenderStats& stats) {
     if (items.empty()) return;
+    double prepareStart = NowMs();
     if (!blend) {
         std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
             return a.material != b.material ? a.material < b.material : a.mesh < b.mesh;
@@ -435,12 +436,13 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     }
     instances.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) instances[i] = items[i].renderer->cachedWorld;
+    stats.prepareMs += NowMs() - prepareStart;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     size_t bytes = instances.size() * sizeof(Mat4);
-    if (bytes > instanceCapacity) {
-        instanceCapacity = std::max(bytes, instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-    }
+    // Fresh storage for every upload: rewriting a buffer that queued draws still read would
+    // make the driver wait for them.
+    instanceCapacity = std::max(bytes, instanceCapacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
 
     mesh.Use();
@@ -606,10 +608,8 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
         }
         glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
         size_t bytes = particleData.size() * sizeof(float);
-        if (bytes > particleCapacity) {
-            particleCapacity = std::max(bytes, particleCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
-        }
+        particleCapacity = std::max(bytes, particleCapacity);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleData.data());
         Mat4 model = ps->main.simulationSpace == ParticleSimulationSpace::Local ? ps->simulationMatrix() : Mat4(1.f);
         particle.Set("uModel", model);
@@ -667,6 +667,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
             break;
     }
 
+    double prepareStart = NowMs();
     // Bent geometry leaves the unbent frustum, so cull against one twice as wide and high.
     static const int bendId = Shader::PropertyToID("_V_CW_Bend");
     bool bent = glm::length(Vec3(Shader::GetGlobalVector(bendId))) > 1e-6f;
@@ -695,6 +696,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
         DrawItem item{mr, mr->mesh.get(), mat, glm::dot(mr->cachedBounds.center - camPos, fwd)};
         (mat->IsBlended() ? blended : opaque).push_back(item);
     }
+    stats.prepareMs += NowMs() - prepareStart;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -19,6 +19,7 @@ struct RenderStats {
     int culled = 0;          // renderers outside every camera's view
     int particles = 0;
     double submitMs = 0.0;   // CPU time of the last OnRender (culling, batching, GL calls)
+    double prepareMs = 0.0;  // the renderer's own part of it: culling, sorting, instance data (no GL)
     double finishMs = 0.0;   // CPU time of the last FinishFrame
 };
 

@@ -1,0 +1,71 @@
+// Frame time of the renderer's benchmark scene (2,000 instanced boxes, 30 capsules, 5 particle
+// systems of 500) at 540x960 on the offscreen GL path. Counters: submit_ms is the CPU time of
+// OnRender (culling, batching and the GL calls; Mesa's software renderer shades and bins
+// vertices inside those calls), prepare_ms the renderer's own share of it (culling, sorting,
+// instance data); finish_ms the post effect and 2-D pass; frame_ms the whole
+// frame including the wait for the GPU (glFinish), which on Mesa's software renderer is the
+// rasterisation itself.
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/WindowBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Shader.h"
+
+bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEach);
+
+namespace {
+
+void BM_BenchSceneFrame(benchmark::State& state) {
+    engine::Log::SetQuiet(true);
+    engine::Engine eng;
+    engine::WindowOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.offscreen = true;
+    auto backend = engine::WindowBackend::Create(o);
+    if (!backend) {
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    BuildRenderBenchScene(2000, 30, 5, 500);
+    for (int i = 0; i < 30; ++i) {  // let particles reach their steady count
+        backend->PumpEvents(eng);
+        eng.Frame(backend->NextFrameDelta());
+        backend->Present(eng);
+    }
+    glFinish();
+    double submit = 0, prepare = 0, finish = 0, frame = 0;
+    int particles = 0, draws = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        backend->PumpEvents(eng);
+        eng.Frame(backend->NextFrameDelta());
+        backend->Present(eng);
+        glFinish();
+        auto t1 = std::chrono::steady_clock::now();
+        const engine::RenderStats& s = backend->renderer().stats();
+        submit += s.submitMs;
+        prepare += s.prepareMs;
+        finish += s.finishMs;
+        frame += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        particles = s.particles;
+        draws = s.drawCalls;
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["submit_ms"] = submit / n;
+    state.counters["prepare_ms"] = prepare / n;
+    state.counters["finish_ms"] = finish / n;
+    state.counters["frame_ms"] = frame / n;
+    state.counters["particles"] = particles;
+    state.counters["draw_calls"] = draws;
+}
+BENCHMARK(BM_BenchSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,239 @@
+// The renderer through the window backend on SDL's offscreen driver (real GL on Mesa), checked
+// on the pixels of the finished frame.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <cstring>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/WindowBackend.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Draw2D.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/MotionBlur.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Shader.h"
+#include "engine/time/Time.h"
+
+bool BuildDemoScene();
+bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEach);
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 180, kH = 320;
+
+// Calls a function from OnRender, where UI code queues its 2-D drawing.
+class DrawHook : public EngineSystem {
+public:
+    std::function<void()> draw;
+    void OnRender() override {
+        if (draw) draw();
+    }
+};
+
+class Offscreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Shader::ResetGlobals();
+        RenderSettings::Reset();
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.offscreen = true;
+        backend = WindowBackend::Create(o);
+        ASSERT_TRUE(backend) << "no offscreen GL context";
+    }
+    void TearDown() override { backend.reset(); }
+
+    Image Frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_TRUE(backend->PumpEvents(eng));
+            eng.Frame(backend->NextFrameDelta());
+            backend->Present(eng);
+        }
+        return backend->CaptureFrame();
+    }
+    static int Differing(const Image& a, const Image& b, int tolerance = 8) {
+        int n = 0;
+        for (size_t i = 0; i < a.rgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > tolerance) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+    // Pixel under a world point seen by the main camera (Image rows run top-down).
+    const uint8_t* At(const Image& img, Vec3 world) {
+        Vec3 s = Camera::main()->WorldToScreenPoint(world);
+        int x = std::clamp(static_cast<int>(s.x), 0, img.width - 1);
+        int y = std::clamp(img.height - 1 - static_cast<int>(s.y), 0, img.height - 1);
+        return img.At(x, y);
+    }
+
+    Engine eng;
+    std::unique_ptr<WindowBackend> backend;
+};
+
+TEST_F(Offscreen, DemoSceneShowsSkyGradientAndTheMarkerBoxWhereTheCameraLooks) {
+    ASSERT_TRUE(BuildDemoScene());
+    Image img = Frame(3);
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+    // Not blank: many different colours.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < img.rgba.size(); i += 4 * 7)
+        colours.insert(img.rgba[i] | img.rgba[i + 1] << 8 | img.rgba[i + 2] << 16);
+    EXPECT_GT(colours.size(), 100u);
+    // Sky: blue at the top, lighter towards the horizon.
+    const uint8_t* top = img.At(kW / 2, 0);
+    const uint8_t* lower = img.At(kW / 2, kH / 3);
+    EXPECT_GT(top[2], top[0] + 60);
+    EXPECT_GT(lower[0], top[0] + 30);
+    const RenderSettings& rs = RenderSettings::Get();
+    EXPECT_NEAR(top[2], rs.skyTopColor.b * 255.f, 25.f);
+    // The red marker box at the look-at point.
+    const uint8_t* marker = At(img, Vec3(0.f, 1.5f, 10.f));
+    EXPECT_GT(marker[0], 170);
+    EXPECT_LT(marker[1], 70);
+    EXPECT_LT(marker[2], 70);
+}
+
+TEST_F(Offscreen, BentWorldDiffersFromTheFlatOneAndDropsTheFarTrack) {
+    ASSERT_TRUE(BuildDemoScene());
+    Image bent = Frame(2);
+    Shader::SetGlobalVector("_V_CW_Bend", Vec4(0.f));
+    Image flat = Frame(1);
+    EXPECT_GT(Differing(bent, flat), kW * kH / 20);
+    // Far along the flat track (z = 200) there is track; bent, the same pixel shows sky.
+    Vec3 far(0.f, 0.f, 200.f);
+    const uint8_t* f = At(flat, far);
+    const uint8_t* b = At(bent, far);
+    EXPECT_NE(std::abs(f[0] - b[0]) + std::abs(f[1] - b[1]) + std::abs(f[2] - b[2]), 0);
+}
+
+TEST_F(Offscreen, MotionBlurAtOneDiffersFromZeroAndKeepsTheCentre) {
+    ASSERT_TRUE(BuildDemoScene());
+    MotionBlur* mb = MotionBlur::Active();
+    ASSERT_NE(mb, nullptr);
+    mb->SetIntensity(0.f);
+    // Freeze motion so the two pictures differ by the blur alone.
+    Time::SetTimeScale(0.f);
+    Image sharp = Frame(2);
+    mb->SetIntensity(1.f);
+    Image blurred = Frame(1);
+    EXPECT_GT(Differing(sharp, blurred), kW * kH / 50);
+    const uint8_t* a = sharp.At(kW / 2, kH / 2);
+    const uint8_t* b = blurred.At(kW / 2, kH / 2);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 6);
+    mb->SetIntensity(0.f);
+    EXPECT_EQ(Differing(sharp, Frame(1), 0), 0);  // same path, same picture
+}
+
+TEST_F(Offscreen, RepeatedMeshesAreInstancedAndHiddenOnesCulled) {
+    ASSERT_TRUE(BuildRenderBenchScene(600, 10, 0, 0));
+    auto box = Mesh::Box();
+    auto mat = std::make_shared<Material>();
+    for (int i = 0; i < 50; ++i) {  // behind the camera
+        auto* r = GameObject::Create("Behind")->AddComponent<MeshRenderer>();
+        r->mesh = box;
+        r->sharedMaterial = mat;
+        r->transform().SetPosition(Vec3(0.f, 0.f, -40.f - i));
+    }
+    Frame(1);
+    const RenderStats& s = backend->renderer().stats();
+    EXPECT_GE(s.culled, 50);
+    EXPECT_GT(s.instances, 300);
+    EXPECT_LT(s.drawCalls, 30);
+}
+
+TEST_F(Offscreen, OverlayCameraDrawsOverTheMainPictureWithDepthCleared) {
+    GameObject* mainGo = GameObject::Create("Main");
+    mainGo->SetTag("MainCamera");
+    auto* main = mainGo->AddComponent<Camera>();
+    main->clearFlags = CameraClearFlags::SolidColor;
+    main->backgroundColor = Color(0, 0, 0, 1);
+    main->cullingMask = LayerMask(~(1u << 10));
+    auto unlit = [](Color c) {
+        auto m = std::make_shared<Material>(ShaderKind::Unlit);
+        m->SetColor(c);
+        return m;
+    };
+    auto* wall = GameObject::Create("Wall")->AddComponent<MeshRenderer>();
+    wall->mesh = Mesh::Box(Vec3(20.f, 20.f, 1.f));
+    wall->sharedMaterial = unlit(Color(0, 0, 1));
+    wall->transform().SetPosition({0, 0, 5});
+    GameObject* overlayGo = GameObject::Create("Overlay");
+    auto* overlay = overlayGo->AddComponent<Camera>();
+    overlay->depth = 1.f;
+    overlay->clearFlags = CameraClearFlags::Depth;
+    overlay->cullingMask = LayerMask(1u << 10);
+    GameObject* held = GameObject::Create("Held");
+    held->SetLayer(10);
+    auto* r = held->AddComponent<MeshRenderer>();
+    r->mesh = Mesh::Box();
+    r->sharedMaterial = unlit(Color(1, 1, 0));
+    held->transform().SetPosition({0, 0, 10});  // behind the wall
+    Image img = Frame(1);
+    const uint8_t* c = img.At(kW / 2, kH / 2);
+    EXPECT_GT(c[0], 240);
+    EXPECT_GT(c[1], 240);
+    EXPECT_LT(c[2], 15);
+    const uint8_t* edge = img.At(5, 5);
+    EXPECT_GT(edge[2], 240);  // the wall elsewhere
+    EXPECT_LT(edge[0], 15);
+}
+
+TEST_F(Offscreen, Draw2DQueuesQuadsOverThePictureWithClipAndAlphaTextures) {
+    GameObject* camGo = GameObject::Create("Cam");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0, 0, 0, 1);
+    MotionBlur* mb = camGo->AddComponent<MotionBlur>();
+    mb->SetIntensity(1.f);  // the UI is drawn after the blur and stays sharp
+    uint8_t glyph[4] = {255, 0, 0, 255};  // 2x2 alpha texture: opaque, clear / clear, opaque
+    auto tex = Texture::Create(2, 2, TextureFormat::R8, glyph, false);
+    auto& hook = eng.AddSystem<DrawHook>();
+    hook.draw = [&] {
+        Draw2D::Rect({10, 10, 20, 20}, Color(1, 0, 0, 1));
+        Draw2D::PushClip({40, 0, 15, 400});
+        Draw2D::Rect({40, 40, 40, 20}, Color(0, 1, 0, 1));
+        Draw2D::PopClip();
+        Draw2D::Rect({100, 100, 40, 40}, Color(1, 1, 1, 1), tex);
+    };
+    Image img = Frame(1);
+    auto px = [&](int x, int yBottomUp) { return img.At(x, kH - 1 - yBottomUp); };
+    EXPECT_GT(px(20, 20)[0], 250);  // bottom-left origin
+    EXPECT_LT(px(20, 20)[1], 5);
+    EXPECT_GT(px(45, 50)[1], 250);  // inside the clip
+    EXPECT_LT(px(60, 50)[1], 5);    // clipped away
+    EXPECT_GT(px(105, 105)[0], 250);  // texel (0,0) opaque
+    EXPECT_LT(px(135, 105)[0], 5);    // texel (1,0) clear
+    EXPECT_GT(px(135, 135)[0], 250);  // texel (1,1) opaque
+}
+
+TEST_F(Offscreen, ScreenshotWritesThePictureAsPng) {
+    ASSERT_TRUE(BuildDemoScene());
+    Image img = Frame(2);
+    std::string path = (std::filesystem::temp_directory_path() / "runner_render_test.png").string();
+    std::remove(path.c_str());
+    ASSERT_TRUE(backend->Screenshot(path));
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    EXPECT_EQ(0, std::memcmp(data, img.rgba.data(), img.rgba.size()));
+    stbi_image_free(data);
+    std::remove(path.c_str());
+    EXPECT_FALSE(backend->Screenshot("/nonexistent-dir/x.png"));
+}
+
+}  // namespace

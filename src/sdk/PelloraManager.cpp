@@ -137,6 +137,10 @@ void PelloraManager::Init() {
     initStarted = true;
     stopwatch.Start();
 
+    // main() loads the settings (with any override) before the game starts; a program that did
+    // not still gets the embedded ones.
+    if (sdk::SdkSettings::Current().gameId.empty())
+        (void)sdk::SdkSettings::Load(engine::Paths::ContentPath("sdk/PelloraSdkSettings.json"), "");
     const sdk::SdkSettings& settings = sdk::SdkSettings::Current();
     PelloraConfig::gameId = settings.gameId;
     appToken = settings.appToken;

@@ -2,9 +2,73 @@
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/GameObject.h"
+#if RUNNER_ANIM_HAS_RENDER
+#include <map>
+
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#endif
 
 namespace engine {
 namespace {
+
+#if RUNNER_ANIM_HAS_RENDER
+// Parts of one colour share a material and parts of one bone share a mesh, so a crowd of
+// runners draws in a few instanced calls.
+std::shared_ptr<Material> PartMaterial(Color c) {
+    static std::map<std::array<int, 4>, std::shared_ptr<Material>> cache;
+    std::array<int, 4> key{int(c.r * 255.f), int(c.g * 255.f), int(c.b * 255.f), int(c.a * 255.f)};
+    auto& m = cache[key];
+    if (!m) {
+        m = std::make_shared<Material>(ShaderKind::Toon, "CharacterPart");
+        m->SetColor(c);
+    }
+    return m;
+}
+
+std::shared_ptr<Mesh> PartMesh(HumanBone b, BodyPart kind) {
+    static std::map<int, std::shared_ptr<Mesh>> cache;
+    int key = static_cast<int>(b) * 8 + static_cast<int>(kind);
+    auto& m = cache[key];
+    if (m) return m;
+    Vec2 s = CharacterRig::LimbSize(b);
+    if (kind == BodyPart::Hair) {
+        m = Mesh::Sphere(s.y * 1.05f, 16, 10);
+    } else if (b == HumanBone::Head) {
+        m = Mesh::Sphere(s.y, 20, 14);
+    } else if (b == HumanBone::FootL || b == HumanBone::FootR) {
+        m = Mesh::Box({0.11f, 0.08f, 0.22f});
+    } else if (b == HumanBone::Hips || b == HumanBone::Chest || b == HumanBone::Spine) {
+        m = Mesh::Capsule(s.y, 2.f * (s.x + s.y), 16, 5);
+    } else {
+        m = Mesh::Capsule(s.y, 2.f * (s.x + s.y), 12, 4);
+    }
+    return m;
+}
+
+void DefaultVisual(GameObject& part, HumanBone bone, BodyPart kind, Color color) {
+    auto* r = part.AddComponent<MeshRenderer>();
+    r->mesh = PartMesh(bone, kind);
+    r->sharedMaterial = PartMaterial(color);
+    if (kind == BodyPart::Hair) part.transform().SetLocalScale({1.f, 0.7f, 1.f});
+    if (bone == HumanBone::Hips) part.transform().SetLocalScale({1.6f, 0.8f, 1.f});
+    if (bone == HumanBone::Chest) part.transform().SetLocalScale({1.5f, 1.f, 0.9f});
+}
+
+void DefaultRecolor(GameObject& part, Color color) {
+    if (auto* r = part.GetComponent<MeshRenderer>()) r->sharedMaterial = PartMaterial(color);
+}
+
+CharacterRig::VisualFactory& Factory() {
+    static CharacterRig::VisualFactory f = DefaultVisual;
+    return f;
+}
+CharacterRig::VisualRecolor& Recolor() {
+    static CharacterRig::VisualRecolor f = DefaultRecolor;
+    return f;
+}
+#else
 
 CharacterRig::VisualFactory& Factory() {
     static CharacterRig::VisualFactory f;
@@ -14,6 +78,7 @@ CharacterRig::VisualRecolor& Recolor() {
     static CharacterRig::VisualRecolor f;
     return f;
 }
+#endif
 
 Color PartColor(const CharacterSkin& s, BodyPart k) {
     switch (k) {

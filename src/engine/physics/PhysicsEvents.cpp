@@ -177,7 +177,8 @@ void PhysicsWorld::DetectAndDeliverEvents() {
             bool zeroFirst = c0->state().order < c1->state().order;
             ci.a = zeroFirst ? c0 : c1;
             ci.b = zeroFirst ? c1 : c0;
-            ci.minDistance = std::min(ci.minDistance, p.getDistance());
+            // Resting contacts may hover at a tiny positive distance; the solver's push counts.
+            ci.minDistance = std::min(ci.minDistance, p.getAppliedImpulse() > 0.f ? -1.f : p.getDistance());
             // Bullet's normal lies on body 1 pointing toward body 0.
             Vec3 normal = ToGlm(p.m_normalWorldOnB);
             ContactPoint cp;

@@ -20,7 +20,7 @@ namespace {
 
 // Unlimited casts stop here: far beyond any track, short enough for float precision.
 constexpr float kMaxCast = 20000.f;
-// Long rays lose precision in the hit fraction; their hit is refined with a short ray.
+// Long rays lose precision in a mesh's hit fraction; such a hit is refined with a short ray.
 constexpr float kRefineAbove = 500.f;
 // A sweep that reports its first contact this early started inside the collider.
 constexpr float kInitialOverlap = 1e-5f;
@@ -40,75 +40,233 @@ struct Filter {
 
 int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
-struct ClosestRay : btCollisionWorld::RayResultCallback {
-    Filter filter{};
-    Collider* hitCollider = nullptr;
-    btVector3 normal{0, 0, 0};
+// Exact ray tests for the primitive shapes (Bullet's iterative convex ray cast is off by up to
+// about a centimetre on boxes). Local space; the ray is p + t·d with |d| = 1, t in [0, len].
+// A ray that starts inside the shape does not hit it.
+bool RayBox(const btVector3& h, const btVector3& p, const btVector3& d, float len, float& t, btVector3& n) {
+    float tn = -1e30f, tf = 1e30f;
+    int axis = -1;
+    float sign = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-12f) {
+            if (p[k] < -h[k] || p[k] > h[k]) return false;
+            continue;
+        }
+        float inv = 1.f / d[k];
+        float t1 = (-h[k] - p[k]) * inv, t2 = (h[k] - p[k]) * inv;
+        float s = -1.f;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1.f;
+        }
+        if (t1 > tn) {
+            tn = t1;
+            axis = k;
+            sign = s;
+        }
+        tf = std::min(tf, t2);
+    }
+    if (axis < 0 || tn > tf || tn < 0.f || tn > len) return false;
+    t = tn;
+    n = btVector3(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+bool RaySphere(float r, const btVector3& c, const btVector3& p, const btVector3& d, float len, float& t, btVector3& n) {
+    btVector3 m = p - c;
+    float b = m.dot(d), cc = m.length2() - r * r;
+    if (cc <= 0.f) return false;  // starts inside
+    float disc = b * b - cc;
+    if (b > 0.f || disc < 0.f) return false;
+    float tt = -b - std::sqrt(disc);
+    if (tt < 0.f || tt > len) return false;
+    t = tt;
+    n = (m + d * tt) / r;
+    return true;
+}
+
+bool RayCapsule(int axis, float r, float hh, const btVector3& p, const btVector3& d, float len, float& t,
+                btVector3& n) {
+    // Inside test: distance from p to the core segment.
+    btVector3 a(0, 0, 0), b(0, 0, 0);
+    a[axis] = -hh;
+    b[axis] = hh;
+    btVector3 q(0, 0, 0);
+    q[axis] = std::clamp(p[axis], -hh, hh);
+    if ((p - q).length2() <= r * r) return false;
+    float best = 1e30f;
+    btVector3 bn;
+    // Cylinder side: the components across the axis.
+    int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    float A = d[u] * d[u] + d[v] * d[v];
+    if (A > 1e-12f) {
+        float B = p[u] * d[u] + p[v] * d[v];
+        float C = p[u] * p[u] + p[v] * p[v] - r * r;
+        float disc = B * B - A * C;
+        if (disc >= 0.f) {
+            float tt = (-B - std::sqrt(disc)) / A;
+            float along = p[axis] + d[axis] * tt;
+            if (tt >= 0.f && along >= -hh && along <= hh) {
+                best = tt;
+                bn = p + d * tt;
+                bn[axis] = 0;
+                bn /= r;
+            }
+        }
+    }
+    for (const btVector3& c : {a, b}) {
+        float tt;
+        btVector3 nn;
+        if (RaySphere(r, c, p, d, 1e30f, tt, nn) && tt < best) {
+            best = tt;
+            bn = nn;
+        }
+    }
+    if (best > len) return false;
+    t = best;
+    n = bn;
+    return true;
+}
+
+// Tries the exact test for a primitive; false when the shape is not one (the caller falls back).
+bool ExactRay(const btCollisionShape* shape, const btTransform& xf, const btVector3& from, const btVector3& dir,
+              float len, bool& hit, float& t, btVector3& normal) {
+    int type = shape->getShapeType();
+    if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
+    btVector3 p = xf.invXform(from);
+    btVector3 d = xf.getBasis().transpose() * dir;
+    btVector3 n;
+    if (type == BOX_SHAPE_PROXYTYPE) {
+        hit = RayBox(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), p, d, len, t, n);
+    } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+        hit = RaySphere(static_cast<const btSphereShape*>(shape)->getRadius(), btVector3(0, 0, 0), p, d, len, t, n);
+    } else {
+        auto* cap = static_cast<const btCapsuleShape*>(shape);
+        hit = RayCapsule(cap->getUpAxis(), cap->getRadius(), cap->getHalfHeight(), p, d, len, t, n);
+    }
+    if (hit) normal = xf.getBasis() * n;
+    return true;
+}
+
+// Receives (collider, distance, world normal) candidates of one ray.
+struct RaySink {
+    virtual ~RaySink() = default;
+    virtual float Bound() const = 0;  // hits beyond this distance are not needed
+    virtual void Add(Collider* c, float distance, const btVector3& normal) = 0;
+};
+
+// Bullet's ray test of one non-primitive shape (meshes), forwarding to a sink for one collider.
+struct ShapeRay : btCollisionWorld::RayResultCallback {
+    RaySink* sink = nullptr;
+    Collider* collider = nullptr;
+    float len = 0;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const ObjectInfo* info = InfoOf(r.m_collisionObject);
-        Collider* c = ResolveCollider(info, info && info->collider ? -1 : ChildIndex(r.m_localShapeInfo));
-        if (!filter.Accept(c)) return m_closestHitFraction;
-        bool better = r.m_hitFraction < m_closestHitFraction ||
-                      (r.m_hitFraction == m_closestHitFraction && hitCollider &&
-                       c->state().order < hitCollider->state().order);
-        if (!better) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        hitCollider = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (r.m_hitFraction < m_closestHitFraction) m_closestHitFraction = r.m_hitFraction;
+        sink->Add(collider, r.m_hitFraction * len, n);
         return m_closestHitFraction;
     }
 };
 
-struct AllRays : btCollisionWorld::RayResultCallback {
-    Filter filter{};
+void RayShape(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& xf, Collider* c,
+              const btVector3& from, const btVector3& dir, float len, RaySink& sink) {
+    bool hit = false;
+    float t = 0;
+    btVector3 n;
+    if (ExactRay(shape, xf, from, dir, len, hit, t, n)) {
+        if (hit && t <= sink.Bound()) sink.Add(c, t, n);
+        return;
+    }
+    ShapeRay cb;
+    cb.sink = &sink;
+    cb.collider = c;
+    cb.len = len;
+    btTransform a, b;
+    a.setIdentity();
+    b.setIdentity();
+    a.setOrigin(from);
+    b.setOrigin(from + dir * len);
+    // rayTestSingle takes a non-const object but only reads it.
+    btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), shape, xf, cb);
+}
+
+// One broadphase candidate: its collider, or each accepted child of a body's compound.
+void RayObject(const btCollisionObject* o, const Filter& f, const btVector3& from, const btVector3& dir, float len,
+               RaySink& sink) {
+    const ObjectInfo* info = InfoOf(o);
+    if (!f.Coarse(info)) return;
+    if (info->collider) {
+        if (f.Accept(info->collider))
+            RayShape(o, o->getCollisionShape(), o->getWorldTransform(), info->collider, from, dir, len, sink);
+        return;
+    }
+    if (!info->body || o->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return;
+    auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+    auto& children = info->body->state().children;
+    for (int i = 0; i < compound->getNumChildShapes() && static_cast<size_t>(i) < children.size(); ++i) {
+        Collider* c = children[static_cast<size_t>(i)];
+        if (!f.Accept(c)) continue;
+        RayShape(o, compound->getChildShape(i), o->getWorldTransform() * compound->getChildTransform(i), c, from, dir,
+                 len, sink);
+    }
+}
+
+struct ClosestSink : RaySink {
+    Collider* collider = nullptr;
+    float distance = 1e30f;
+    btVector3 normal{0, 0, 0};
+    const btCollisionObject* object = nullptr;
+    float Bound() const override { return distance; }
+    void Add(Collider* c, float d, const btVector3& n) override {
+        if (d < distance || (d == distance && collider && c->state().order < collider->state().order)) {
+            collider = c;
+            distance = d;
+            normal = n;
+        }
+    }
+};
+
+struct AllSink : RaySink {
     struct Hit {
         Collider* c;
-        btScalar fraction;
+        float distance;
         btVector3 normal;
     };
     std::vector<Hit> hits;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const ObjectInfo* info = InfoOf(r.m_collisionObject);
-        Collider* c = ResolveCollider(info, info && info->collider ? -1 : ChildIndex(r.m_localShapeInfo));
-        if (!filter.Accept(c)) return 1;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    float Bound() const override { return 1e30f; }
+    void Add(Collider* c, float d, const btVector3& n) override {
         for (auto& h : hits)
             if (h.c == c) {
-                if (r.m_hitFraction < h.fraction) h = {c, r.m_hitFraction, n};
-                return 1;
+                if (d < h.distance) h = {c, d, n};
+                return;
             }
-        hits.push_back({c, r.m_hitFraction, n});
-        return 1;  // keep the whole ray: every hit counts
+        hits.push_back({c, d, n});
     }
 };
 
-template <class Callback>
 struct RayLeaves : btDbvt::ICollide {
     Filter filter{};
-    btTransform from, to;
-    Callback* cb = nullptr;
+    btVector3 from, dir;
+    float len = 0;
+    RaySink* sink = nullptr;
     void Process(const btDbvtNode* leaf) override {
         auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!filter.Coarse(InfoOf(o))) return;
-        btCollisionWorld::rayTestSingle(from, to, o, o->getCollisionShape(), o->getWorldTransform(), *cb);
+        RayObject(static_cast<btCollisionObject*>(proxy->m_clientObject), filter, from, dir, len, *sink);
     }
 };
 
-template <class Callback>
-void WalkRay(const btDbvtBroadphase& bp, const btVector3& a, const btVector3& b, Filter f, Callback& cb) {
-    RayLeaves<Callback> leaves;
+void WalkRay(const btDbvtBroadphase& bp, Vec3 origin, Vec3 dir, float len, Filter f, RaySink& sink) {
+    RayLeaves leaves;
     leaves.filter = f;
-    leaves.from.setIdentity();
-    leaves.from.setOrigin(a);
-    leaves.to.setIdentity();
-    leaves.to.setOrigin(b);
-    leaves.cb = &cb;
+    leaves.from = ToBt(origin);
+    leaves.dir = ToBt(dir);
+    leaves.len = len;
+    leaves.sink = &sink;
+    btVector3 to = ToBt(origin + dir * len);
     for (const btDbvt& set : bp.m_sets)
-        if (set.m_root) btDbvt::rayTest(set.m_root, a, b, leaves);
+        if (set.m_root) btDbvt::rayTest(set.m_root, leaves.from, to, leaves);
 }
 
 float CastLength(float maxDistance) {
@@ -164,36 +322,29 @@ bool ClosestRayOn(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 direction, floa
     if (len < 1e-12f || dist <= 0.f || mask == 0) return false;
     Vec3 dir = direction / len;
     Filter f{mask, triggers};
-    btVector3 a = ToBt(origin), b = ToBt(origin + dir * dist);
-    ClosestRay cb;
-    cb.filter = f;
-    WalkRay(I.broadphase, a, b, f, cb);
-    if (!cb.hitCollider) return false;
-    float d = cb.m_closestHitFraction * dist;
-    btVector3 normal = cb.normal;
-    if (dist > kRefineAbove) {
-        // Re-cast a short ray around the hit against that object alone for a precise point.
+    ClosestSink sink;
+    WalkRay(I.broadphase, origin, dir, dist, f, sink);
+    if (!sink.collider) return false;
+    float d = sink.distance;
+    btVector3 normal = sink.normal;
+    if (dist > kRefineAbove && sink.collider->shapeKind() == ColliderShapeKind::Mesh) {
+        // A long ray's hit fraction on a mesh is coarse: re-cast a short ray around the hit.
         float start = std::max(0.f, d - 1.f);
         float span = std::min(dist, d + 1.f) - start;
-        btTransform ta, tb;
-        ta.setIdentity();
-        tb.setIdentity();
-        ta.setOrigin(ToBt(origin + dir * start));
-        tb.setOrigin(ToBt(origin + dir * (start + span)));
-        ClosestRay fine;
-        fine.filter = f;
-        // rayTestSingle takes a non-const object but only reads it.
-        auto* o = const_cast<btCollisionObject*>(cb.m_collisionObject);
-        btCollisionWorld::rayTestSingle(ta, tb, o, o->getCollisionShape(), o->getWorldTransform(), fine);
-        if (fine.hitCollider == cb.hitCollider) {
-            d = start + fine.m_closestHitFraction * span;
+        ClosestSink fine;
+        auto& st = sink.collider->state();
+        if (st.object)
+            RayShape(st.object.get(), st.object->getCollisionShape(), st.object->getWorldTransform(), sink.collider,
+                     ToBt(origin + dir * start), ToBt(dir), span, fine);
+        if (fine.collider == sink.collider) {
+            d = start + fine.distance;
             normal = fine.normal;
         }
     }
     hit.distance = d;
     hit.point = origin + dir * d;
     hit.normal = math::Normalized(ToGlm(normal));
-    hit.collider = cb.hitCollider;
+    hit.collider = sink.collider;
     return true;
 }
 
@@ -253,12 +404,11 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, ui
     if (len < 1e-12f || dist <= 0.f || layerMask == 0) return;
     Vec3 dir = direction / len;
     Filter f{layerMask, hitTriggers};
-    AllRays cb;
-    cb.filter = f;
-    WalkRay(impl_->broadphase, ToBt(origin), ToBt(origin + dir * dist), f, cb);
-    for (auto& h : cb.hits) {
+    AllSink sink;
+    WalkRay(impl_->broadphase, origin, dir, dist, f, sink);
+    for (auto& h : sink.hits) {
         RaycastHit r;
-        r.distance = h.fraction * dist;
+        r.distance = h.distance;
         r.point = origin + dir * r.distance;
         r.normal = math::Normalized(ToGlm(h.normal));
         r.collider = h.c;

@@ -464,7 +464,9 @@ void PhysicsWorld::Sync() {
         if (hs != bs.stamp) {
             btTransform x = MakeBt(t.position(), t.rotation());
             bs.body->setWorldTransform(x);
-            bs.body->setInterpolationWorldTransform(x);
+            // A kinematic body keeps its last step's pose as the interpolation pose: Bullet
+            // derives its velocity from the move, so it carries and pushes what it touches.
+            if (!b->isKinematic() || bs.stamp == ~0ull) bs.body->setInterpolationWorldTransform(x);
             bs.body->activate(true);
             if (bs.inWorld) I.world.updateSingleAabb(bs.body.get());
             bs.stamp = hs;
@@ -588,18 +590,19 @@ void PhysicsWorld::Step(float dt) {
         Vec3 dw = bs.dw + bs.angAccel * dt + ToGlm(body->getInvInertiaTensorWorld() * angImp);
         Vec3 v = (ToGlm(body->getLinearVelocity()) + dv) * lf;
         Vec3 w = (ToGlm(body->getAngularVelocity()) + dw) * af;
-        body->setLinearVelocity(ToBt(v));
-        body->setAngularVelocity(ToBt(w));
         if (dv != Vec3(0.f) || dw != Vec3(0.f)) body->activate(true);
         bs.dv = bs.dw = bs.force = bs.torque = bs.accel = bs.angAccel = bs.angImpulse = Vec3(0.f);
-        // Bullet damps v by (1 - c)^dt; pick c so that one step divides by (1 + drag·dt).
-        auto coeff = [dt](float drag) {
-            if (drag <= 0.f || dt <= 0.f) return 0.f;
-            return 1.f - std::pow(1.f / (1.f + drag * dt), 1.f / dt);
-        };
-        body->setDamping(coeff(b->drag()), coeff(b->angularDrag()));
+        // Drag divides the velocity by (1 + drag·dt) after gravity, before contacts. Bullet adds
+        // gravity inside its solver (after its own damping), so the division is done here:
+        // hand Bullet the velocity that becomes the damped one once its gravity is added.
+        Vec3 g = ToGlm(body->getGravity()) * lf * dt;
+        Vec3 damped = (v + g) / (1.f + b->drag() * dt);
+        w /= 1.f + b->angularDrag() * dt;
+        body->setDamping(0, 0);
+        body->setLinearVelocity(ToBt(damped - g));
+        body->setAngularVelocity(ToBt(w));
         bs.preStepPosition = ToGlm(body->getWorldTransform().getOrigin());
-        bs.preStepVelocity = v;
+        bs.preStepVelocity = damped;
     }
 
     I.world.stepSimulation(dt, 1, dt);

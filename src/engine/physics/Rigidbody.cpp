@@ -56,10 +56,9 @@ void Rigidbody::SetUseGravity(bool on) {
 void Rigidbody::SetIsKinematic(bool on) {
     if (on == isKinematic_) return;
     isKinematic_ = on;
-    if (on) {
-        SetVelocity(Vec3(0.f));
-        SetAngularVelocity(Vec3(0.f));
-    }
+    // Either way the body starts still: a kinematic body's velocity only describes its moves.
+    SetVelocity(Vec3(0.f));
+    SetAngularVelocity(Vec3(0.f));
     // Switching between kinematic and dynamic changes the mass properties and the Bullet
     // object's flags; the world re-adds the body at the next sync.
     if (world_) world_->MarkBodyRebuild(this);

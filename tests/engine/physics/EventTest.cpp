@@ -1,0 +1,198 @@
+// Trigger enter/stay/exit per pair, exact to the step; collision enter with its normal; the
+// layer matrix blocking contacts, triggers and run-time layer changes.
+#include <algorithm>
+
+#include "PhysicsTestWorld.h"
+
+namespace engine::test {
+namespace {
+
+class EventTest : public PhysicsTest {
+protected:
+    // A trigger slab spanning z 9..11 and a ball (radius 0.5) moving +z at 0.2 per step from z 0:
+    // it first overlaps after step 43 (front at 9.1) and last overlaps after step 57 (back at 10.9).
+    void MakeGate() {
+        gate = Box("Gate", Vec3(0, 0, 10), Vec3(4, 4, 2), 0, true);
+        gate->AddComponent<EventLog>()->log = &log;
+        ball = Sphere("Ball", Vec3(0, 0, 0), 0.5f, true);
+        ball->AddComponent<EventLog>()->log = &log;
+        auto* rb = ball->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetVelocity(Vec3(0, 0, 10));
+    }
+    std::vector<std::string> Only(const std::string& who) const {
+        std::vector<std::string> out;
+        for (auto& l : log)
+            if (l.find(" " + who + " ") != std::string::npos) out.push_back(l);
+        return out;
+    }
+    std::vector<std::string> log;
+    GameObject* gate = nullptr;
+    GameObject* ball = nullptr;
+};
+
+TEST_F(EventTest, BodyPassingThroughTriggerGetsEnterStayExitOnExactSteps) {
+    MakeGate();
+    Step(70);
+    std::vector<std::string> expected;
+    expected.push_back("43 Gate enter Ball");
+    for (int s = 44; s <= 57; ++s) expected.push_back(std::to_string(s) + " Gate stay Ball");
+    expected.push_back("58 Gate exit Ball");
+    EXPECT_EQ(Only("Gate"), expected);
+    // The other side hears the same pair.
+    auto b = Only("Ball");
+    ASSERT_EQ(b.size(), expected.size());
+    EXPECT_EQ(b.front(), "43 Ball enter Gate");
+    EXPECT_EQ(b.back(), "58 Ball exit Gate");
+}
+
+TEST_F(EventTest, DisablingEitherSideMidOverlapExitsAtOnceAndReenablingEntersAgain) {
+    MakeGate();
+    Step(50);
+    auto* sc = ball->GetComponent<SphereCollider>();
+    log.clear();
+    sc->SetEnabled(false);
+    EXPECT_EQ(Only("Gate"), std::vector<std::string>{"50 Gate exit Ball"});
+    Step(2);
+    EXPECT_EQ(Only("Gate").size(), 1u) << "no stay while disabled";
+    log.clear();
+    sc->SetEnabled(true);
+    Step();
+    EXPECT_EQ(Only("Gate"), std::vector<std::string>{"53 Gate enter Ball"});
+    log.clear();
+    gate->GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_EQ(Only("Ball"), std::vector<std::string>{"53 Ball exit Gate"});
+}
+
+TEST_F(EventTest, DestroyingOrDeactivatingMidOverlapExits) {
+    MakeGate();
+    Step(50);
+    log.clear();
+    Destroy(ball);
+    Step();  // destroyed at the end of this frame
+    EXPECT_EQ(Only("Gate"), (std::vector<std::string>{"51 Gate stay Ball", "51 Gate exit Ball"}));
+
+    log.clear();
+    GameObject* other = Sphere("Other", Vec3(0, 0, 10), 0.5f, true);
+    other->GetComponent<Rigidbody>()->SetUseGravity(false);
+    other->AddComponent<EventLog>()->log = &log;
+    Step();
+    EXPECT_EQ(Only("Other"), std::vector<std::string>{"52 Other enter Gate"});
+    log.clear();
+    gate->SetActive(false);
+    // The deactivated side hears nothing; the other side gets its exit at once.
+    EXPECT_EQ(log, std::vector<std::string>{"52 Other exit Gate"});
+    Step(3);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(EventTest, TriggerOnChildOfBodyReportsToTheBodysObjectToo) {
+    Box("GroundTrigger", Vec3(0, 0, 0), Vec3(10, 1, 10), 3, true);
+    Box("Ground", Vec3(0, -1, 0), Vec3(10, 1, 10), 3);
+    GameObject* runner = Sphere("Runner", Vec3(0, 3, 0), 0.5f, true);
+    runner->AddComponent<EventLog>()->log = &log;
+    GameObject* feet = GameObject::Create("Feet", &runner->transform());
+    feet->transform().SetLocalPosition(Vec3(0, -0.5f, 0));
+    feet->AddComponent<SphereCollider>()->SetIsTrigger(true);
+    Step(60);
+    ASSERT_FALSE(log.empty());
+    // Runner's own solid sphere enters the static trigger, and so does its child trigger.
+    int enters = static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& s) {
+        return s.find("Runner enter GroundTrigger") != std::string::npos;
+    }));
+    EXPECT_EQ(enters, 2);
+    // Static trigger against static ground never reports; own colliders never trigger each other.
+    for (auto& l : log) EXPECT_EQ(l.find("enter Feet"), std::string::npos) << l;
+}
+
+TEST_F(EventTest, CollisionEnterFiresOnceWithContactNormalAndOtherSide) {
+    GameObject* ground = Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));
+    auto* gl = ground->AddComponent<EventLog>();
+    gl->log = &log;
+    GameObject* ball = Sphere("Ball", Vec3(0, 3, 0), 0.5f, true);
+    auto* bl = ball->AddComponent<EventLog>();
+    bl->log = &log;
+    Step(150);
+    ASSERT_EQ(bl->collisions, 1);
+    ASSERT_EQ(gl->collisions, 1);
+    const Collision& c = bl->lastCollision;
+    EXPECT_EQ(c.gameObject, ground);
+    EXPECT_EQ(c.rigidbody, nullptr);
+    EXPECT_EQ(c.collider, ground->GetComponent<BoxCollider>());
+    ASSERT_GE(c.contactCount(), 1);
+    EXPECT_NEAR(c.GetContact(0).normal.y, 1.f, 1e-3f);
+    EXPECT_NEAR(c.GetContact(0).point.y, 0.5f, 0.05f);
+    EXPECT_GT(c.relativeVelocity.y, 5.f);  // the ground "comes up" at the falling ball
+    EXPECT_NEAR(gl->lastCollision.GetContact(0).normal.y, -1.f, 1e-3f);
+    EXPECT_EQ(gl->lastCollision.rigidbody, ball->GetComponent<Rigidbody>());
+}
+
+TEST_F(EventTest, ResizingACapsuleOnTheGroundDoesNotRepeatCollisionEnter) {
+    GameObject* ground = Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));
+    (void)ground;
+    GameObject* r = GameObject::Create("Runner");
+    r->transform().SetPosition(Vec3(0, 1.5f, 0));
+    auto* cap = r->AddComponent<CapsuleCollider>();
+    r->AddComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* el = r->AddComponent<EventLog>();
+    el->log = &log;
+    Step(30);
+    ASSERT_EQ(el->collisions, 1);
+    cap->SetRadius(0.55f);
+    Step(30);
+    cap->SetRadius(0.5f);
+    Step(30);
+    EXPECT_EQ(el->collisions, 1);
+}
+
+TEST_F(EventTest, LayerMatrixBlocksContactsAndTriggers) {
+    const int player = LayerMask::NameToLayer("Player");
+    const int ghost = LayerMask::NameToLayer("Ghost");
+    ASSERT_GE(player, 0);
+    ASSERT_GE(ghost, 0);
+    Physics::IgnoreLayerCollision(ghost, player);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(player, ghost));
+    Box("PlayerFloor", Vec3(0, 0, 0), Vec3(4, 1, 4), player);
+    GameObject* zone = Box("Zone", Vec3(0, 0, 20), Vec3(4, 4, 4), player, true);
+    zone->AddComponent<EventLog>()->log = &log;
+    GameObject* g = Sphere("Ghosty", Vec3(0, 2, 0), 0.5f, true, ghost);
+    GameObject* p = Sphere("Solid", Vec3(0, 2, 20), 0.5f, true, 0);
+    p->GetComponent<Rigidbody>()->SetUseGravity(false);
+    GameObject* q = Sphere("Passer", Vec3(0, 0, 20), 0.5f, true, ghost);
+    q->GetComponent<Rigidbody>()->SetUseGravity(false);
+    Step(40);
+    EXPECT_LT(g->transform().position().y, -1.f) << "ghost falls through the player floor";
+    // Only the Default-layer ball triggers the zone.
+    EXPECT_EQ(Only("Zone").front(), "1 Zone enter Solid");
+    for (auto& l : log) EXPECT_EQ(l.find("Passer"), std::string::npos) << l;
+}
+
+TEST_F(EventTest, ChangingALayerAtRunTimeRefiltersAtOnce) {
+    const int player = LayerMask::NameToLayer("Player");
+    const int ghost = LayerMask::NameToLayer("Ghost");
+    Physics::IgnoreLayerCollision(ghost, player);
+    Box("Floor", Vec3(0, 0, 0), Vec3(10, 1, 10), player);
+    GameObject* zone = Box("Zone", Vec3(0, 1, 0), Vec3(4, 2, 4), player, true);
+    zone->AddComponent<EventLog>()->log = &log;
+    GameObject* ball = Sphere("Ball", Vec3(0, 1, 0), 0.5f, true, player);
+    Step(30);
+    ASSERT_NEAR(ball->transform().position().y, 1.f, 0.02f);
+    ASSERT_FALSE(Only("Zone").empty());
+    EXPECT_EQ(Only("Zone").front(), "1 Zone enter Ball");
+    // Queries see the new layer at once.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), hit, 10.f, LayerMask(1u << player),
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.gameObject(), ball);
+    log.clear();
+    ball->SetLayer(ghost);
+    EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), Vec3(0, -1, 0), hit, 3.6f, LayerMask(1u << player),
+                                  QueryTriggerInteraction::Ignore));
+    Step();
+    EXPECT_EQ(Only("Zone"), std::vector<std::string>{"31 Zone exit Ball"});
+    Step(40);
+    EXPECT_LT(ball->transform().position().y, -1.f) << "falls through the floor it no longer touches";
+}
+
+}  // namespace
+}  // namespace engine::test

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "engine/content/ComponentRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/jobs/ParallelFor.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ConstantForce.h"
@@ -156,9 +154,8 @@ void Physics::RaycastBatch(const std::vector<RaycastCommand>& commands, std::vec
     if (n == 0 || commands.empty()) return;
     bool globalTriggers = HitTriggers(QueryTriggerInteraction::UseGlobal);
     size_t grain = static_cast<size_t>(std::max(1, minCommandsPerJob));
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, commands.size(), grain),
-                      [&](const tbb::blocked_range<size_t>& r) {
-                          for (size_t k = r.begin(); k != r.end(); ++k) {
+    ParallelForRange(0, commands.size(), grain, [&](size_t begin, size_t end) {
+                          for (size_t k = begin; k != end; ++k) {
                               const RaycastCommand& c = commands[k];
                               bool t = c.queryTriggerInteraction == QueryTriggerInteraction::UseGlobal
                                            ? globalTriggers
@@ -172,8 +169,7 @@ void Physics::RaycastBatch(const std::vector<RaycastCommand>& commands, std::vec
                               }
                               results[k] = best;
                           }
-                      },
-                      tbb::simple_partitioner());
+                      });
 }
 
 void Physics::BoxcastBatch(const std::vector<BoxcastCommand>& commands, std::vector<RaycastHit>& results,
@@ -185,9 +181,8 @@ void Physics::BoxcastBatch(const std::vector<BoxcastCommand>& commands, std::vec
     if (n == 0 || commands.empty()) return;
     bool globalTriggers = HitTriggers(QueryTriggerInteraction::UseGlobal);
     size_t grain = static_cast<size_t>(std::max(1, minCommandsPerJob));
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, commands.size(), grain),
-                      [&](const tbb::blocked_range<size_t>& r) {
-                          for (size_t k = r.begin(); k != r.end(); ++k) {
+    ParallelForRange(0, commands.size(), grain, [&](size_t begin, size_t end) {
+                          for (size_t k = begin; k != end; ++k) {
                               const BoxcastCommand& c = commands[k];
                               bool t = c.queryTriggerInteraction == QueryTriggerInteraction::UseGlobal
                                            ? globalTriggers
@@ -202,8 +197,7 @@ void Physics::BoxcastBatch(const std::vector<BoxcastCommand>& commands, std::vec
                               }
                               results[k] = best;
                           }
-                      },
-                      tbb::simple_partitioner());
+                      });
 }
 
 void Physics::SyncTransforms() {

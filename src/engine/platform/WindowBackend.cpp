@@ -9,8 +9,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#if RUNNER_PLATFORM_HAS_PHYSICS
+#include "engine/physics/Physics.h"
+#endif
 
 namespace engine {
 
@@ -30,6 +34,45 @@ struct WindowBackend::Sdl {
 };
 
 namespace {
+
+#if RUNNER_PLATFORM_HAS_PHYSICS
+// F4: every enabled collider as a wireframe; triggers yellow, bodies green, static ones cyan.
+void DrawColliders() {
+    for (const ColliderDebugShape& s : Physics::DebugShapes()) {
+        Color c = s.isTrigger ? Color(1.f, 0.9f, 0.2f, 1.f) : s.hasBody ? Color(0.3f, 1.f, 0.3f, 1.f) : Color(0.3f, 0.9f, 1.f, 1.f);
+        switch (s.kind) {
+            case ColliderShapeKind::Box:
+                DebugDraw::WireBox(s.position, s.halfExtents, s.rotation, c);
+                break;
+            case ColliderShapeKind::Sphere:
+                DebugDraw::WireSphere(s.position, s.radius, c);
+                break;
+            case ColliderShapeKind::Capsule: {
+                // The wire capsule runs along +y; turn it onto the collider's axis.
+                Quat toAxis = s.axis == 0 ? math::AngleAxis(-90.f, math::kForward)
+                            : s.axis == 2 ? math::AngleAxis(90.f, math::kRight)
+                                          : Quat(1.f, 0.f, 0.f, 0.f);
+                DebugDraw::WireCapsule(s.position, s.radius, s.height, s.rotation * toAxis, c);
+                break;
+            }
+            case ColliderShapeKind::Mesh:
+                if (s.meshVertices && s.meshIndices) {
+                    const auto& v = *s.meshVertices;
+                    const auto& idx = *s.meshIndices;
+                    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+                        if (idx[i] >= v.size() || idx[i + 1] >= v.size() || idx[i + 2] >= v.size()) continue;
+                        Vec3 a = s.position + s.rotation * v[idx[i]], b = s.position + s.rotation * v[idx[i + 1]],
+                             d = s.position + s.rotation * v[idx[i + 2]];
+                        DebugDraw::Line(a, b, c);
+                        DebugDraw::Line(b, d, c);
+                        DebugDraw::Line(d, a, c);
+                    }
+                }
+                break;
+        }
+    }
+}
+#endif
 
 double NowSeconds() {
     using namespace std::chrono;
@@ -135,6 +178,9 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
         return nullptr;
     }
     b->renderer_ = rs;
+#if RUNNER_PLATFORM_HAS_PHYSICS
+    if (!DebugDraw::HasColliderSource()) DebugDraw::SetColliderSource(DrawColliders);
+#endif
     Screen::SetSize(b->width_, b->height_);
     Input::Reset();
     b->lastTick_ = NowSeconds();

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-Bounds Bounds::Transformed(const Mat4& m) const {
+Bounds TransformBounds(const Bounds& b, const Mat4& m) {
+    const Vec3& center = b.center;
+    const Vec3& extents = b.extents;
     Vec3 c = Vec3(m * Vec4(center, 1.f));
     // Extents of a rotated box: sum of |column| * extent per axis.
     Vec3 e(0.f);
@@ -15,7 +17,10 @@ Bounds Bounds::Transformed(const Mat4& m) const {
         Vec3 col = Vec3(m[axis]);
         e += glm::abs(col) * extents[axis];
     }
-    return {c, e};
+    Bounds out;
+    out.center = c;
+    out.extents = e;
+    return out;
 }
 
 Mesh::~Mesh() { gl::DeleteBuffers(gpu.vao, gpu.vbo, gpu.ibo, gpu.contextGeneration); }
@@ -27,7 +32,7 @@ void Mesh::MarkModified(bool recalculateBounds) {
 
 void Mesh::RecalculateBounds() {
     if (vertices.empty()) {
-        bounds_ = {};
+        bounds_ = Bounds();
         return;
     }
     Vec3 lo = vertices[0], hi = vertices[0];
@@ -35,7 +40,7 @@ void Mesh::RecalculateBounds() {
         lo = glm::min(lo, v);
         hi = glm::max(hi, v);
     }
-    bounds_ = {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+    bounds_ = Bounds::FromMinMax(lo, hi);
 }
 
 void Mesh::RecalculateNormals() {

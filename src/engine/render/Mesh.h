@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/physics/Bounds.h"
 
 namespace engine {
 
-// Axis-aligned box by centre and half size.
-struct Bounds {
-    Vec3 center{0.f};
-    Vec3 extents{0.f};
-    Vec3 min() const { return center - extents; }
-    Vec3 max() const { return center + extents; }
-    // Bounds of this box after `m` (a TRS matrix).
-    Bounds Transformed(const Mat4& m) const;
-};
+// Bounds of the box `b` after `m` (a TRS matrix). The Bounds type (centre and half size) is the
+// one the physics module declares, a header-only value type shared by both modules.
+Bounds TransformBounds(const Bounds& b, const Mat4& m);
 
 class Mesh {
 public:

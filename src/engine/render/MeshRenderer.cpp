@@ -27,8 +27,8 @@ Material* MeshRenderer::material() {
 }
 
 Bounds MeshRenderer::worldBounds() const {
-    if (!mesh) return {transform().position(), Vec3(0.f)};
-    return mesh->bounds().Transformed(transform().localToWorldMatrix());
+    if (!mesh) return Bounds(transform().position(), Vec3(0.f));
+    return TransformBounds(mesh->bounds(), transform().localToWorldMatrix());
 }
 
 void MeshRenderer::OnEnable() { detail::RenderRegistry<MeshRenderer>::Add(this); }

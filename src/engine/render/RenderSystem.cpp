@@ -683,10 +683,10 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
         uint64_t stamp = mr->transform().HierarchyStamp();
         if (stamp != mr->cachedStamp) {
             mr->cachedWorld = mr->transform().localToWorldMatrix();
-            mr->cachedBounds = mr->mesh->bounds().Transformed(mr->cachedWorld);
+            mr->cachedBounds = TransformBounds(mr->mesh->bounds(), mr->cachedWorld);
             mr->cachedStamp = stamp;
         } else if (mr->mesh->dynamic) {
-            mr->cachedBounds = mr->mesh->bounds().Transformed(mr->cachedWorld);
+            mr->cachedBounds = TransformBounds(mr->mesh->bounds(), mr->cachedWorld);
         }
         if (!frustum.Visible(mr->cachedBounds)) {
             stats.culled++;

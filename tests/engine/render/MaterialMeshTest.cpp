@@ -136,7 +136,7 @@ TEST(Mesh, RewrittenVerticesBumpTheVersionAndBounds) {
     EXPECT_GT(m->version(), v);
     EXPECT_NEAR(m->bounds().max().y, 3.f, 1e-6f);
     Mat4 t = glm::translate(Mat4(1.f), Vec3(0, 10, 0));
-    EXPECT_NEAR(m->bounds().Transformed(t).max().y, 13.f, 1e-5f);
+    EXPECT_NEAR(TransformBounds(m->bounds(), t).max().y, 13.f, 1e-5f);
 }
 
 TEST(Mesh, PrimitiveByNameIsSharedAndUnknownIsNull) {

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
@@ -234,6 +236,33 @@ TEST_F(Offscreen, ScreenshotWritesThePictureAsPng) {
     stbi_image_free(data);
     std::remove(path.c_str());
     EXPECT_FALSE(backend->Screenshot("/nonexistent-dir/x.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Offscreen, F4DrawsColliderWireframesFromThePhysicsListing) {
+    GameObject* camGo = GameObject::Create("Cam");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0, 0, 0, 1);
+    GameObject* boxGo = GameObject::Create("Box");
+    boxGo->transform().SetPosition({0, 0, 5});
+    boxGo->AddComponent<BoxCollider>()->SetSize(Vec3(2.f));
+    auto greenPixels = [](const Image& img) {
+        int n = 0;
+        for (size_t i = 0; i < img.rgba.size(); i += 4)
+            if (img.rgba[i + 1] > 150 && img.rgba[i + 2] > 150) ++n;  // static colliders are cyan
+        return n;
+    };
+    EXPECT_EQ(greenPixels(Frame(1)), 0);
+    Input::FeedKey(KeyCode::F4, true);  // the frame's key press toggles the wireframes on
+    eng.Frame(backend->NextFrameDelta());
+    backend->Present(eng);
+    EXPECT_TRUE(backend->renderer().showColliders);
+    EXPECT_GT(greenPixels(backend->CaptureFrame()), 100);
+    Input::Reset();
 }
 
 }  // namespace

@@ -44,9 +44,11 @@ void Scene::Clear() {
     std::vector<GameObject*> roots;
     GetRootObjects(roots);
     auto& eng = Engine::Current();
+    unloading_ = true;
     for (GameObject* r : roots) eng.DestroyImmediate(r);
     objects_.clear();
     services_.clear();
+    unloading_ = false;
 }
 
 }  // namespace engine

@@ -47,6 +47,8 @@ public:
 
     // Destroys every object now (OnDisable/OnDestroy run), then the services.
     void Clear();
+    // True while Clear runs: modules skip callbacks into objects that are being torn down.
+    bool unloading() const { return unloading_; }
 
 private:
     friend class Engine;
@@ -56,6 +58,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
+    bool unloading_ = false;
 };
 
 }  // namespace engine

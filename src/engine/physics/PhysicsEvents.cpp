@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Scene.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/internal/WorldImpl.h"
 
@@ -30,6 +31,8 @@ void Guarded(Component* c, const char* what, F&& f) {
 // The objects that hear about a collider's events: its own and, if different, its body's.
 template <class F>
 void ForEachReceiver(Collider* self, F&& f) {
+    // A scene being torn down hears nothing: its objects go one by one.
+    if (self->gameObject()->scene() && self->gameObject()->scene()->unloading()) return;
     GameObject* objects[2] = {self->gameObject(), nullptr};
     if (Rigidbody* rb = self->state().owner; rb && rb->gameObject() != objects[0]) objects[1] = rb->gameObject();
     for (GameObject* go : objects) {

@@ -27,6 +27,11 @@ bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEa
 
 using namespace engine;
 
+// Mesa's software rasteriser and LLVM keep allocations (and unload their modules) past the
+// end of the process, which LeakSanitizer reports as leaks of unknown modules; address and
+// undefined-behaviour checks stay on. The GL-free render tests run with leak checks.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 constexpr int kW = 180, kH = 320;

@@ -1,6 +1,21 @@
 #include "game/race/RaceCounter.h"
 
+#include "engine/core/GameObject.h"
+#include "engine/ui/UiText.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/UIManager.h"
+
 namespace game {
+namespace {
+bool IsBot(const BaseRunner& r) { return !r.IsMainPlayer && r.CompareTag("Bot"); }
+
+// The bot's floating label: the text on its label object or below it.
+engine::UiText* BotLabel(const BaseRunner& r) {
+    engine::GameObject* label = r.raceLabel.Get();
+    return label ? label->GetComponentInChildren<engine::UiText>(true) : nullptr;
+}
+}  // namespace
 
 std::string RaceCounter::ToText(int i, int size) {
     std::string text = std::to_string(i + 1) + "<size=" + std::to_string(size) + "><color=#FDDF40>";
@@ -10,6 +25,54 @@ std::string RaceCounter::ToText(int i, int size) {
         case 2: return text + "RD</color></size>";
         default: return text + "TH</color></size>";
     }
+}
+
+void RaceCounter::Start() { StartRoutine(Initialize()); }
+
+engine::Routine RaceCounter::Initialize() {
+    co_await engine::WaitSeconds(1.f);
+    _respawn = PlayerRespawn::Instance;
+    size_t n = _respawn ? _respawn->ActiveCharacters.size() : 0;
+    _generatedText.clear();
+    for (size_t i = 0; i < n; ++i) _generatedText.push_back(ToText(static_cast<int>(i), 12));
+    if (UIManager* m = UIManager::Get()) _mainScreen = m->GetScreen<MainScreen>();
+    _initialized = true;
+}
+
+void RaceCounter::Update() {
+    if (!_initialized || !_respawn) return;
+    auto& list = _respawn->ActiveCharacters;
+    // Runners are replaced one for one, so the list never outgrows the texts; a longer list
+    // (content adding runners late) leaves the extra runners' labels as they are.
+    size_t n = std::min(list.size(), _generatedText.size());
+    for (size_t i = 0; i < n; ++i) {
+        BaseRunner* r = list[i].Get();
+        if (!r) continue;
+        if (r->IsMainPlayer) {
+            if (MainScreen* hud = _mainScreen.Get()) hud->UpdatePositionText(_generatedText[i]);
+        } else if (IsBot(*r)) {
+            if (engine::UiText* label = BotLabel(*r)) label->SetText(_generatedText[i]);
+        }
+    }
+}
+
+void RaceCounter::LateUpdate() {
+    if (!_initialized) return;
+    PlayerRespawn* session = PlayerRespawn::Instance.Get();
+    if (!session) return;
+    PlayerRunner* player = session->currentPlayer.Get();
+    if (player && player->isFinished) return;
+    session->SortCharacters();
+}
+
+void RaceCounter::Hide() {
+    if (_respawn)
+        for (auto& ref : _respawn->ActiveCharacters) {
+            BaseRunner* r = ref.Get();
+            if (!r || !IsBot(*r) || !r->raceLabel) continue;
+            r->raceLabel->transform().SetLocalScale(engine::Vec3(0.f));
+        }
+    gameObject()->SetActive(false);
 }
 
 }  // namespace game

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
 
 namespace game {
+
+class PlayerRespawn;
+class MainScreen;
 
 class RaceCounter : public engine::Component {
     ENGINE_COMPONENT(RaceCounter)
@@ -16,7 +20,19 @@ public:
     static std::string ToText(int i, int size);
 
     std::vector<std::string> _generatedText;
+    engine::Ref<PlayerRespawn> _respawn;
     bool _initialized = false;
+    engine::Ref<MainScreen> _mainScreen;
+
+    // Hides the bots' labels and stops the counter.
+    void Hide();
+
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    engine::Routine Initialize();
 };
 
 }  // namespace game

@@ -7,15 +7,35 @@
 #include "game/runner/CollidersSizeController.h"
 #include "game/runner/CollisionListener.h"
 #include "game/runner/SkinSelector.h"
+#include "game/race/FinishAnimatorTrigger.h"
+#include "game/ui/CanvasFadeGroup.h"
+#include "game/ui/FlyBarComtroll.h"
+#include "game/ui/LightingScreen.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/SkullFlyScreen.h"
+#include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UIMoveAnimator.h"
+#include "game/ui/UIToTarget.h"
+#include "game/ui/VictoryScreen.h"
 
 void RegisterGameUiComponents() {
     auto& r = engine::ComponentRegistry::Get();
     // Screens
     r.Add<game::UIManager>();
+    r.Add<game::MainScreen>();
+    r.Add<game::SpeedBarController>();
+    r.Add<game::VictoryScreen>();
+    r.Add<game::SkullFlyScreen>();
+    r.Add<game::LightingScreen>();
+    r.Add<game::CanvasFadeGroup>();
+    r.Add<game::UIMoveAnimator>();
+    r.Add<game::UIToTarget>();
+    r.Add<game::FlyBarComtroll>();
     // Race positions and finish area
     r.Add<game::RaceCounter>();
     r.Add<game::StartOffsetForEnd>();
+    r.Add<game::FinishAnimatorTrigger>();
     // Runner presentation
     r.Add<game::CollidersSizeController>();
     r.Add<game::CollisionListener>();

@@ -174,19 +174,26 @@ TEST_F(PrefsTest, SaveFailureKeepsTheOldFileAndTheValues) {
     Prefs::SetInt("a", 1);
     ASSERT_TRUE(Prefs::Save());
     Prefs::SetInt("a", 2);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(dir_.c_str(), W_OK) == 0) {  // running as root: permissions do not stop us
-        fs::permissions(dir_, fs::perms::owner_all);
-        GTEST_SKIP() << "cannot make the folder read-only for this user";
-    }
+    // A folder where the temporary file goes makes the write fail, also for root.
+    const fs::path blocker = path_ + ".tmp-" + std::to_string(::getpid());
+    fs::create_directory(blocker);
     EXPECT_FALSE(Prefs::Save());
-    EXPECT_GE(errors_, 1);
-    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(errors_, 1);
     EXPECT_TRUE(Prefs::HasUnsavedChanges());
     EXPECT_EQ(Prefs::GetInt("a"), 2);
+    auto onDisk = nlohmann::json::parse(std::ifstream(path_));
+    EXPECT_EQ(onDisk["int"]["a"], 1) << "the old file is untouched";
+    fs::remove(blocker);
     ASSERT_TRUE(Prefs::Save());
     Prefs::Open(path_);
     EXPECT_EQ(Prefs::GetInt("a"), 2);
+
+    // A folder that does not exist fails the same way.
+    Prefs::Open((dir_ / "missing" / "prefs.json").string());
+    Prefs::SetInt("b", 1);
+    EXPECT_FALSE(Prefs::Save());
+    fs::create_directory(dir_ / "missing");
+    EXPECT_TRUE(Prefs::Save());
 }
 
 TEST_F(PrefsTest, KilledDuringFlushLeavesTheOldOrTheNewFile) {

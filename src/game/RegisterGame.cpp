@@ -1,12 +1,14 @@
 #include "game/RegisterGame.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "engine/physics/Physics.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/race/Finish.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/race/RaceAutopilot.h"
+#include "game/race/RaceGravity.h"
 #include "game/race/levelManInSceneManager.h"
 #include "game/runner/PlayerAnimator.h"
 #include "game/runner/PlayerCharModel.h"
@@ -30,12 +32,15 @@
 
 void RegisterGameComponents() {
     auto& r = engine::ComponentRegistry::Get();
+    // The game's content is built on physics bodies and colliders; registering them again is harmless.
+    engine::RegisterPhysicsComponents();
     // Race flow
     r.Add<game::LevelManager>();
     r.Add<game::levelManInSceneManager>();
     r.Add<game::PlayerRespawn>();
     r.Add<game::Finish>();
     r.Add<game::RaceAutopilot>();
+    r.Add<game::RaceGravity>();
     // Runners
     r.Add<game::PlayerRunner>();
     r.Add<game::PlayerPanelControl>();

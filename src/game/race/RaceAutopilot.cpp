@@ -163,11 +163,20 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
         engine::GameObject* go = hit.gameObject();
         if (go && !go->CompareTag("Ground")) free = std::min(free, hit.distance);
     }
-    // Edges: the first sample ahead with no ground under it.
+    // Edges: the first sample ahead where the runner's width has no ground under it (the body
+    // follows a new heading with a lag, so a line as wide as the runner with a margin is checked).
+    Vec3 side(dir.z, 0.f, -dir.x);
     const float step = 2.5f;
     for (float d = step; d <= free; d += step) {
-        Vec3 p = pos + dir * d + Vec3(0.f, 4.f, 0.f);
-        if (!engine::Physics::Raycast(p, -math::kUp, 40.f, ground)) {
+        bool supported = true;
+        for (float s : {-1.3f, 0.f, 1.3f}) {
+            Vec3 p = pos + dir * d + side * s + Vec3(0.f, 4.f, 0.f);
+            if (!engine::Physics::Raycast(p, -math::kUp, 40.f, ground)) {
+                supported = false;
+                break;
+            }
+        }
+        if (!supported) {
             free = d - step;
             break;
         }

@@ -38,7 +38,7 @@ public:
     float finishWait = 2.f;    // game seconds after the finish before the level is completed
     float levelTimeout = 300.f;  // game seconds after the first touch before a level counts as failed
     // Look-ahead of the steering.
-    float lookAhead = 30.f;
+    float lookAhead = 40.f;
     float headingStep = 7.5f;
     float maxHeading = 37.5f;
 

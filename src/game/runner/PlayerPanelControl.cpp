@@ -13,6 +13,9 @@
 #if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Screen.h"
 #endif
+#if RUNNER_HAS_ENGINE_INPUT
+#include "engine/input/Input.h"
+#endif
 // The bots join once their runner is built (header and implementation both present).
 #if __has_include("game/bots/BotRunner.h") && __has_include("game/bots/BotRunner.cpp")
 #include "game/bots/BotRunner.h"
@@ -25,7 +28,28 @@ namespace math = engine::math;
 
 void PlayerPanelControl::Bind(engine::SettingsBinder& b) {
     b("sensivityLimitBegin", sensivityLimitBegin)("sensivityLimitEnd", sensivityLimitEnd)("pow", pow)(
-        "LimitAngle", LimitAngle)("LimitRiht", LimitRiht)("LimitLeft", LimitLeft);
+        "LimitAngle", LimitAngle)("LimitRiht", LimitRiht)("LimitLeft", LimitLeft)("useInputEvents", useInputEvents);
+}
+
+void PlayerPanelControl::Update() {
+#if RUNNER_HAS_ENGINE_INPUT
+    if (!useInputEvents) return;
+    // A press is a touch down and the start of a drag; moves while pressed are drags.
+    for (const engine::PointerEvent& e : engine::Input::pointerEvents()) {
+        switch (e.type) {
+            case engine::PointerEventType::Down:
+                OnPointerDown(e.position);
+                OnBeginDrag(e.position);
+                break;
+            case engine::PointerEventType::Move:
+                if (_isDragging) OnDrag(e.position);
+                break;
+            case engine::PointerEventType::Up:
+                OnPointerUp(e.position);
+                break;
+        }
+    }
+#endif
 }
 
 float PlayerPanelControl::ScreenWidth() {

@@ -33,6 +33,8 @@ public:
     bool _levelStarted = false;
     bool isCanControl = true;
     bool _isDragging = false;
+    // Read the pointer from the input module each frame (the full-screen panel of a window).
+    bool useInputEvents = true;
 
     // Touch events (the UI panel, the autopilot and tests call these).
     void OnPointerDown(engine::Vec2 position);
@@ -51,6 +53,7 @@ public:
     void Bind(engine::SettingsBinder& b) override;
     void Start() override;
     void FixedUpdate() override;
+    void Update() override;
 
 private:
     engine::Routine PausedFor(float seconds);

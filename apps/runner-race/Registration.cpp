@@ -1,9 +1,9 @@
 #include "Registration.h"
 
-// Each module that defines components declares Register<Module>Components() in
-// "<module>/Register<Module>.h"; it joins here once its library is linked.
-#if RUNNER_HAS_ENGINE_PHYSICS && __has_include("engine/physics/RegisterPhysics.h")
-#include "engine/physics/RegisterPhysics.h"
+// Each module that defines components declares a Register...Components() function; it joins
+// here once its library is linked.
+#if RUNNER_HAS_ENGINE_PHYSICS && __has_include("engine/physics/Physics.h")
+#include "engine/physics/Physics.h"
 #define RUNNER_REGISTER_ENGINE_PHYSICS 1
 #endif
 #if RUNNER_HAS_ENGINE_RENDER && __has_include("engine/render/RegisterRender.h")
@@ -21,10 +21,6 @@
 #if RUNNER_HAS_ENGINE_CAMERA && __has_include("engine/camera/RegisterCamera.h")
 #include "engine/camera/RegisterCamera.h"
 #define RUNNER_REGISTER_ENGINE_CAMERA 1
-#endif
-#if RUNNER_HAS_SDK_SDK && __has_include("sdk/RegisterSdk.h")
-#include "sdk/RegisterSdk.h"
-#define RUNNER_REGISTER_SDK_SDK 1
 #endif
 #if RUNNER_HAS_GAME_GAME && __has_include("game/RegisterGame.h")
 #include "game/RegisterGame.h"
@@ -46,9 +42,6 @@ void RegisterAllComponents() {
 #endif
 #if RUNNER_REGISTER_ENGINE_CAMERA
     engine::RegisterCameraComponents();
-#endif
-#if RUNNER_REGISTER_SDK_SDK
-    RegisterSdkComponents();
 #endif
 #if RUNNER_REGISTER_GAME_GAME
     RegisterGameComponents();

@@ -10,12 +10,16 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/AppBackend.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/core/Random.h"
 #include "engine/platform/Paths.h"
 #if RUNNER_HAS_ENGINE_CONTENT
 #include "engine/content/Content.h"
 #endif
 #if RUNNER_HAS_ENGINE_PREFS
 #include "engine/prefs/Prefs.h"
+#endif
+#if RUNNER_HAS_HOST_HOST
+#include "host/DesktopHost.h"
 #endif
 #if __has_include("engine/platform/WindowBackend.h") && RUNNER_HAS_ENGINE_RENDER
 #include "engine/platform/WindowBackend.h"
@@ -75,10 +79,18 @@ int main(int argc, char** argv) {
     config.headless = opt.headless;
     config.seed = opt.seed;
     Engine engine(config);
+    // One seed drives every generator, so a headless run repeats exactly.
+    if (opt.seed != 0) Random::Seed(opt.seed);
     RegisterAllComponents();
 
 #if RUNNER_HAS_ENGINE_PREFS
     Prefs::Open(Paths::PersistentDataPath() + "/prefs.json");
+#endif
+#if RUNNER_HAS_HOST_HOST
+    // The desktop stands in for the phone's native side; a bad --sdk-config is logged and the
+    // game still runs on the settings that could be read.
+    if (!host::ConfigureFromCommandLine(opt.sdkConfig, opt.nativeLog) && !opt.sdkConfig.empty())
+        Log::Warning("SDK settings from '{}' could not be used in full", opt.sdkConfig);
 #endif
 
     std::unique_ptr<AppBackend> backend;

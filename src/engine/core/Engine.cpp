@@ -141,7 +141,7 @@ void Engine::Frame(float realDelta) {
     t.deltaTime = scaled;
     t.time += scaled;
 
-    for (auto& s : systems_) s->OnFrameBegin();
+    ForEachSystem([&](EngineSystem& s) { s.OnFrameBegin(); });
     FlushStarts();
 
     double t0 = NowMs();
@@ -161,8 +161,8 @@ void Engine::Frame(float realDelta) {
         FlushStarts();
         RunPhase(&Component::FixedUpdate);
         routines_->ResumeFixedStep();
-        for (auto& s : systems_) s->OnFixedAfterRoutines(t.fixedDeltaTime);
-        for (auto& s : systems_) s->OnPhysicsStep(t.fixedDeltaTime);
+        ForEachSystem([&](EngineSystem& s) { s.OnFixedAfterRoutines(t.fixedDeltaTime); });
+        ForEachSystem([&](EngineSystem& s) { s.OnPhysicsStep(t.fixedDeltaTime); });
         t.inFixedTimeStep = false;
         t.deltaTime = scaled;
     }
@@ -171,14 +171,14 @@ void Engine::Frame(float realDelta) {
     FlushStarts();
     RunPhase(&Component::Update);
     routines_->ResumeUpdate();
-    for (auto& s : systems_) s->OnUpdateAfterRoutines(scaled);
+    ForEachSystem([&](EngineSystem& s) { s.OnUpdateAfterRoutines(scaled); });
     RunPhase(&Component::LateUpdate);
-    for (auto& s : systems_) s->OnAfterLateUpdate();
+    ForEachSystem([&](EngineSystem& s) { s.OnAfterLateUpdate(); });
     routines_->ResumeEndOfFrame();
     ProcessDestroys();
     scenes_->ProcessLoads();
     MergeNewBehaviours();
-    for (auto& s : systems_) s->OnEndOfFrame();
+    ForEachSystem([&](EngineSystem& s) { s.OnEndOfFrame(); });
     double t2 = NowMs();
     lastFrameTimes.fixedMs = t1 - t0;
     lastFrameTimes.updateMs = t2 - t1;
@@ -191,7 +191,7 @@ void Engine::RunFrames(int frames, float frameSeconds) {
 
 void Engine::Render() {
     double t0 = NowMs();
-    for (auto& s : systems_) s->OnRender();
+    ForEachSystem([&](EngineSystem& s) { s.OnRender(); });
     lastFrameTimes.renderMs = NowMs() - t0;
 }
 

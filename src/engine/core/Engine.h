@@ -71,7 +71,9 @@ public:
         auto p = std::make_unique<T>(std::forward<A>(a)...);
         T& ref = *p;
         systems_.push_back(std::move(p));
-        SortSystems();
+        // A system made inside a hook (created lazily by its first user) joins the order
+        // once the current hook pass is over.
+        if (systemPasses_ == 0) SortSystems();
         return ref;
     }
     template <class T>
@@ -111,6 +113,14 @@ public:
 
 private:
     void SortSystems();
+    template <class F>
+    void ForEachSystem(F&& f) {
+        ++systemPasses_;
+        const size_t n = systems_.size();  // systems added during the pass wait for the next
+        for (size_t i = 0; i < n; ++i) f(*systems_[i]);
+        if (--systemPasses_ == 0) SortSystems();
+    }
+    int systemPasses_ = 0;
     void FlushStarts();
     void MergeNewBehaviours();
     void RunPhase(void (Component::*method)());

@@ -126,3 +126,34 @@ TEST(Lifecycle, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_NE(exceptions[0].find("boom"), std::string::npos);
 }
+
+namespace {
+struct CountingSystem : EngineSystem {
+    int order;
+    std::vector<std::string>* trace;
+    std::string name;
+    CountingSystem(int o, std::vector<std::string>* t, std::string n) : order(o), trace(t), name(std::move(n)) {}
+    int Order() const override { return order; }
+    void OnEndOfFrame() override { trace->push_back(name); }
+};
+struct SpawningSystem : CountingSystem {
+    using CountingSystem::CountingSystem;
+    void OnEndOfFrame() override {
+        CountingSystem::OnEndOfFrame();
+        if (trace->size() == 1) Engine::Current().AddSystem<CountingSystem>(-10, trace, "lazy");
+    }
+};
+}  // namespace
+
+TEST(Systems, OneMadeInsideAHookJoinsTheOrderAfterThePass) {
+    Engine eng;
+    std::vector<std::string> trace;
+    eng.AddSystem<CountingSystem>(5, &trace, "late");
+    eng.AddSystem<SpawningSystem>(0, &trace, "spawner");
+    eng.Frame(0.f);
+    // The new system does not run in the pass that made it, then runs first by its order.
+    EXPECT_EQ(trace, (std::vector<std::string>{"spawner", "late"}));
+    trace.clear();
+    eng.Frame(0.f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"lazy", "spawner", "late"}));
+}

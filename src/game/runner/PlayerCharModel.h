@@ -1,22 +1,45 @@
-// The runner's character model: animated body or ragdoll. This form records the switch; the
-// limb bodies join with the procedural character.
+// The runner's character model: follows the runner's ground-normal rotation while animated and
+// switches to a ragdoll of limb bodies at death (and carries the rocket socket and the mount's
+// second character).
 #pragma once
+#include <vector>
+
+#include "engine/anim/Animator.h"
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace game {
+
+class BaseRunner;
 
 class PlayerCharModel : public engine::Component {
     ENGINE_COMPONENT(PlayerCharModel)
 public:
-    bool inAir = false;  // written every running step by the runner
+    engine::Ref<engine::Transform> target;
+    float speedRot = 10.f;
+    engine::Ref<BaseRunner> runnerControl;
+    bool withMount = false;
+    engine::Ref<engine::Animator> secCharAnimator;
+    engine::Ref<engine::Transform> socketRocket;
+    engine::Ref<engine::GameObject> firstViewRig, thirdViewRig, thirdViewCamera;
+    std::vector<engine::Ref<engine::Rigidbody>> rigs;
+    std::vector<engine::Ref<engine::Rigidbody>> _WithMountrigs;
+    std::vector<engine::Ref<engine::Collider>> _colliders;
     bool enabledRig = false;
+    engine::Ref<engine::GameObject> ragdollFall;
+    bool disableRagdollAtStart = true;
+    bool inAir = false;  // written every running step by the runner
 
-    void enableRagdol(bool value, engine::Vec3 velocity) {
-        enabledRig = value;
-        (void)velocity;  // the bodies do not take it (the runner's motion stays with the runner)
-    }
+    // Ragdoll on or off. The runner's velocity is not handed to the limbs: they fall from rest,
+    // which keeps a death readable instead of flinging the body down the track.
+    void enableRagdol(bool value, engine::Vec3 velocity);
+
+    void Bind(engine::SettingsBinder& b) override;
+    void OnEnable() override;
+    void FixedUpdate() override;
 };
 
 }  // namespace game

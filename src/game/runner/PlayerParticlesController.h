@@ -1,46 +1,79 @@
-// The runner's particle effects: wind, dust and victory bursts. This form keeps the emission
-// state (playing flags, lifetime, wind multipliers and colours) that the runner drives; the
-// particle systems take it over when the presentation joins.
+// The runner's particle effects: the two wind streams, regular and boosted dust, the damage bursts
+// with their text sub-emitters, landing dust, fly trails and the victory bursts.
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderBind.h"
+#include "engine/render/ParticleSystem.h"
 
 namespace game {
 
-// The parts of a wind system the player runner writes.
-struct WindSystem {
-    float rateOverDistanceMultiplier = 0.25f;
-    engine::Color startColor;
-};
+class BaseRunner;
+
+// The emission settings of one wind stream (the rate the player runner eases with speed).
+using WindSystem = engine::ParticleEmissionModule;
 
 class PlayerParticlesController : public engine::Component {
     ENGINE_COMPONENT(PlayerParticlesController)
 public:
-    WindSystem windTop, windBottom;
+    using ParticleList = std::vector<engine::Ref<engine::ParticleSystem>>;
 
-    WindSystem& BottomWindEmission() { return windBottom; }
-    WindSystem& TopWindEmission() { return windTop; }
-    WindSystem& BottomWind() { return windBottom; }
-    WindSystem& TopWind() { return windTop; }
+    engine::Ref<engine::ParticleSystem> windTop, windBottom;
+    ParticleList dustRegular, dustBoosted;
+    ParticleList victoryParticle;
+    engine::Ref<engine::ParticleSystem> partsDamageLeft, partsDamageRight;
+    engine::Ref<engine::ParticleSystem> landParts;
+    std::vector<engine::Ref<engine::TrailRenderer>> flyTrails;
+    std::vector<std::shared_ptr<engine::Material>> partMatExplosive, partMatText;
+    engine::Ref<BaseRunner> _characterControl;
+    ParticleList* curDust = &dustRegular;
+    bool _switchedToBoost = false;
+    int indx = 0;
 
-    void PlayWindParticles() { windPlaying_ = true; }
-    void StopWindParticles() { windPlaying_ = false; }
-    void PlayDustParticles() { dustPlaying_ = true; }
-    void StopDustParticles() { dustPlaying_ = false; }
-    void setDustLifetime(float life) { dustLifetime_ = life; }
-    void PlayVictory() { ++victoryPlayed_; }
+    // The wind systems' settings the player runner drives (emission rate, start colour). A runner
+    // without wind systems writes into a spare set that nothing draws.
+    engine::ParticleEmissionModule& BottomWindEmission();
+    engine::ParticleEmissionModule& TopWindEmission();
+    engine::ParticleMainModule& BottomWind();
+    engine::ParticleMainModule& TopWind();
 
-    bool windPlaying() const { return windPlaying_; }
-    bool dustPlaying() const { return dustPlaying_; }
+    void PlayWindParticles();
+    void StopWindParticles();
+    void PlayDustParticles();
+    void StopDustParticles();
+    void setDustLifetime(float life);
+    void SwitchToBoostedDust();
+    void SwitchToRegularDust();
+    void EmitDamage(bool isRight);
+    engine::Vec3 GetDamageEmiterPosition(bool isRight) const;
+    void emitFlyTrails(bool isEmit);
+    void emitLandParticles();
+    void PlayVictory();
+
+    // Read-backs for the race code and tests.
+    bool windPlaying() const;
+    bool dustPlaying() const;
     float dustLifetime() const { return dustLifetime_; }
-    int victoryPlayed() const { return victoryPlayed_; }
+    int victoryPlayed() const { return indx; }
+
+    void Bind(engine::SettingsBinder& b) override;
+    void OnEnable() override;
 
 private:
-    bool windPlaying_ = false;
-    bool dustPlaying_ = false;
+    bool InAir() const;
+    struct Spare {
+        engine::ParticleMainModule main;
+        engine::ParticleEmissionModule emission;
+    };
+    Spare spareTop_, spareBottom_;
     float dustLifetime_ = 0.25f;
-    int victoryPlayed_ = 0;
+    bool dustRequested_ = false;
+    bool windRequested_ = false;
 };
 
 }  // namespace game

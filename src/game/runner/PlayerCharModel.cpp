@@ -1,0 +1,76 @@
+#include "game/runner/PlayerCharModel.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/time/Time.h"
+#include "game/runner/BaseRunner.h"
+
+namespace game {
+
+void PlayerCharModel::Bind(engine::SettingsBinder& b) {
+    b("target", target)("speedRot", speedRot)("runnerControl", runnerControl)("withMount", withMount)(
+        "secCharAnimator", secCharAnimator)("socketRocket", socketRocket)("firstViewRig", firstViewRig)(
+        "thirdViewRig", thirdViewRig)("thirdViewCamera", thirdViewCamera)("ragdollFall", ragdollFall)(
+        "disableRagdollAtStart", disableRagdollAtStart);
+}
+
+void PlayerCharModel::OnEnable() {
+    _colliders.clear();
+    rigs.clear();
+    if (thirdViewRig) thirdViewRig->SetActive(false);
+    std::vector<engine::Rigidbody*> bodies;
+    GetComponentsInChildren(bodies, true);
+    for (auto* r : bodies) rigs.emplace_back(r);
+    std::vector<engine::Collider*> colliders;
+    GetComponentsInChildren(colliders, true);
+    for (auto* c : colliders) _colliders.emplace_back(c);
+    if (withMount && secCharAnimator) {
+        _WithMountrigs.clear();
+        std::vector<engine::Rigidbody*> mountBodies;
+        secCharAnimator->GetComponentsInChildren(mountBodies, true);
+        for (auto* r : mountBodies) _WithMountrigs.emplace_back(r);
+    }
+    if (disableRagdollAtStart) enableRagdol(false, engine::Vec3(0.f));
+}
+
+void PlayerCharModel::enableRagdol(bool value, engine::Vec3 velocity) {
+    (void)velocity;
+    if (withMount) {
+        if (value && secCharAnimator) secCharAnimator->SetEnabled(false);
+        for (auto& r : _WithMountrigs) {
+            engine::Rigidbody* body = r.Get();
+            if (!body) continue;
+            body->gameObject()->SetActive(value);
+            body->SetIsKinematic(!value);
+            if (value) body->WakeUp();
+        }
+    }
+    if (value && firstViewRig) {
+        firstViewRig->SetActive(false);
+        if (thirdViewRig) thirdViewRig->SetActive(true);
+        if (thirdViewCamera) thirdViewCamera->SetActive(true);
+    }
+    for (auto& r : rigs) {
+        engine::Rigidbody* body = r.Get();
+        if (!body) continue;
+        body->gameObject()->SetActive(value);
+        body->SetIsKinematic(!value);
+        if (value) body->WakeUp();
+    }
+    for (auto& c : _colliders)
+        if (engine::Collider* col = c.Get()) col->SetEnabled(value);
+    enabledRig = value;
+}
+
+void PlayerCharModel::FixedUpdate() {
+    BaseRunner* runner = runnerControl.Get();
+    if (!runner || !runner->useGroundNormalAngle || enabledRig || !target) return;
+    engine::Quat from = transform().localRotation();
+    engine::Quat to = target->localRotation();
+    float t = std::min(1.f, speedRot * engine::Time::deltaTime());
+    if (engine::math::Angle(from, to) < 1e-4f) return;
+    transform().SetLocalRotation(engine::math::Slerp(from, to, t));
+}
+
+}  // namespace game

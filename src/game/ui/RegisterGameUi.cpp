@@ -2,6 +2,10 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "game/camera/CamFolow.h"
+#include "game/camera/CameraFOVControl.h"
+#include "game/camera/VcamLerpRotation.h"
+#include "game/camera/VcamLockedRotation.h"
+#include "game/camera/VcamOverlayCameraSync.h"
 #include "game/race/RaceCounter.h"
 #include "game/race/StartOffsetForEnd.h"
 #include "game/runner/CollidersSizeController.h"
@@ -42,4 +46,8 @@ void RegisterGameUiComponents() {
     r.Add<game::SkinSelector>();
     // Camera rig
     r.Add<game::CamFolow>();
+    r.Add<game::VcamLockedRotation>();
+    r.Add<game::VcamLerpRotation>();
+    r.Add<game::VcamOverlayCameraSync>();
+    r.Add<game::CameraFOVControl>();
 }

@@ -6,19 +6,14 @@
 #include "engine/time/Time.h"
 #include "game/ui/Utilities.h"
 
-#if __has_include("game/runner/PlayerRunner.h") && __has_include("game/runner/PlayerPanelControl.h")
 #include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
-#define CAMFOLOW_HAS_RUNNER 1
-#endif
 
 namespace game {
 
 void CamFolow::Bind(engine::SettingsBinder& b) {
-    b("target", target)("_cam", _cam)("folower", folower)("normal", normal)("speedOffsetY", speedOffsetY)("limitZ", limitZ);
-#if CAMFOLOW_HAS_RUNNER
-    b("_characterControl", _characterControl)("_playerPanelControl", _playerPanelControl);
-#endif
+    b("target", target)("_cam", _cam)("folower", folower)("normal", normal)("speedOffsetY", speedOffsetY)("limitZ", limitZ)(
+        "_characterControl", _characterControl)("_playerPanelControl", _playerPanelControl);
 }
 
 float CamFolow::approach(float target, float current, float rate, float dt) {
@@ -54,10 +49,8 @@ void CamFolow::Follow(float h, float L, float dt) {
 }
 
 void CamFolow::FixedUpdate() {
-#if CAMFOLOW_HAS_RUNNER
     if (!_characterControl || !_playerPanelControl) return;
-    Follow(_characterControl->globalAngle, _playerPanelControl->LimitAngle, engine::Time::deltaTime());
-#endif
+    Follow(_characterControl->globalAngle, _playerPanelControl->LimitAngle, engine::Time::fixedDeltaTime());
 }
 
 }  // namespace game

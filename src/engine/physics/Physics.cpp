@@ -7,6 +7,9 @@
 #include "engine/core/Engine.h"
 #include "engine/jobs/ParallelFor.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterJoint.h"
+#include "engine/physics/FixedJoint.h"
+#include "engine/physics/HingeJoint.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ConstantForce.h"
 #include "engine/physics/MeshCollider.h"
@@ -222,6 +225,9 @@ void RegisterPhysicsComponents() {
     r.Add<CapsuleCollider>();
     r.Add<MeshCollider>();
     r.Add<ConstantForce>();
+    r.Add<CharacterJoint>();
+    r.Add<HingeJoint>();
+    r.Add<FixedJoint>();
 }
 
 }  // namespace engine

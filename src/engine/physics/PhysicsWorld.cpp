@@ -145,6 +145,15 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    // Constraints first: each is registered with both of its bodies.
+    for (Joint* j : joints) {
+        auto& js = j->state();
+        if (js.inWorld) world.removeConstraint(js.constraint.get());
+        js.inWorld = false;
+        js.constraint.reset();
+        js.bodyA = js.bodyB = nullptr;
+        js.registered = false;
+    }
     for (Collider* c : colliders) {
         auto& st = c->state();
         if (st.inWorld) world.removeCollisionObject(st.object.get());
@@ -169,6 +178,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
 
 PhysicsWorld::~PhysicsWorld() {
     for (Collider* c : impl_->colliders) c->world_ = nullptr;
+    for (Joint* j : impl_->joints) j->world_ = nullptr;
     for (Rigidbody* b : impl_->bodies) {
         b->velocity_ = b->velocity();
         b->world_ = nullptr;
@@ -274,6 +284,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
     I.bodies.push_back(b);
     I.anyDirty = true;
     I.topologyDirty = true;
+    I.jointsDirty = true;
 }
 
 void PhysicsWorld::Remove(Rigidbody* b) {
@@ -283,6 +294,9 @@ void PhysicsWorld::Remove(Rigidbody* b) {
     bs.registered = false;
     b->velocity_ = ToGlm(bs.body->getLinearVelocity());
     b->angularVelocity_ = ToGlm(bs.body->getAngularVelocity());
+    // No constraint may outlive the Bullet body it points at.
+    DropJointsOf(bs.body.get());
+    I.jointsDirty = true;
     if (bs.inWorld) I.world.removeRigidBody(bs.body.get());
     bs.inWorld = false;
     // Its colliders become static (or join a body further up) at the next sync.
@@ -552,6 +566,8 @@ void PhysicsWorld::Sync() {
     if (I.topologyDirty)
         std::stable_sort(I.bodies.begin(), I.bodies.end(),
                          [](Rigidbody* x, Rigidbody* y) { return x->state().depth < y->state().depth; });
+
+    if (I.jointsDirty) SyncJoints();
 
     I.topologyDirty = false;
     I.filterDirty = false;

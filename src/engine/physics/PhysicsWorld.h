@@ -8,11 +8,14 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 
+class btRigidBody;
+
 namespace engine {
 
 class Rigidbody;
 class Collider;
 class ConstantForce;
+class Joint;
 
 class PhysicsWorld : public SceneService {
 public:
@@ -52,6 +55,9 @@ public:
     void Remove(Rigidbody* b);
     void Add(ConstantForce* f);
     void Remove(ConstantForce* f);
+    void Add(Joint* j);
+    void Remove(Joint* j);
+    void MarkJointDirty(Joint* j);
     void MarkTopologyDirty();
     void MarkColliderDirty(Collider* c);
     // Mass, gravity, constraints changed (applied in place).
@@ -65,6 +71,10 @@ public:
 
 private:
     void DetectAndDeliverEvents();
+    // Creates, rebuilds and removes the Bullet constraints of the joints (end of Sync).
+    void SyncJoints();
+    // Takes every constraint that uses `body` out of the world (before the body is freed).
+    void DropJointsOf(const btRigidBody* body);
     std::unique_ptr<Impl> impl_;
 };
 

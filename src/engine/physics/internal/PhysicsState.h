@@ -78,4 +78,14 @@ struct BodyState {
     Vec3 preStepVelocity{0.f};
 };
 
+struct JointState {
+    std::unique_ptr<btTypedConstraint> constraint;
+    btRigidBody* bodyA = nullptr;  // the Bullet bodies the constraint was built against
+    btRigidBody* bodyB = nullptr;
+    bool registered = false;
+    bool dirty = true;   // settings changed: rebuilt from the current poses
+    bool inWorld = false;
+    float angleSign = 1.f;  // hinge: maps Bullet's angle to this body's turn about the axis
+};
+
 }  // namespace engine::physics_detail

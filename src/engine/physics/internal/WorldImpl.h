@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConstantForce.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/internal/PhysicsState.h"
@@ -28,6 +29,8 @@ struct PhysicsWorld::Impl {
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
     std::vector<ConstantForce*> forces;
+    std::vector<Joint*> joints;
+    bool jointsDirty = false;  // a joint, or a body a joint may use, was added, removed or changed
     uint64_t nextOrder = 1;
 
     bool anyDirty = true;       // something changed that transform stamps do not show

@@ -100,6 +100,21 @@ UiText* Label(const char* name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 s
     return t;
 }
 
+// A world-space canvas 2.15 units above `parent` holding one bold label.
+void WorldLabel(const char* text, Transform* parent, Color color) {
+    GameObject* labelGo = GameObject::Create("Label", parent);
+    labelGo->transform().SetLocalPosition({0.f, 2.15f, 0.f});
+    labelGo->transform().SetLocalScale(Vec3(0.005f));
+    auto* labelCanvas = labelGo->AddComponent<Canvas>();
+    labelCanvas->renderMode = CanvasRenderMode::WorldSpace;
+    labelGo->GetComponent<RectTransform>()->SetSizeDelta({300.f, 80.f});
+    auto* tag = Element<UiText>("Name", &labelGo->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 80.f});
+    tag->SetText(text);
+    tag->fontSize = 64.f;
+    tag->bold = true;
+    tag->color = color;
+}
+
 }  // namespace
 
 bool BuildDemoUi() {
@@ -142,18 +157,9 @@ bool BuildDemoUi() {
     vcam->lens.fieldOfView = 55.f;
     vcamGo->AddComponent<CameraOffset>()->offset = {0.f, 0.4f, -0.5f};
 
-    // World-space label above the runner.
-    GameObject* labelGo = GameObject::Create("Label", &runner->transform());
-    labelGo->transform().SetLocalPosition({0.f, 2.15f, 0.f});
-    labelGo->transform().SetLocalScale(Vec3(0.005f));
-    auto* labelCanvas = labelGo->AddComponent<Canvas>();
-    labelCanvas->renderMode = CanvasRenderMode::WorldSpace;
-    labelGo->GetComponent<RectTransform>()->SetSizeDelta({300.f, 80.f});
-    auto* nameTag = Element<UiText>("Name", &labelGo->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 80.f});
-    nameTag->SetText("YOU");
-    nameTag->fontSize = 64.f;
-    nameTag->bold = true;
-    nameTag->color = Color(1.f, 0.87f, 0.25f);
+    // World-space labels above the runner and a rival (billboards in the camera's pass).
+    WorldLabel("YOU", &runner->transform(), Color(1.f, 0.87f, 0.25f));
+    WorldLabel("2<size=44><color=#FDDF40>ND</color></size>", &dancer->transform(), Color(1.f, 1.f, 1.f));
 
     // HUD.
     GameObject* hudGo = GameObject::Create("HUD");

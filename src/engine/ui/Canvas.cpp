@@ -23,6 +23,12 @@ void Canvas::FitScreen(Vec2 screen) {
     if (renderMode != CanvasRenderMode::ScreenSpaceOverlay || !isRootCanvas()) return;
     scaleFactor_ = scaleWithScreenSize ? ScaleFor(screen, referenceResolution, matchWidthOrHeight) : constantScale;
     Transform& t = transform();
+    if (!fitted_) {
+        fitted_ = true;
+        preFitPosition_ = t.localPosition();
+        preFitRotation_ = t.localRotation();
+        preFitScale_ = t.localScale();
+    }
     Vec3 want{screen.x * 0.5f, screen.y * 0.5f, 0.f};
     if (t.localPosition() != want) t.SetLocalPosition(want);
     if (t.localRotation() != Quat(1.f, 0.f, 0.f, 0.f)) t.SetLocalRotation(Quat(1.f, 0.f, 0.f, 0.f));
@@ -31,6 +37,20 @@ void Canvas::FitScreen(Vec2 screen) {
         rt->SetRootSize(screen / scaleFactor_);
         if (rt->pivot() != Vec2(0.5f)) rt->SetPivot(Vec2(0.5f));
     }
+    fitPosition_ = t.localPosition();
+    fitScale_ = t.localScale();
+}
+
+void Canvas::LeaveScreenFit() {
+    if (!fitted_ || renderMode == CanvasRenderMode::ScreenSpaceOverlay) return;
+    fitted_ = false;
+    scaleFactor_ = 1.f;
+    Transform& t = transform();
+    // Only what the fit wrote is given back; a pose set by the caller since then stays.
+    if (t.localPosition() == fitPosition_) t.SetLocalPosition(preFitPosition_);
+    if (t.localScale() == fitScale_) t.SetLocalScale(preFitScale_);
+    if (t.localRotation() == Quat(1.f, 0.f, 0.f, 0.f)) t.SetLocalRotation(preFitRotation_);
+    if (RectTransform* rt = rectTransform()) rt->ClearRootSize();
 }
 
 Vec2 Canvas::ScreenToCanvasLocal(Vec2 screen) const {

@@ -1,7 +1,10 @@
 // A UI canvas. Screen-space canvases scale a reference resolution (1080x1920 by default) to the
 // screen, matching width or height by `matchWidthOrHeight` (0 width, 1 height, blended in
 // between); their world space is screen pixels. World-space canvases live in the 3-D scene
-// (labels above the runners) and are drawn as quads facing the camera when `billboard` is set.
+// (labels above the runners) and are drawn as quads facing the camera when `billboard` is set,
+// inside the main camera's pass (depth-tested against the scene). A canvas made in code is
+// screen-space while its Awake runs; setting `renderMode` to WorldSpace afterwards gives back the
+// transform and size the screen fit had replaced (unless they were changed since).
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/ui/RectTransform.h"
@@ -28,6 +31,9 @@ public:
 
     // Places a root screen-space canvas over a screen of this size (the UI system calls it).
     void FitScreen(Vec2 screen);
+    // A world-space canvas drops the screen fit it got while it was screen-space (the UI system
+    // calls it before layout and drawing).
+    void LeaveScreenFit();
     // Scale for a screen size (the canvas scaler's rule).
     static float ScaleFor(Vec2 screen, Vec2 reference, float match);
 
@@ -42,6 +48,10 @@ public:
 
 private:
     float scaleFactor_ = 1.f;
+    // The local pose before the first screen fit, and the pose the fit wrote.
+    bool fitted_ = false;
+    Vec3 preFitPosition_{0.f}, preFitScale_{1.f}, fitPosition_{0.f}, fitScale_{1.f};
+    Quat preFitRotation_{1.f, 0.f, 0.f, 0.f};
 };
 
 }  // namespace engine

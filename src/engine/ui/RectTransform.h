@@ -55,6 +55,8 @@ public:
     void FollowAnchors();
     // The canvas sets the root rectangle's size directly.
     void SetRootSize(Vec2 s) { rootSize_ = s; isRoot_ = true; }
+    // Back to sizeDelta (a canvas that left screen space).
+    void ClearRootSize() { isRoot_ = false; }
 
     void Bind(SettingsBinder& b) override;
     void Awake() override;

@@ -1,6 +1,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -130,6 +131,7 @@ void UiSystem::UpdateLayout() {
     for (auto& r : canvases_) {
         Canvas* c = r.Get();
         if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        c->LeaveScreenFit();
         c->FitScreen(screen);
         FollowTree(c->transform());
     }
@@ -281,23 +283,38 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
     vertices.clear();
     batches.clear();
     Quat camRot(1.f, 0.f, 0.f, 0.f);
+    Vec3 camPos(0.f);
     bool haveCam = false;
+    // Screen pixels per world unit at one unit of depth (perspective) or at any depth (orthographic).
+    float pixelsPerUnitAtOne = 200.f;
+    bool ortho = false;
 #if RUNNER_UI_HAS_RENDER
     if (Camera* cam = Camera::main()) {
         camRot = cam->transform().rotation();
+        camPos = cam->transform().position();
         haveCam = true;
+        float h = static_cast<float>(std::max(1, cam->pixelHeight()));
+        ortho = cam->orthographic;
+        pixelsPerUnitAtOne = ortho ? h / (2.f * std::max(1e-3f, cam->orthographicSize))
+                                   : h / (2.f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)) * 0.5f));
     }
 #endif
     for (auto& r : canvases_) {
         Canvas* c = r.Get();
         if (!c || !c->isActiveAndEnabled() || c->renderMode != CanvasRenderMode::WorldSpace || !c->isRootCanvas())
             continue;
+        c->LeaveScreenFit();
         Transform& t = c->transform();
         // Billboards keep their position and scale and take the camera's orientation.
         Mat4 root = t.localToWorldMatrix();
         if (c->billboard && haveCam)
             root = glm::scale(glm::translate(Mat4(1.f), t.position()) * glm::mat4_cast(camRot), t.lossyScale());
-        float ppu = 4.f;  // labels are seen at about this many pixels per unit; bake glyphs sharper
+        // Glyphs are baked at about the size the label covers on screen, in steps of a factor
+        // of 1.41, so a label moving in depth does not rebuild its text every frame.
+        Vec3 scale = t.lossyScale();
+        float depth = haveCam && !ortho ? std::max(0.1f, glm::dot(t.position() - camPos, camRot * math::kForward)) : 1.f;
+        float onScreen = pixelsPerUnitAtOne / depth * std::max(std::abs(scale.x), std::abs(scale.y));
+        float ppu = std::exp2(std::round(std::log2(std::clamp(onScreen, 0.25f, 4.f)) * 2.f) * 0.5f);
         auto visit = [&](Graphic& g, const Mat4& world, const WalkState& st) {
             if (st.alpha <= 0.f) return;
             const UiMesh& m = g.Mesh(ppu);

@@ -1,0 +1,183 @@
+// World-space canvases (labels above the runners) drawn by the real renderer on SDL's offscreen
+// driver: the label shows where its world point projects, faces the camera and hides behind
+// nearer geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/platform/WindowBackend.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiText.h"
+
+using namespace engine;
+
+// Mesa keeps allocations past the end of the process (see the renderer's GL tests).
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+constexpr int kW = 180, kH = 320;
+
+class WorldLabel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Shader::ResetGlobals();
+        Shader::SetGlobalVector("_V_CW_Bend", Vec4(0.f));  // straight world: projection is exact
+        RenderSettings::Reset();
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.offscreen = true;
+        backend = WindowBackend::Create(o);
+        ASSERT_TRUE(backend) << "no offscreen GL context";
+        GameObject* camGo = GameObject::Create("Main Camera");
+        camGo->SetTag("MainCamera");
+        cam = camGo->AddComponent<Camera>();
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = Color(0, 0, 0, 1);
+        camGo->transform().SetPosition({0.f, 2.f, -6.f});
+        camGo->transform().SetRotation(math::Euler(10.f, 15.f, 0.f));
+    }
+    void TearDown() override { backend.reset(); }
+
+    Image Frame(int frames = 2) {
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_TRUE(backend->PumpEvents(eng));
+            eng.Frame(backend->NextFrameDelta());
+            backend->Present(eng);
+        }
+        return backend->CaptureFrame();
+    }
+    // Pixel under a world point (Image rows run top-down).
+    static const uint8_t* At(const Image& img, Vec3 s) {
+        int x = std::clamp(static_cast<int>(s.x), 0, img.width - 1);
+        int y = std::clamp(img.height - 1 - static_cast<int>(s.y), 0, img.height - 1);
+        return img.At(x, y);
+    }
+    // A world-space canvas of 100 x 40 units at `scale` world units per unit, with a solid image.
+    Canvas* Label(Vec3 position, Color color, Transform* parent = nullptr, float scale = 0.01f) {
+        GameObject* go = GameObject::Create("Label", parent);
+        go->transform().SetPosition(position);
+        go->transform().SetLocalScale(Vec3(scale));
+        auto* c = go->AddComponent<Canvas>();
+        c->renderMode = CanvasRenderMode::WorldSpace;
+        go->GetComponent<RectTransform>()->SetSizeDelta({100.f, 40.f});
+        GameObject* imgGo = GameObject::Create("Bg", &go->transform());
+        auto* img = imgGo->AddComponent<UiImage>();
+        RectTransform* rt = imgGo->GetComponent<RectTransform>();
+        rt->SetAnchorMin({0.f, 0.f});
+        rt->SetAnchorMax({1.f, 1.f});
+        rt->SetSizeDelta({0.f, 0.f});
+        img->color = color;
+        return c;
+    }
+
+    Engine eng;
+    std::unique_ptr<WindowBackend> backend;
+    Camera* cam = nullptr;
+};
+
+TEST_F(WorldLabel, DrawsWhereItsWorldPointProjectsAndNowhereElse) {
+    const Vec3 p{1.f, 2.5f, 4.f};
+    Canvas* label = Label(p, Color(1.f, 0.f, 0.f));
+    Image img = Frame();
+    Vec3 s = cam->WorldToScreenPoint(p);
+    ASSERT_GT(s.z, 0.f);
+    const uint8_t* c = At(img, s);
+    EXPECT_GT(c[0], 240);
+    EXPECT_LT(c[1], 15);
+    // The label is 1 x 0.4 units: its edge is about 0.5 units to the side; beyond that, background.
+    float pxPerUnit = glm::length(Vec2(cam->WorldToScreenPoint(p + cam->transform().right()) - s));
+    const uint8_t* left = At(img, s - Vec3(pxPerUnit * 0.35f, 0.f, 0.f));
+    EXPECT_GT(left[0], 240);
+    const uint8_t* out = At(img, s - Vec3(pxPerUnit * 0.8f, 0.f, 0.f));
+    EXPECT_LT(out[0], 15);
+    const uint8_t* above = At(img, s + Vec3(0.f, pxPerUnit * 0.35f, 0.f));
+    EXPECT_LT(above[0], 15);
+    // Moving the point moves the label.
+    const Vec3 q{2.5f, 1.5f, 8.f};
+    Vec3 sq = cam->WorldToScreenPoint(q);
+    ASSERT_TRUE(sq.x > 10.f && sq.x < kW - 10.f && sq.y > 10.f && sq.y < kH - 10.f);
+    ASSERT_GT(glm::length(Vec2(sq - s)), pxPerUnit);
+    label->transform().SetPosition(q);
+    img = Frame(1);
+    EXPECT_LT(At(img, s)[0], 15);
+    EXPECT_GT(At(img, sq)[0], 240);
+}
+
+TEST_F(WorldLabel, BillboardFacesTheCameraWhateverItsParentsTurn) {
+    // Turned 90 degrees by its parent, a flat quad would be seen edge-on (invisible).
+    GameObject* runner = GameObject::Create("Runner");
+    runner->transform().SetRotation(math::Euler(0.f, 90.f, 0.f));
+    const Vec3 p{0.f, 2.f, 3.f};
+    Canvas* c = Label(p, Color(0.f, 1.f, 0.f), &runner->transform());
+    Image img = Frame();
+    Vec3 s = cam->WorldToScreenPoint(p);
+    float pxPerUnit = glm::length(Vec2(cam->WorldToScreenPoint(p + cam->transform().right()) - s));
+    EXPECT_GT(At(img, s + Vec3(pxPerUnit * 0.35f, 0.f, 0.f))[1], 240);
+    c->billboard = false;
+    img = Frame(1);
+    EXPECT_LT(At(img, s + Vec3(pxPerUnit * 0.35f, 0.f, 0.f))[1], 15);
+}
+
+TEST_F(WorldLabel, NearerGeometryHidesTheLabel) {
+    const Vec3 p{0.f, 2.f, 6.f};
+    Label(p, Color(1.f, 0.f, 0.f));
+    auto* wall = GameObject::Create("Wall")->AddComponent<MeshRenderer>();
+    wall->mesh = Mesh::Box(Vec3(0.3f, 0.3f, 0.3f));
+    auto m = std::make_shared<Material>(ShaderKind::Unlit);
+    m->SetColor(Color(0.f, 0.f, 1.f));
+    wall->sharedMaterial = m;
+    Vec3 camPos = cam->transform().position();
+    Vec3 mid = camPos + (p - camPos) * 0.5f;
+    wall->transform().SetPosition(mid);
+    Image img = Frame();
+    Vec3 s = cam->WorldToScreenPoint(p);
+    const uint8_t* c = At(img, s);
+    EXPECT_GT(c[2], 240);
+    EXPECT_LT(c[0], 15);
+    // Beside the small box the label still shows.
+    float pxPerUnit = glm::length(Vec2(cam->WorldToScreenPoint(p + cam->transform().right()) - s));
+    EXPECT_GT(At(img, s + Vec3(pxPerUnit * 0.4f, 0.f, 0.f))[0], 240);
+}
+
+TEST_F(WorldLabel, TextLabelShowsItsGlyphsInTheLabelRectangle) {
+    const Vec3 p{0.f, 2.f, 2.f};
+    GameObject* go = GameObject::Create("Place");
+    go->transform().SetPosition(p);
+    go->transform().SetLocalScale(Vec3(0.01f));
+    auto* canvas = go->AddComponent<Canvas>();
+    canvas->renderMode = CanvasRenderMode::WorldSpace;
+    go->GetComponent<RectTransform>()->SetSizeDelta({200.f, 80.f});
+    GameObject* textGo = GameObject::Create("Text", &go->transform());
+    auto* text = textGo->AddComponent<UiText>();
+    textGo->GetComponent<RectTransform>()->SetSizeDelta({200.f, 80.f});
+    text->SetText("2ND");
+    text->fontSize = 70.f;
+    text->bold = true;
+    text->color = Color(1.f, 1.f, 0.f);
+    Image img = Frame();
+    Vec3 s = cam->WorldToScreenPoint(p);
+    float pxPerUnit = glm::length(Vec2(cam->WorldToScreenPoint(p + cam->transform().right()) - s));
+    // Count yellow pixels inside the label's 2 x 0.8 unit rectangle and outside it.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* c = img.At(x, y);
+            if (c[0] < 180 || c[1] < 180 || c[2] > 80) continue;
+            float dx = std::abs(x + 0.5f - s.x) / pxPerUnit, dy = std::abs(img.height - 1 - y + 0.5f - s.y) / pxPerUnit;
+            (dx < 1.05f && dy < 0.45f ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace

@@ -134,7 +134,9 @@ void PlayerParticlesController::emitLandParticles() {
 void PlayerParticlesController::PlayVictory() {
     if (indx < 0 || static_cast<size_t>(indx) >= victoryParticle.size()) {
         // Each call takes the next system; content ships three for the finish's three calls.
-        engine::Log::Warning("PlayerParticlesController: no victory system {} on '{}'", indx, gameObject()->name);
+        if (static_cast<size_t>(indx) == victoryParticle.size())
+            engine::Log::Warning("PlayerParticlesController: '{}' has {} victory systems; call {} finds none",
+                                 gameObject()->name, victoryParticle.size(), indx + 1);
         ++indx;
         return;
     }

@@ -1,8 +1,13 @@
 // Physics speed on a race-sized world: a 2 km track of 200 static boxes with 300 trigger
 // volumes and 1 + 30 capsule runners. Reports the fixed step, single ray and box casts, and a
 // batch of 10,000 rays serial vs parallel (the speed-up is the figure that matters).
+#include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -13,6 +18,62 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+
+// Counting allocators: every operator new form, and Bullet's own aligned allocator (which
+// bypasses operator new), so "allocations per query / per step" covers both.
+static std::atomic<long long> g_news{0};
+static std::atomic<long long> g_btAllocs{0};
+
+void* operator new(std::size_t n) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    std::size_t align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+void* CountedBtAlloc(size_t size, int alignment) {
+    g_btAllocs.fetch_add(1, std::memory_order_relaxed);
+    size_t a = static_cast<size_t>(alignment < 16 ? 16 : alignment);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void CountedBtFree(void* p) { std::free(p); }
+// Installed before main: Bullet must free with the allocator it allocated with.
+const bool g_btCounting = [] {
+    btAlignedAllocSetCustomAligned(CountedBtAlloc, CountedBtFree);
+    return true;
+}();
+
+
+// Reports the allocations made inside the timed loop, per iteration (both kinds and Bullet's).
+struct AllocCounter {
+    benchmark::State& state;
+    long long news0 = g_news.load(), bt0 = g_btAllocs.load();
+    const char* name;
+    AllocCounter(benchmark::State& s, const char* n) : state(s), name(n) {}
+    ~AllocCounter() {
+        double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters[name] = static_cast<double>(g_news.load() - news0 + g_btAllocs.load() - bt0) / it;
+        state.counters["bullet_allocs"] = static_cast<double>(g_btAllocs.load() - bt0) / it;
+    }
+};
+
+std::string LoadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c;
+    f >> a >> b >> c;
+    return "load " + a + " " + b + " " + c;
+}
+}  // namespace
 
 namespace engine {
 namespace {
@@ -82,6 +143,8 @@ struct RaceWorld {
 
 void BM_PhysicsStep(benchmark::State& state) {
     RaceWorld w;
+    w.eng.RunFrames(20, 0.02f);  // scratch buffers grown
+    AllocCounter count(state, "allocs_per_step");
     for (auto _ : state) w.eng.Frame(0.02f);  // one frame = one fixed step (FixedUpdate + physics)
     state.SetLabel("1+30 runners, 200 boxes, 300 triggers");
 }
@@ -90,6 +153,8 @@ BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 void BM_WorldStepOnly(benchmark::State& state) {
     RaceWorld w;
     auto& world = w.world();
+    for (int i = 0; i < 20; ++i) world.Step(0.02f);
+    AllocCounter count(state, "allocs_per_step");
     for (auto _ : state) world.Step(0.02f);
 }
 BENCHMARK(BM_WorldStepOnly)->Unit(benchmark::kMicrosecond);
@@ -97,6 +162,7 @@ BENCHMARK(BM_WorldStepOnly)->Unit(benchmark::kMicrosecond);
 void BM_RaycastDown(benchmark::State& state) {
     RaceWorld w;
     size_t i = 0;
+    AllocCounter count(state, "allocs_per_query");
     for (auto _ : state) {
         Vec3 p = w.runners[i++ % w.runners.size()]->transform().position();
         RaycastHit hit;
@@ -108,6 +174,7 @@ BENCHMARK(BM_RaycastDown);
 void BM_BoxCastScan(benchmark::State& state) {
     RaceWorld w;
     size_t i = 0;
+    AllocCounter count(state, "allocs_per_query");
     for (auto _ : state) {
         Vec3 p = w.runners[i++ % w.runners.size()]->transform().position();
         float a = static_cast<float>(i % 16) / 16.f * 3.14159f - 1.57f;
@@ -123,6 +190,7 @@ BENCHMARK(BM_BoxCastScan);
 void BM_BoxCastClear(benchmark::State& state) {
     RaceWorld w;
     size_t i = 0;
+    AllocCounter count(state, "allocs_per_query");
     for (auto _ : state) {
         Vec3 p = w.runners[i++ % w.runners.size()]->transform().position();
         float a = static_cast<float>(i % 16) / 16.f * 3.14159f - 1.57f;
@@ -134,6 +202,36 @@ void BM_BoxCastClear(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BoxCastClear);
+
+// A sphere cast ahead of each runner, started inside its own capsule.
+void BM_SphereCast(benchmark::State& state) {
+    RaceWorld w;
+    size_t i = 0;
+    AllocCounter count(state, "allocs_per_query");
+    for (auto _ : state) {
+        Vec3 p = w.runners[i++ % w.runners.size()]->transform().position();
+        RaycastHit hit;
+        benchmark::DoNotOptimize(Physics::SphereCast(p + Vec3(0, 0.5f, 0), 0.4f, Vec3(0, 0, 1), hit, 20.f,
+                                                     LayerMask::Everything(), QueryTriggerInteraction::Ignore));
+    }
+}
+BENCHMARK(BM_SphereCast);
+
+// A runner step's queries as the game makes them after its transforms moved: the sync before
+// the first query is part of the cost.
+void BM_RunnerQueriesAfterMove(benchmark::State& state) {
+    RaceWorld w;
+    AllocCounter count(state, "allocs_per_query");
+    size_t i = 0;
+    for (auto _ : state) {
+        GameObject* r = w.runners[i++ % w.runners.size()];
+        r->transform().SetPosition(r->transform().position() + Vec3(0, 0, 1e-4f));
+        RaycastHit hit;
+        benchmark::DoNotOptimize(Physics::Raycast(r->transform().position(), Vec3(0, -1, 0), hit, 5.f,
+                                                  LayerMask(1u << w.ground)));
+    }
+}
+BENCHMARK(BM_RunnerQueriesAfterMove);
 
 void BM_Batch10kSerial(benchmark::State& state) {
     RaceWorld w;
@@ -151,7 +249,7 @@ void BM_Batch10kParallel(benchmark::State& state) {
     std::vector<RaycastHit> out;
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (auto _ : state) Physics::RaycastBatch(w.rays, out, static_cast<int>(w.rays.size()) / cores / 4);
-    state.SetLabel(std::to_string(cores) + " cores");
+    state.SetLabel(std::to_string(cores) + " cores, " + LoadAverage());
 }
 BENCHMARK(BM_Batch10kParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,6 +2,12 @@
 // btDbvt's static traversals and test each candidate with btCollisionWorld's single-object
 // tests: unlike btCollisionWorld::rayTest (whose broadphase keeps a shared stack), this path
 // only reads the world, so the batched casts can run it on many threads at once.
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,7 +44,6 @@ struct Filter {
     }
 };
 
-int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 // Exact ray tests for the primitive shapes (Bullet's iterative convex ray cast is off by up to
 // about a centimetre on boxes). Local space; the ray is p + t·d with |d| = 1, t in [0, len].
@@ -257,6 +262,13 @@ struct RayLeaves : btDbvt::ICollide {
     }
 };
 
+// Traversal stack of the calling thread: grown once, then reused, so a query allocates nothing
+// (btDbvt::rayTest and collideTV build a fresh stack on the heap every call).
+btAlignedObjectArray<const btDbvtNode*>& TraversalStack() {
+    thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+    return stack;
+}
+
 void WalkRay(const btDbvtBroadphase& bp, Vec3 origin, Vec3 dir, float len, Filter f, RaySink& sink) {
     RayLeaves leaves;
     leaves.filter = f;
@@ -265,8 +277,34 @@ void WalkRay(const btDbvtBroadphase& bp, Vec3 origin, Vec3 dir, float len, Filte
     leaves.len = len;
     leaves.sink = &sink;
     btVector3 to = ToBt(origin + dir * len);
+    btVector3 inv;
+    for (int k = 0; k < 3; ++k) inv[k] = leaves.dir[k] == 0.f ? btScalar(BT_LARGE_FLOAT) : 1.f / leaves.dir[k];
+    unsigned int signs[3] = {inv[0] < 0.f, inv[1] < 0.f, inv[2] < 0.f};
+    btVector3 zero(0, 0, 0);
+    auto& stack = TraversalStack();
     for (const btDbvt& set : bp.m_sets)
-        if (set.m_root) btDbvt::rayTest(set.m_root, leaves.from, to, leaves);
+        if (set.m_root) set.rayTestInternal(set.m_root, leaves.from, to, inv, signs, len, zero, zero, stack, leaves);
+}
+
+// Leaves of a tree whose bounds overlap `volume` (btDbvt::collideTV without its heap stack).
+template <class F>
+void CollideVolume(const btDbvt& set, const btDbvtVolume& volume, F&& process) {
+    if (!set.m_root) return;
+    auto& stack = TraversalStack();
+    if (stack.size() < 128) stack.resize(128);
+    int depth = 1;
+    stack[0] = set.m_root;
+    while (depth > 0) {
+        const btDbvtNode* n = stack[--depth];
+        if (!Intersect(n->volume, volume)) continue;
+        if (n->isinternal()) {
+            if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+            stack[depth++] = n->childs[0];
+            stack[depth++] = n->childs[1];
+        } else {
+            process(n);
+        }
+    }
 }
 
 float CastLength(float maxDistance) {
@@ -274,39 +312,92 @@ float CastLength(float maxDistance) {
     return std::min(maxDistance, kMaxCast);
 }
 
-struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
-    Filter filter{};
-    Collider* hitCollider = nullptr;
-    btVector3 point{0, 0, 0}, normal{0, 0, 0};
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        const ObjectInfo* info = InfoOf(r.m_hitCollisionObject);
-        Collider* c = ResolveCollider(info, info && info->collider ? -1 : ChildIndex(r.m_localShapeInfo));
-        if (!filter.Accept(c)) return m_closestHitFraction;
-        if (r.m_hitFraction <= kInitialOverlap) return m_closestHitFraction;  // started inside it
-        bool better = r.m_hitFraction < m_closestHitFraction ||
-                      (r.m_hitFraction == m_closestHitFraction && hitCollider &&
-                       c->state().order < hitCollider->state().order);
-        if (!better) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        hitCollider = c;
-        point = r.m_hitPointLocal;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return m_closestHitFraction;
-    }
-};
-
-struct SweepLeaves : btDbvt::ICollide {
+// Closest hit of one swept convex shape. Each candidate collider is first tested for overlap at
+// the start pose (GJK closest points, cheap): colliders the shape starts inside are not reported,
+// and skipping them avoids the costly time-of-impact search that would only find fraction 0.
+struct SweepQuery {
     Filter filter{};
     const btConvexShape* shape = nullptr;
     btTransform from, to;
-    ClosestSweep* cb = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!filter.Coarse(InfoOf(o))) return;
-        btCollisionWorld::objectQuerySingle(shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), *cb,
-                                            0.f);
+    btVector3 boundsMin, boundsMax;  // of the whole sweep
+    float fraction = 1.f;
+    Collider* hitCollider = nullptr;
+    btVector3 point{0, 0, 0}, normal{0, 0, 0};
+
+    bool Better(float f, const Collider* c) const {
+        return f < fraction || (f == fraction && hitCollider && c->state().order < hitCollider->state().order);
+    }
+
+    void Consider(const btCollisionObject* o, const btCollisionShape* target, const btTransform& xf, Collider* c) {
+        if (!filter.Accept(c)) return;
+        if (target->isConvex()) {
+            auto* convex = static_cast<const btConvexShape*>(target);
+            btVoronoiSimplexSolver simplex;
+            btGjkEpaPenetrationDepthSolver epa;
+            {
+                btGjkPairDetector gjk(shape, convex, &simplex, nullptr);  // distance only, no depth
+                btGjkPairDetector::ClosestPointInput in;
+                in.m_transformA = from;
+                in.m_transformB = xf;
+                btPointCollector pc;
+                gjk.getClosestPoints(in, pc, nullptr);
+                if (!pc.m_hasResult || pc.m_distance <= 0.f) return;  // starts inside (or touching)
+            }
+            btContinuousConvexCollision caster(shape, convex, &simplex, &epa);
+            btConvexCast::CastResult r;
+            r.m_allowedPenetration = 0.f;
+            r.m_fraction = std::min(fraction + 1e-6f, 1.f);
+            if (!caster.calcTimeOfImpact(from, to, xf, xf, r)) return;
+            if (r.m_normal.length2() <= 1e-4f || r.m_fraction <= kInitialOverlap) return;
+            if (!Better(static_cast<float>(r.m_fraction), c)) return;
+            fraction = static_cast<float>(r.m_fraction);
+            hitCollider = c;
+            point = r.m_hitPoint;
+            normal = r.m_normal.normalized();
+            return;
+        }
+        // Meshes: Bullet's own single-object sweep (triangle by triangle).
+        struct Cb : btCollisionWorld::ConvexResultCallback {
+            SweepQuery* q = nullptr;
+            Collider* c = nullptr;
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+                if (r.m_hitFraction <= kInitialOverlap) return m_closestHitFraction;
+                if (!q->Better(r.m_hitFraction, c)) return m_closestHitFraction;
+                m_closestHitFraction = r.m_hitFraction;
+                q->fraction = r.m_hitFraction;
+                q->hitCollider = c;
+                q->point = r.m_hitPointLocal;
+                q->normal = normalInWorldSpace
+                                ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                return m_closestHitFraction;
+            }
+        } cb;
+        cb.q = this;
+        cb.c = c;
+        cb.m_closestHitFraction = fraction;
+        btCollisionWorld::objectQuerySingle(shape, from, to, const_cast<btCollisionObject*>(o), target, xf, cb, 0.f);
+    }
+
+    void Object(const btCollisionObject* o) {
+        const ObjectInfo* info = InfoOf(o);
+        if (!filter.Coarse(info)) return;
+        if (info->collider) {
+            Consider(o, o->getCollisionShape(), o->getWorldTransform(), info->collider);
+            return;
+        }
+        if (!info->body || o->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return;
+        auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+        auto& children = info->body->state().children;
+        for (int i = 0; i < compound->getNumChildShapes() && static_cast<size_t>(i) < children.size(); ++i) {
+            Collider* c = children[static_cast<size_t>(i)];
+            if (!filter.Accept(c)) continue;
+            btTransform xf = o->getWorldTransform() * compound->getChildTransform(i);
+            btVector3 mn, mx;
+            compound->getChildShape(i)->getAabb(xf, mn, mx);
+            if (!TestAabbAgainstAabb2(mn, mx, boundsMin, boundsMax)) continue;
+            Consider(o, compound->getChildShape(i), xf, c);
+        }
     }
 };
 
@@ -355,31 +446,35 @@ bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, 
     float dist = CastLength(maxDistance);
     if (len < 1e-12f || dist <= 0.f || mask == 0) return false;
     Vec3 dir = direction / len;
-    std::unique_ptr<btConvexShape> shape;
-    if (radius > 0.f) {
-        shape = std::make_unique<btSphereShape>(radius);
-    } else {
-        Vec3 h = glm::max(glm::abs(halfExtents), Vec3(1e-4f));
-        auto box = std::make_unique<btBoxShape>(ToBt(h));
-        box->setMargin(std::min(0.04f, std::min({h.x, h.y, h.z}) * 0.1f));
-        shape = std::move(box);
-    }
-    SweepLeaves leaves;
-    leaves.filter = Filter{mask, triggers};
-    leaves.shape = shape.get();
-    leaves.from = MakeBt(center, orientation);
-    leaves.to = MakeBt(center + dir * dist, orientation);
-    ClosestSweep cb;
-    cb.filter = leaves.filter;
-    leaves.cb = &cb;
+    // Shapes on the stack: a query allocates nothing.
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    Vec3 h = glm::max(glm::abs(halfExtents), Vec3(1e-4f));
+    btBoxShape box(ToBt(h));
+    box.setMargin(std::min(0.04f, std::min({h.x, h.y, h.z}) * 0.1f));
+    const btConvexShape* shape = radius > 0.f ? static_cast<const btConvexShape*>(&sphere) : &box;
+    SweepQuery q;
+    q.filter = Filter{mask, triggers};
+    q.shape = shape;
+    q.from = MakeBt(center, orientation);
+    q.to = MakeBt(center + dir * dist, orientation);
     btVector3 mn0, mx0, mn1, mx1;
-    shape->getAabb(leaves.from, mn0, mx0);
-    shape->getAabb(leaves.to, mn1, mx1);
+    shape->getAabb(q.from, mn0, mx0);
+    shape->getAabb(q.to, mn1, mx1);
     mn0.setMin(mn1);
     mx0.setMax(mx1);
+    q.boundsMin = mn0;
+    q.boundsMax = mx0;
     btDbvtVolume volume = btDbvtVolume::FromMM(mn0, mx0);
     for (const btDbvt& set : I.broadphase.m_sets)
-        if (set.m_root) set.collideTV(set.m_root, volume, leaves);
+        CollideVolume(set, volume, [&](const btDbvtNode* leaf) {
+            auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+            q.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        });
+    struct {
+        Collider* hitCollider;
+        float m_closestHitFraction;
+        btVector3 point, normal;
+    } cb{q.hitCollider, q.fraction, q.point, q.normal};
     if (!cb.hitCollider) return false;
     hit.distance = cb.m_closestHitFraction * dist;
     hit.point = ToGlm(cb.point);

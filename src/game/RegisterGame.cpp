@@ -13,6 +13,7 @@
 #include "game/runner/PlayerAnimator.h"
 #include "game/runner/PlayerCharModel.h"
 #include "game/runner/PlayerPanelControl.h"
+#include "game/runner/PlayerPanelTouchArea.h"
 #include "game/runner/PlayerParticlesController.h"
 #include "game/runner/PlayerRunner.h"
 #include "game/runner/StopParticlesRoll.h"
@@ -44,6 +45,7 @@ void RegisterGameComponents() {
     // Runners
     r.Add<game::PlayerRunner>();
     r.Add<game::PlayerPanelControl>();
+    r.Add<game::PlayerPanelTouchArea>();
     r.Add<game::PlayerAnimator>();
     r.Add<game::PlayerParticlesController>();
     r.Add<game::PlayerCharModel>();

@@ -15,21 +15,26 @@ engine::Ref<PlayerRespawn> PlayerRespawn::Instance;
 
 void PlayerRespawn::Bind(engine::SettingsBinder& b) {
     b("playerTemplate", playerTemplate)("playerPanelControl", playerPanelControl)("botTemplate", botTemplate)(
-        "speedBarController", speedBarController)("folowerZPlayer", folowerZPlayer);
+        "speedBarController", speedBarController)("folowerZPlayer", folowerZPlayer)("_FovControl", _FovControl);
 }
 
 void PlayerRespawn::Awake() {
     Instance = this;
     if (engine::GameObject* player = engine::FindWithTag("MainPlayer")) currentPlayer = player->GetComponent<PlayerRunner>();
     if (!currentPlayer) engine::Log::Error("PlayerRespawn: no player runner on an object tagged \"MainPlayer\"");
-    BindCamera(engine::FindWithTag("MainVirtualCamera"));
+    if (!_FovControl) _FovControl = engine::FindObjectOfType<CameraFOVControl>();
+    engine::GameObject* cameraObject = engine::FindWithTag("MainVirtualCamera");
+    engine::VirtualCamera* camera = cameraObject ? cameraObject->GetComponent<engine::VirtualCamera>() : nullptr;
+    if (!camera) engine::Log::Error("PlayerRespawn: no virtual camera on an object tagged \"MainVirtualCamera\"");
+    BindCamera(camera);
 }
 
-void PlayerRespawn::BindCamera(engine::GameObject* cameraObject) {
-    virtualCamera = cameraObject;
-    VcamLockedRotation* rot = cameraObject ? cameraObject->GetComponent<VcamLockedRotation>() : nullptr;
+void PlayerRespawn::BindCamera(engine::VirtualCamera* camera) {
+    virtualCamera = camera;
+    VcamLockedRotation* rot = camera ? camera->GetComponent<VcamLockedRotation>() : nullptr;
     cameraRotation = rot;
     vcamRotationControll = rot;
+    if (CameraFOVControl* fov = _FovControl.Get()) fov->curVirtualCamera = camera;
 }
 
 void PlayerRespawn::Start() {
@@ -95,6 +100,8 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
         panel->_isFirstDrag = false;
     }
     fresh->CopyFromAnother(*old);
+    // The brain films the highest priority: the new runner's camera takes over (with a blend).
+    if (engine::VirtualCamera* oldCam = old->virtCam.Get()) oldCam->priority = 0;
     PlayerPathWriter* oldPath = old->GetComponent<PlayerPathWriter>();
     PlayerPathWriter* newPath = fresh->GetComponent<PlayerPathWriter>();
     if (oldPath) fresh->transform().SetPosition(oldPath->lastSuitablePosition());
@@ -109,11 +116,7 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
 
     engine::Ref<PlayerRunner> freshRef(fresh);
     co_await engine::WaitFixedStep();
-    if (freshRef) {
-        engine::GameObject* cam = nullptr;
-        if (engine::Transform* t = freshRef->cameraOffsetObject.Get()) cam = t->gameObject();
-        BindCamera(cam);
-    }
+    if (freshRef) BindCamera(freshRef->virtCam.Get());
 }
 
 }  // namespace game

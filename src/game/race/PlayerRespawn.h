@@ -4,9 +4,11 @@
 #pragma once
 #include <vector>
 
+#include "engine/camera/VirtualCamera.h"
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "game/camera/CameraFOVControl.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/runner/BaseRunner.h"
 #include "game/runner/PlayerRunner.h"
@@ -26,10 +28,12 @@ public:
     engine::Ref<PlayerRunner> currentPlayer;
     engine::TemplateRef botTemplate;
     engine::Ref<SpeedBarController> speedBarController;
-    // The race camera's object (tagged "MainVirtualCamera"); its virtual camera follows currentPlayer.
-    engine::Ref<engine::GameObject> virtualCamera;
+    // The live race camera (first the one tagged "MainVirtualCamera"), following currentPlayer.
+    engine::Ref<engine::VirtualCamera> virtualCamera;
     engine::Ref<VcamLockedRotation> cameraRotation;
     engine::Ref<VcamLockedRotation> vcamRotationControll;
+    // Drives the race camera's field of view in boosts; the scene's one when content names none.
+    engine::Ref<CameraFOVControl> _FovControl;
     engine::Ref<engine::GameObject> folowerZPlayer;
     std::vector<engine::Ref<BaseRunner>> ActiveCharacters;
     bool CanReplace = false;
@@ -48,7 +52,7 @@ public:
 
 private:
     engine::Routine RespawnRoutine();
-    void BindCamera(engine::GameObject* cameraObject);
+    void BindCamera(engine::VirtualCamera* camera);
 };
 
 }  // namespace game

@@ -10,6 +10,12 @@
 #include "game/ui/DurationIndicatorsScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
+#include "game/ui/VictoryScreen.h"
+
+#if RUNNER_HAS_ENGINE_RENDER
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderBind.h"
+#endif
 
 namespace game {
 
@@ -36,9 +42,9 @@ void PlayerRunner::Bind(engine::SettingsBinder& b) {
         "maxHeightColider", maxHeightColider)("botSlowdown", botSlowdown)("regularWindColor", regularWindColor)(
         "boostedWindColor", boostedWindColor)("collisionCollider", collisionCollider)(
         "_stopParticlesRoll", _stopParticlesRoll)("speedBarPoint", speedBarPoint)("isBaseCharacter", isBaseCharacter)(
-        "cameraOffsetObject", cameraOffsetObject);
+        "_cameraOffset", _cameraOffset);
 #if RUNNER_HAS_ENGINE_RENDER
-    b("mobileMotionBlur", mobileMotionBlur);
+    b("mobileMotionBlur", mobileMotionBlur)("playerMaterial", playerMaterial);
 #endif
 }
 
@@ -54,6 +60,10 @@ float PlayerRunner::SpeedCap() const {
 
 void PlayerRunner::OnStart() {
     IsMainPlayer = true;
+    if (engine::CameraOffset* offset = _cameraOffset.Get()) virtCam = offset->GetComponent<engine::VirtualCamera>();
+#if RUNNER_HAS_ENGINE_RENDER
+    if (!mobileMotionBlur) mobileMotionBlur = engine::MotionBlur::Active();
+#endif
     PlayerRespawn* session = PlayerRespawn::Instance.Get();
     if (session) speedBarController = session->speedBarController;
     if (auto* bar = speedBarController.Get()) bar->InitSpeedBar(limitVelocityForward);
@@ -136,8 +146,6 @@ void PlayerRunner::CalculateOther() {
     if (LockYVelocity && isOnBridge && nn >= std::numeric_limits<float>::denorm_min()) d.y -= n.y * glm::dot(n, d) / nn;
     body.AddForce(d, engine::ForceMode::VelocityChange);
 
-    cameraOffset.z = Utilities::convert(velocityForward, 0.5f, limitVelocityForward, 0.f, -4.05f);
-    cameraOffset.y = Utilities::convert(velocityForward, 0.5f, limitVelocityForward, 0.f, -1.89f);
     ApplyCameraOffset();
     ApplyWindParticle();
     ApplyMotionBlur();
@@ -146,7 +154,12 @@ void PlayerRunner::CalculateOther() {
             p->setDustLifetime(Utilities::convert(velocityForward, 0.f, 0.5f * limitVelocityForward, 0.f, 0.25f));
 }
 
-void PlayerRunner::ApplyCameraOffset() {}
+void PlayerRunner::ApplyCameraOffset() {
+    engine::CameraOffset* ext = _cameraOffset.Get();
+    if (!ext) return;
+    ext->offset.z = Utilities::convert(velocityForward, 0.5f, limitVelocityForward, 0.f, -4.05f);
+    ext->offset.y = Utilities::convert(velocityForward, 0.5f, limitVelocityForward, 0.f, -1.89f);
+}
 
 void PlayerRunner::ApplyWindParticle() {
     if (!(std::fabs(velocityForward - 0.5f) > limitVelocityForward / 3.f)) return;
@@ -241,7 +254,7 @@ bool PlayerRunner::Die() {
     if (IsMainPlayer) {
         ResetMotionBlur();
         if (auto* hud = _mainScreen.Get()) hud->ShowDamage();
-        if (cameraOffsetObject) StartRoutine(ShakeCameraOffset(0.5f, RandomOnUnitSphere()));
+        if (_cameraOffset) StartRoutine(ShakeCameraOffset(0.5f, RandomOnUnitSphere()));
         if (PlayerRespawn* session = PlayerRespawn::Instance.Get()) session->Respawn();
         if (auto* p = particlesController.Get()) p->StopWindParticles();
         if (auto* bar = speedBarController.Get()) bar->Hide();
@@ -257,7 +270,7 @@ bool PlayerRunner::Die() {
 
 engine::Routine PlayerRunner::ShakeCameraOffset(float seconds, Vec3 strength) {
     // A fading rotation shake: 10 swings over the duration, each in a direction up to 90° off the last.
-    engine::Ref<engine::Transform> target = cameraOffsetObject;
+    engine::Ref<engine::Transform> target(&_cameraOffset->transform());
     engine::Quat rest = target->localRotation();
     auto& rng = engine::Engine::Current().random();
     std::uniform_real_distribution<float> spread(-90.f, 90.f);
@@ -320,8 +333,8 @@ void PlayerRunner::CopyFromAnother(const PlayerRunner& other) {
     BaseRunner::CopyFromAnother(other);
     resultSpeed = other.resultSpeed;
     LastVelocity = other.LastVelocity;
-    cameraOffset = other.cameraOffset;
-    ApplyCameraOffset();
+    if (engine::CameraOffset* mine = _cameraOffset.Get())
+        if (const engine::CameraOffset* theirs = other._cameraOffset.Get()) mine->offset = theirs->offset;
     if (PlayerRespawn* session = PlayerRespawn::Instance.Get()) speedBarController = session->speedBarController;
     if (auto* bar = speedBarController.Get()) bar->SetSpeedHard(0.f, 0.f, limitVelocityForward, maxVirtualSpeed);
 }
@@ -348,11 +361,49 @@ void PlayerRunner::SlowdownSpeed() {
 void PlayerRunner::SetTemporaryInvincible(float d) {
     _isInvincible = true;
     gameObject()->SetLayer(engine::LayerMask::NameToLayer("InvinciblePlayer"));
+    blink_.Kill();
+    engine::Ref<PlayerRunner> self(this);
+    engine::Color c{1.f, 1.f, 1.f, 1.f};
+#if RUNNER_HAS_ENGINE_RENDER
+    if (playerMaterial) c = playerMaterial->color();
+#endif
+    blink_ = Utilities::DOColorBlink(c, d / 6.f, 3, [self](engine::Color col) {
+        if (self) self->SetBlinkAlpha(col.a);
+    }, true);
+    // The blink and the invincibility both count real seconds, so they end together.
+    blink_.SetUpdate(true).SetLink(gameObject());
     StartRoutine(InvincibleFor(d));
+}
+
+void PlayerRunner::SetBlinkAlpha(float alpha) {
+#if RUNNER_HAS_ENGINE_RENDER
+    if (playerMaterial) {
+        engine::Color c = playerMaterial->color();
+        c.a = alpha;
+        playerMaterial->SetColor(c);
+        return;
+    }
+    engine::Transform* model = _model.Get();
+    if (!model) return;
+    std::vector<engine::MeshRenderer*> renderers;
+    model->gameObject()->GetComponentsInChildren<engine::MeshRenderer>(renderers, true);
+    for (engine::MeshRenderer* r : renderers) {
+        engine::Material* m = r->material();
+        if (!m) continue;
+        engine::Color c = m->color();
+        c.a = alpha;
+        m->SetColor(c);
+    }
+#else
+    (void)alpha;
+#endif
 }
 
 engine::Routine PlayerRunner::InvincibleFor(float seconds) {
     co_await engine::WaitRealSeconds(seconds);
+    // A blink still running (its last update may land a frame late) must not leave the runner faded.
+    blink_.Kill();
+    SetBlinkAlpha(1.f);
     _isInvincible = false;
     gameObject()->SetLayer(engine::LayerMask::NameToLayer("Player"));
 }
@@ -368,6 +419,20 @@ void PlayerRunner::addMoney() {
 
 void PlayerRunner::addPunchBoy() {
     if (auto* hud = _mainScreen.Get()) hud->AddPunchBoy();
+}
+
+void PlayerRunner::setMoveFinishCam(Vec3) {
+    if (isFinished || isDead) return;
+    StartRoutine(MoveFinishCam());
+}
+
+engine::Routine PlayerRunner::MoveFinishCam() {
+    // Started on this runner, so destroying the runner cancels the screen.
+    co_await engine::WaitRealSeconds(2.f);
+    if (engine::VirtualCamera* cam = virtCam.Get()) cam->follow.Reset();
+    co_await engine::WaitRealSeconds(0.75f);
+    if (UIManager* ui = UIManager::Get())
+        if (VictoryScreen* victory = ui->GetScreen<VictoryScreen>()) victory->Show();
 }
 
 }  // namespace game

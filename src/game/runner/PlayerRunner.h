@@ -4,16 +4,20 @@
 #pragma once
 #include <map>
 
+#include "engine/camera/CameraOffset.h"
+#include "engine/camera/VirtualCamera.h"
 #include "engine/core/Guid.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collision.h"
 #include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "game/runner/BaseRunner.h"
 #include "game/runner/StopParticlesRoll.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
 
 #if RUNNER_HAS_ENGINE_RENDER
+#include "engine/render/Material.h"
 #include "engine/render/MotionBlur.h"
 #endif
 
@@ -35,17 +39,21 @@ public:
     engine::Ref<MainScreen> _mainScreen;
     Vec3 conceptFinished{0.f};
     engine::Ref<engine::CapsuleCollider> collisionCollider;
+    // This runner's follow camera: the virtual camera on the object that carries _cameraOffset.
+    engine::Ref<engine::VirtualCamera> virtCam;
+    // The camera-offset extension of that camera; its offset moves back and down with speed.
+    engine::Ref<engine::CameraOffset> _cameraOffset;
 #if RUNNER_HAS_ENGINE_RENDER
+    // The screen's motion blur (the one on the main camera when content names none).
     engine::Ref<engine::MotionBlur> mobileMotionBlur;
+    // The character's material, whose alpha blinks while invincible. Content may name one; without
+    // it every renderer of the model blinks on its own copy (parts share materials with the bots).
+    std::shared_ptr<engine::Material> playerMaterial;
 #endif
     engine::Ref<StopParticlesRoll> _stopParticlesRoll;
     engine::Ref<engine::Transform> speedBarPoint;
     bool isBaseCharacter = true;
     bool useDirectionalRotation = false;
-    // The object the race camera hangs on (it carries the camera-offset extension); shaken on death.
-    engine::Ref<engine::Transform> cameraOffsetObject;
-    // The camera-offset extension's offset: moves back and down with speed.
-    Vec3 cameraOffset{0.f};
 
     void startRun();
     void CopyFromAnother(const PlayerRunner& other);
@@ -56,6 +64,9 @@ public:
     void ResetDirectionalRotation();
     void addMoney();
     void addPunchBoy();
+    // Two real seconds later the camera stops following; 0.75 s after that the victory screen shows.
+    // Nothing for a finished or dead runner; `pos` is not used.
+    void setMoveFinishCam(Vec3 pos);
 
     bool Die() override;
     void StopOnFinish() override;
@@ -86,6 +97,9 @@ private:
     engine::Routine FinishSlowdown(Vec3 v, float f);
     engine::Routine InvincibleFor(float seconds);
     engine::Routine ShakeCameraOffset(float seconds, Vec3 strength);
+    engine::Routine MoveFinishCam();
+    void SetBlinkAlpha(float alpha);
+    engine::Sequence blink_;
 };
 
 }  // namespace game

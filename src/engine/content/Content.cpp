@@ -228,6 +228,11 @@ private:
         ctx_.path = jsonPath;
         SettingsBinder b(&j, &ctx_);
         c->Bind(b);
+        // "type" and "enabled" belong to the component entry itself; a setting of that name
+        // would read the wrong value, so it is a fault of the component type.
+        for (const auto& used : b.consumed())
+            if (reservedKeys && (used == "type" || used == "enabled"))
+                Error(jsonPath, std::string(c->typeName()) + " binds the reserved setting name '" + used + "'");
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (reservedKeys && (it.key() == "type" || it.key() == "enabled")) continue;
             const auto& used = b.consumed();

@@ -100,7 +100,7 @@ void UiImage::Populate(UiMesh& m, const Rect& r, Color c, float) {
 
 void UiImage::Bind(SettingsBinder& b) {
     Graphic::Bind(b);
-    b("type", type)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillClockwise", fillClockwise)("shape", shape);
+    b("imageType", type)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillClockwise", fillClockwise)("shape", shape);
     float f = fillAmount_;
     b("fillAmount", f);
     SetFillAmount(f);

@@ -40,6 +40,12 @@ struct Mover : Component {
     void Awake() override { targetSeenInAwake = static_cast<bool>(target); }
 };
 
+struct Shadowing : Component {
+    ENGINE_COMPONENT(Shadowing)
+    int type = 0;
+    void Bind(SettingsBinder& b) override { b("type", type); }
+};
+
 struct Finder : Component {
     ENGINE_COMPONENT(Finder)
     Ref<Mover> mover;
@@ -51,6 +57,7 @@ protected:
     void SetUp() override {
         ComponentRegistry::Get().Add<Mover>();
         ComponentRegistry::Get().Add<Finder>();
+        ComponentRegistry::Get().Add<Shadowing>();
         Content::Get().Clear();
         LayerSetup::Get().ResetToDefaults();
         Log::SetQuiet(true);
@@ -155,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/children/0/template: unknown template 'Ghost'"},
         ErrorCase{"NestedUnknown", R"({"components": [{"type": "Mover", "nested": {"gian": 1}}]})",
                   "/components/0/nested/gian: unknown setting 'gian'"},
+        ErrorCase{"ReservedSettingName", R"({"components": [{"type": "Shadowing"}]})",
+                  "/components/0: Shadowing binds the reserved setting name 'type'"},
         ErrorCase{"UnknownMember", R"({"chidren": []})", "/chidren: unknown member 'chidren'"}),
     [](const auto& info) { return std::string(info.param.name); });
 

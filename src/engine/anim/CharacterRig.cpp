@@ -233,7 +233,7 @@ void CharacterRig::Build() {
 }
 
 void CharacterRig::ApplyPose(const Pose& pose) {
-    if (!built_) return;
+    if (!built_ || physicsDriven_) return;
     for (int i = 0; i < kHumanBoneCount; ++i) {
         Transform* t = bones_[i].Get();
         if (!t) continue;

@@ -42,7 +42,11 @@ public:
     // Half length and radius of the limb capsule hanging from a bone (for visuals and ragdoll bodies).
     static Vec2 LimbSize(HumanBone b);
 
+    // Sets the bones' local rotations and the hips' offset; ignored while physics drives the bones.
     void ApplyPose(const Pose& pose);
+    // A ragdoll sets this while its limbs are simulated, so the animator's poses do not fight it.
+    void SetPhysicsDriven(bool on) { physicsDriven_ = on; }
+    bool physicsDriven() const { return physicsDriven_; }
     void SetSkin(int index);
     const CharacterSkin& currentSkin() const;
 
@@ -63,6 +67,7 @@ private:
     Ref<Transform> rocketSocket_;
     std::vector<Part> parts_;
     bool built_ = false;
+    bool physicsDriven_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Trigger enter/stay/exit and collision enter of a step. Trigger overlaps are found with
 // contactTest right after the step (exact to the step; pair caches lag by steps), diffed
 // against the previous step's pairs; new solid contacts come from the contact manifolds.
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
 
@@ -57,7 +58,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self = nullptr;
     Rigidbody* selfBody = nullptr;
     bool staticTriggersOnly = false;  // the body pass looks for static triggers only
-    std::map<PhysicsWorld::Impl::PairKey, PhysicsWorld::Impl::Pair>* out = nullptr;
+    std::vector<PhysicsWorld::Impl::PairEntry>* out = nullptr;  // may hold a pair twice
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -79,20 +80,10 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         Collider* b = ResolveCollider(InfoOf(oo), selfIs0 ? index1 : index0);
         if (!a || !b || a == b || !Touching(a, b)) return 0;
         if (!a->isTrigger() && !b->isTrigger()) return 0;
-        auto key = MakeKey(a, b);
-        if (!out->count(key)) {
-            bool aFirst = a->state().order < b->state().order;
-            (*out)[key] = PhysicsWorld::Impl::Pair{aFirst ? a : b, aFirst ? b : a};
-        }
+        bool aFirst = a->state().order < b->state().order;
+        out->push_back({MakeKey(a, b), PhysicsWorld::Impl::Pair{aFirst ? a : b, aFirst ? b : a}, 0});
         return 0;
     }
-};
-
-struct ContactInfo {
-    Collider* a = nullptr;  // smaller registration order
-    Collider* b = nullptr;
-    float minDistance = 1e30f;
-    std::vector<ContactPoint> points;  // as seen from a
 };
 
 Vec3 BodyVelocity(Collider* c) {
@@ -128,7 +119,8 @@ void PhysicsWorld::DetectAndDeliverEvents() {
 
     // Triggers: every trigger that moves with a body against everything; every body's solid
     // colliders against the static triggers. Static-static pairs never report.
-    std::map<Impl::PairKey, Impl::Pair> now;
+    auto& now = I.overlapsNow;
+    now.clear();
     OverlapCallback cb;
     cb.out = &now;
     for (Collider* c : I.colliders) {
@@ -148,22 +140,38 @@ void PhysicsWorld::DetectAndDeliverEvents() {
         I.world.contactTest(bs.body.get(), cb);
     }
 
-    struct Event {
-        int kind;
-        Impl::Pair pair;
+    std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+    now.erase(std::unique(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.key == y.key; }),
+              now.end());
+    auto inNow = [&](const Impl::PairKey& k) {
+        auto it = std::lower_bound(now.begin(), now.end(), k, [](const auto& e, const Impl::PairKey& v) { return e.key < v; });
+        return it != now.end() && it->key == k;
     };
-    std::vector<Event> events;
-    for (auto& [key, p] : I.triggerPairs)
-        if (!now.count(key)) events.push_back({2, p});
-    for (auto& [key, p] : now)
-        if (!I.triggerPairs.count(key)) events.push_back({0, p});
-    for (auto& [key, p] : now)
-        if (I.triggerPairs.count(key)) events.push_back({1, p});
-    I.triggerPairs = now;
+    auto& events = I.pendingEvents;
+    events.clear();
+    for (auto& e : now) e.kind = I.triggerPairs.count(e.key) ? 1 : 0;
+    // Exits, then enters, then stays, each in pair order; the pair table is updated in place
+    // (a node is allocated only when a pair starts).
+    for (auto it = I.triggerPairs.begin(); it != I.triggerPairs.end();) {
+        if (!inNow(it->first)) {
+            events.push_back({2, it->second});
+            it = I.triggerPairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& e : now)
+        if (e.kind == 0) events.push_back({0, e.pair});
+    for (auto& e : now)
+        if (e.kind == 1) events.push_back({1, e.pair});
+    for (auto& e : now)
+        if (e.kind == 0) I.triggerPairs.emplace(e.key, e.pair);
 
     // Solid contacts: a pair starts touching when a point penetrates; it stays touching while
     // its manifold keeps points (so resting contacts do not flicker in and out).
-    std::map<Impl::PairKey, ContactInfo> contacts;
+    auto& recs = I.contactRecords;
+    recs.clear();
+    uint32_t seq = 0;
     int n = I.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = I.dispatcher.getManifoldByIndexInternal(i);
@@ -175,33 +183,49 @@ void PhysicsWorld::DetectAndDeliverEvents() {
             Collider* c0 = ResolveCollider(i0, p.m_index0);
             Collider* c1 = ResolveCollider(i1, p.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
-            auto key = MakeKey(c0, c1);
-            ContactInfo& ci = contacts[key];
             bool zeroFirst = c0->state().order < c1->state().order;
-            ci.a = zeroFirst ? c0 : c1;
-            ci.b = zeroFirst ? c1 : c0;
+            Impl::ContactRecord r;
+            r.key = MakeKey(c0, c1);
+            r.sequence = seq++;
+            r.a = zeroFirst ? c0 : c1;
+            r.b = zeroFirst ? c1 : c0;
             // Resting contacts may hover at a tiny positive distance; the solver's push counts.
-            ci.minDistance = std::min(ci.minDistance, p.getAppliedImpulse() > 0.f ? -1.f : p.getDistance());
+            r.distance = p.getAppliedImpulse() > 0.f ? -1.f : p.getDistance();
             // Bullet's normal lies on body 1 pointing toward body 0.
             Vec3 normal = ToGlm(p.m_normalWorldOnB);
-            ContactPoint cp;
-            cp.point = ToGlm(p.getPositionWorldOnB());
-            cp.normal = zeroFirst ? normal : -normal;
-            cp.separation = p.getDistance();
-            cp.thisCollider = ci.a;
-            cp.otherCollider = ci.b;
-            ci.points.push_back(cp);
+            r.point.point = ToGlm(p.getPositionWorldOnB());
+            r.point.normal = zeroFirst ? normal : -normal;
+            r.point.separation = p.getDistance();
+            r.point.thisCollider = r.a;
+            r.point.otherCollider = r.b;
+            recs.push_back(r);
         }
     }
-    std::map<Impl::PairKey, Impl::Pair> touching;
-    std::vector<ContactInfo> entered;
-    for (auto& [key, ci] : contacts) {
-        bool was = I.contactPairs.count(key) != 0;
-        if (!was && ci.minDistance >= 0.f) continue;
-        touching[key] = Impl::Pair{ci.a, ci.b};
-        if (!was) entered.push_back(ci);
+    std::sort(recs.begin(), recs.end(), [](const auto& x, const auto& y) {
+        return x.key != y.key ? x.key < y.key : x.sequence < y.sequence;
+    });
+    auto& touchingKeys = I.touchingKeys;
+    auto& entered = I.enteredGroups;
+    touchingKeys.clear();
+    entered.clear();
+    for (size_t i = 0; i < recs.size();) {
+        size_t j = i;
+        float minDistance = 1e30f;
+        while (j < recs.size() && recs[j].key == recs[i].key) minDistance = std::min(minDistance, recs[j++].distance);
+        bool was = I.contactPairs.count(recs[i].key) != 0;
+        if (was || minDistance < 0.f) {
+            touchingKeys.push_back(recs[i].key);
+            if (!was) entered.push_back({i, j});
+        }
+        i = j;
     }
-    I.contactPairs = touching;
+    for (auto it = I.contactPairs.begin(); it != I.contactPairs.end();) {
+        if (!std::binary_search(touchingKeys.begin(), touchingKeys.end(), it->first))
+            it = I.contactPairs.erase(it);
+        else
+            ++it;
+    }
+    for (auto& [from, to] : entered) I.contactPairs.emplace(recs[from].key, Impl::Pair{recs[from].a, recs[from].b});
 
     // Delivery. Handlers may disable or destroy colliders: a pair removed meanwhile is skipped
     // (its exit has already been delivered by the removal).
@@ -215,24 +239,26 @@ void PhysicsWorld::DetectAndDeliverEvents() {
         if (e.kind != 2 && !I.triggerPairs.count(MakeKey(a, b))) continue;
         DeliverTrigger(e.kind, b, a);
     }
-    for (auto& ci : entered) {
-        Ref<Collider> ra(ci.a), rb(ci.b);
+    for (auto& [from, to] : entered) {
+        Collider* ca = recs[from].a;
+        Collider* cb2 = recs[from].b;
+        Ref<Collider> ra(ca), rb(cb2);
         for (int side = 0; side < 2; ++side) {
             if (!ra || !rb) break;
-            Collider* self = side == 0 ? ci.a : ci.b;
-            Collider* other = side == 0 ? ci.b : ci.a;
+            Collider* self = side == 0 ? ca : cb2;
+            Collider* other = side == 0 ? cb2 : ca;
             Collision col;
             col.collider = other;
             col.gameObject = other->gameObject();
             col.rigidbody = other->state().owner;
             col.transform = &other->gameObject()->transform();
             col.relativeVelocity = BodyVelocity(other) - BodyVelocity(self);
-            for (const ContactPoint& p : ci.points) {
-                ContactPoint q = p;
+            for (size_t k = from; k < to; ++k) {
+                ContactPoint q = recs[k].point;
                 if (side == 1) {
                     q.normal = -q.normal;
-                    q.thisCollider = ci.b;
-                    q.otherCollider = ci.a;
+                    q.thisCollider = cb2;
+                    q.otherCollider = ca;
                 }
                 col.contacts.push_back(q);
             }

@@ -99,8 +99,10 @@ void ComputePose(Collider* c, ColliderState& st) {
 }
 
 Rigidbody* FindOwner(Collider* c) {
+    // Reused (main thread only): a sync of moved colliders allocates nothing.
+    static std::vector<Rigidbody*> list;
     for (Transform* t = &c->transform(); t; t = t->parent()) {
-        std::vector<Rigidbody*> list;
+        list.clear();
         t->gameObject()->GetComponents(list);
         for (Rigidbody* b : list)
             if (b->state().registered) return b;
@@ -581,7 +583,9 @@ void PhysicsWorld::Sync() {
 void PhysicsWorld::Step(float dt) {
     auto& I = *impl_;
     Sync();
-    for (ConstantForce* f : std::vector<ConstantForce*>(I.forces)) {
+    // Index loop (no copy): an AddForce cannot add or remove constant forces.
+    for (size_t i = 0; i < I.forces.size(); ++i) {
+        ConstantForce* f = I.forces[i];
         auto* rb = f->GetComponent<Rigidbody>();
         if (!rb || !f->isActiveAndEnabled()) continue;
         rb->AddForce(f->force);

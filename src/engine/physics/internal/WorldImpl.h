@@ -7,6 +7,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/ConstantForce.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -48,6 +49,30 @@ struct PhysicsWorld::Impl {
     std::map<PairKey, Pair> triggerPairs;
     std::map<PairKey, Pair> contactPairs;
     bool delivering = false;
+
+    // Scratch of the event pass, reused every step so a steady step allocates nothing.
+    struct PairEntry {
+        PairKey key;
+        Pair pair;
+        int kind = 0;  // 0 enter, 1 stay
+    };
+    std::vector<PairEntry> overlapsNow;
+    struct PendingEvent {
+        int kind;
+        Pair pair;
+    };
+    std::vector<PendingEvent> pendingEvents;
+    struct ContactRecord {
+        PairKey key;
+        uint32_t sequence;
+        Collider* a;
+        Collider* b;
+        float distance;
+        ContactPoint point;  // as seen from a
+    };
+    std::vector<ContactRecord> contactRecords;
+    std::vector<PairKey> touchingKeys;
+    std::vector<std::pair<size_t, size_t>> enteredGroups;  // ranges of contactRecords
 };
 
 namespace physics_detail {

@@ -1,16 +1,18 @@
 // The UI, camera and character showcase: procedural runners (one running, one dancing, one
-// driving) filmed by a virtual camera with an offset extension, a world-space label above the
-// runner, and a HUD canvas with rich-text labels, filled bars, a radial ring, a faded group and a
+// driving, one knocked over as a ragdoll a moment in) filmed by a virtual camera with an offset
+// extension, world-space labels above two runners, and a HUD canvas with rich-text labels, filled bars, a radial ring, a faded group and a
 // button. `runner-race --demo-ui --screenshot out.png` draws it.
 #include <memory>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/CharacterRig.h"
+#include "engine/anim/Ragdoll.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/CameraOffset.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -52,6 +54,25 @@ public:
             s->SetText(std::to_string(math::RoundToInt(speed * 7.2f)) + "<size=12><color=#FDDF40>KM/H</color></size>");
         if (RadialSegmentedBar* r = ring.Get()) r->SetFillAmount(1.f - 0.15f * t);
     }
+};
+
+// Knocks its character over as a ragdoll after `delay` seconds, struck at the chest.
+class DemoKnockout : public Component {
+    ENGINE_COMPONENT(DemoKnockout)
+public:
+    float delay = 0.15f;
+    Vec3 velocity{1.2f, 2.5f, 2.5f};
+    void Update() override {
+        if (done_ || Time::timeSinceLevelLoad() < delay) return;
+        done_ = true;
+        if (auto* r = GetComponent<Ragdoll>()) {
+            Transform* chest = GetComponent<CharacterRig>()->bone(HumanBone::Chest);
+            r->SetActive(true, velocity, Vec3(0.f, 0.f, 4.f), chest->TransformPoint({0.f, 0.15f, 0.1f}));
+        }
+    }
+
+private:
+    bool done_ = false;
 };
 
 GameObject* Box(const char* name, Vec3 pos, Vec3 size, Color color) {
@@ -126,7 +147,7 @@ bool BuildDemoUi() {
     }
 
     // Track and scenery.
-    Box("Ground", {0.f, -0.25f, 40.f}, {14.f, 0.5f, 120.f}, {0.45f, 0.75f, 0.4f});
+    Box("Ground", {0.f, -0.25f, 40.f}, {14.f, 0.5f, 120.f}, {0.45f, 0.75f, 0.4f})->AddComponent<BoxCollider>();
     Box("Track", {0.f, -0.2f, 40.f}, {5.f, 0.5f, 120.f}, {0.93f, 0.8f, 0.55f});
     for (int i = 0; i < 12; ++i) {
         float z = 6.f + i * 8.f;
@@ -141,6 +162,10 @@ bool BuildDemoUi() {
     GameObject* driver = Character("Driver", {2.f, 0.f, 6.f}, 2, controller);
     driver->GetComponent<Animator>()->Play("drive", 0, 0.f);
     Box("Kart", {2.f, 0.25f, 6.1f}, {1.1f, 0.35f, 1.6f}, {0.2f, 0.25f, 0.3f});
+    GameObject* tumbler = Character("Tumbler", {-0.9f, 0.f, 8.5f}, 1, controller);
+    tumbler->transform().SetRotation(math::Euler(0.f, 160.f, 0.f));
+    tumbler->AddComponent<Ragdoll>();
+    tumbler->AddComponent<DemoKnockout>();
 
     // Main camera with the brain, and the runner's virtual camera with an offset extension.
     GameObject* camGo = GameObject::Create("Main Camera");

@@ -1,12 +1,14 @@
 // UI and character costs per frame: laying out and building the draw list of a 200-element
 // canvas whose 50 labels change every frame, the same with unchanged labels, and the animator +
-// rig update of 30 characters.
+// rig update of 30 characters, and whole frames (animators, rigs, one physics step) of 30
+// characters with and without their ragdolls (off: kinematic limb bodies following the pose).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/CharacterRig.h"
+#include "engine/anim/Ragdoll.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiImage.h"
@@ -100,6 +102,27 @@ void BM_Animator30Characters(benchmark::State& state) {
         for (Animator* a : anims) a->Step(1.f / 60.f);
 }
 BENCHMARK(BM_Animator30Characters)->Unit(benchmark::kMicrosecond);
+
+// A full frame of 30 running characters; state.range(0) = 1 gives each a ragdoll that is off.
+void BM_Frame30Characters(benchmark::State& state) {
+    Engine eng;
+    std::string err;
+    auto c = AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"speedRun","type":"float","default":1}],
+      "layers":[{"states":[{"name":"run","clip":"Run","speedParameter":"speedRun"}]}]})"), err);
+    for (int i = 0; i < 30; ++i) {
+        GameObject* go = GameObject::Create("Runner");
+        go->transform().SetPosition({float(i % 6) * 1.5f, 0.f, float(i / 6) * 2.f});
+        auto* rig = go->AddComponent<CharacterRig>();
+        rig->buildVisuals = false;
+        auto* a = go->AddComponent<Animator>();
+        a->SetController(c);
+        a->rig = rig;
+        if (state.range(0)) go->AddComponent<Ragdoll>();
+    }
+    eng.RunFrames(5, 0.02f);
+    for (auto _ : state) eng.Frame(0.02f);  // one fixed step per frame
+}
+BENCHMARK(BM_Frame30Characters)->Arg(0)->Arg(1)->ArgName("ragdollsOff")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

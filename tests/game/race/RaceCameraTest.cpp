@@ -3,6 +3,8 @@
 // respawn, the speed offset, the finish release, the invincibility blink and the touch surface.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "RaceTestWorld.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/RegisterCamera.h"
@@ -12,6 +14,7 @@
 #include "engine/render/RegisterRender.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RegisterUi.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiSystem.h"
 #include "game/camera/CameraFOVControl.h"
@@ -281,6 +284,61 @@ TEST(RaceCamera, TouchSurfaceStartsAndSteersTheRaceButHudButtonsKeepTheirPresses
     EXPECT_FALSE(s.panel->_isDragging);
     s.w.Steps(40);
     EXPECT_NEAR(s.player()->globalAngle, 0.f, 0.5f) << "eases back to straight once released";
+}
+
+// The gameplay scene's own camera and touch-panel objects, built from the shipped file.
+TEST(RaceCamera, ShippedMainCameraAndTouchPanelWork) {
+    CameraSession s;
+    RegisterUiComponents();
+    std::ifstream in(std::string(RUNNER_CONTENT_DIR) + "/scenes/gameplay.json");
+    ASSERT_TRUE(in) << "gameplay scene";
+    Json scene = Json::parse(in);
+    auto object = [&](const char* name) {
+        for (const Json& o : scene["objects"])
+            if (o.value("name", "") == name) return o;
+        ADD_FAILURE() << "no " << name << " in the gameplay scene";
+        return Json::object();
+    };
+    // The test's own main camera gives way to the shipped one.
+    Destroy(s.mainCamera);
+    s.w.Settle();
+    for (const char* name : {"MainCamera", "TouchPanel"}) {
+        auto e = Content::Get().AddTemplate(std::string("Shipped") + name, object(name), "gameplay.json");
+        ASSERT_TRUE(e.ok()) << e.Joined();
+        ASSERT_NE(Content::Get().Instantiate(*Content::Get().FindTemplate(std::string("Shipped") + name)), nullptr);
+    }
+    UiSystem::Get().SetScreenSize({540.f, 960.f});
+    s.w.eng.RunFrames(2);
+    GameObject* cam = FindWithTag("MainCamera");
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(cam->GetComponent<Camera>(), nullptr);
+    ASSERT_NE(cam->GetComponent<CameraBrain>(), nullptr);
+    ASSERT_NE(cam->GetComponent<MotionBlur>(), nullptr);
+    auto* fov = cam->GetComponent<CameraFOVControl>();
+    ASSERT_NE(fov, nullptr);
+    EXPECT_LT(fov->beginFov, fov->endFov);
+    // Curves from 0 to 1 keep the field of view continuous through every switch.
+    for (const Curve* c : {&fov->boostCurve, &fov->downCurve}) {
+        EXPECT_NEAR(c->Evaluate(0.f), 0.f, 1e-4f);
+        EXPECT_NEAR(c->Evaluate(1.f), 1.f, 1e-4f);
+    }
+    // A boost widens the runner's lens and brings it back.
+    fov->curVirtualCamera = s.player()->virtCam;
+    fov->addSpeedFOV(1.f);
+    float widest = 0.f;
+    for (int i = 0; i < 40; ++i) {
+        s.w.Steps(1);
+        widest = std::max(widest, s.player()->virtCam->lens.fieldOfView);
+    }
+    EXPECT_NEAR(widest, fov->endFov, 0.5f);
+    s.w.Steps(60);
+    EXPECT_NEAR(s.player()->virtCam->lens.fieldOfView, fov->beginFov, 0.01f);
+    EXPECT_NEAR(cam->GetComponent<Camera>()->fieldOfView, fov->beginFov, 0.01f) << "the brain passes the lens on";
+    // A touch anywhere on the screen reaches the session's panel.
+    UiSystem::Get().DispatchPointer(UiPointerAction::Down, {400.f, 150.f});
+    EXPECT_TRUE(s.panel->_isFirstDrag);
+    EXPECT_TRUE(s.player()->isRun);
+    EXPECT_FALSE(s.panel->useInputEvents);
 }
 
 }  // namespace

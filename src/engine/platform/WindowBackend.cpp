@@ -105,6 +105,44 @@ KeyCode MapKey(SDL_Keycode k) {
     }
 }
 
+bool DesktopGlRequested() {
+    const char* v = SDL_getenv("RUNNER_GL");
+    return v && SDL_strcasecmp(v, "desktop") == 0;
+}
+
+// Window plus context of one API. The window is made again for each try because the surface
+// configuration (ES or desktop renderable) is chosen when the window is created.
+enum class OpenResult { Ok, NoWindow, NoContext };
+OpenResult OpenWindow(WindowBackend::Sdl& s, const WindowOptions& options, bool desktop) {
+    if (s.context) SDL_GL_DeleteContext(s.context);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.context = nullptr;
+    s.window = nullptr;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, desktop ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, desktop ? 3 : 0);
+    // Exactly 8 bits per channel: EGL offers 10-bit configs first, which would change the picture.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer draws into its own targets
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
+    if (!s.window) return OpenResult::NoWindow;
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context) {
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        return OpenResult::NoContext;
+    }
+    return OpenResult::Ok;
+}
+
 int MapButton(uint8_t b) {
     switch (b) {
         case SDL_BUTTON_LEFT: return 0;
@@ -134,29 +172,27 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
         return nullptr;
     }
     s.initialized = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    // Exactly 8 bits per channel: EGL offers 10-bit configs first, which would change the picture.
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the renderer draws into its own targets
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, flags);
-    if (!s.window) {
+    bool desktop = options.desktopGl || DesktopGlRequested();
+    OpenResult opened = desktop ? OpenResult::NoContext : OpenWindow(s, options, false);
+    if (opened == OpenResult::NoWindow) {
         Log::Error("window backend: cannot open a window: {}", SDL_GetError());
         return nullptr;
     }
-    s.context = SDL_GL_CreateContext(s.window);
-    if (!s.context) {
-        Log::Error("window backend: no OpenGL ES 3.0 context: {}", SDL_GetError());
-        return nullptr;
+    if (!desktop && opened == OpenResult::NoContext) {
+        Log::Warning("window backend: no OpenGL ES 3.0 context ({}); falling back to desktop OpenGL 3.3 core with "
+                     "the same shaders",
+                     SDL_GetError());
+        desktop = true;
     }
+    if (desktop) {
+        if (options.desktopGl || DesktopGlRequested())
+            Log::Info("window backend: desktop OpenGL 3.3 core requested instead of OpenGL ES 3.0");
+        if (OpenWindow(s, options, true) != OpenResult::Ok) {
+            Log::Error("window backend: no OpenGL context (ES 3.0 or desktop 3.3 core): {}", SDL_GetError());
+            return nullptr;
+        }
+    }
+    b->desktopGl_ = desktop;
     SDL_GL_MakeCurrent(s.window, s.context);
     if (!options.offscreen && options.vsync && SDL_GL_SetSwapInterval(1) != 0)
         Log::Debug("window backend: vsync unavailable; the frame cap alone paces frames");

@@ -20,6 +20,10 @@ struct WindowOptions {
     // frame at the target rate, no frame cap) so pictures are the same on every run.
     bool offscreen = false;
     bool vsync = true;
+    // Skip OpenGL ES and take the desktop OpenGL 3.3 core context (same shaders, translated at
+    // compile time). Without it that path is only taken when no ES 3.0 context can be made, or
+    // when the environment variable RUNNER_GL is "desktop".
+    bool desktopGl = false;
     std::string title = "Runner Race";
 };
 
@@ -39,6 +43,8 @@ public:
     // The last presented frame (rows top-down).
     Image CaptureFrame() const;
     RenderSystem& renderer() const { return *renderer_; }
+    // True when the context is desktop OpenGL (the fallback) rather than OpenGL ES.
+    bool desktopGl() const { return desktopGl_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -50,6 +56,7 @@ private:
     RenderSystem* renderer_ = nullptr;
     WindowOptions options_;
     int width_ = 0, height_ = 0;
+    bool desktopGl_ = false;
     double lastTick_ = 0.0;
     double frameStart_ = 0.0;
 };

@@ -23,6 +23,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
+#include "engine/render/ShaderDialect.h"
 #include "engine/render/Shaders.h"
 
 namespace engine {
@@ -69,10 +70,10 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
     return s;
 }
 
-bool Link(Program& prog, const char* vs, const char* fs, const char* what, bool bend) {
+bool Link(Program& prog, const char* vs, const char* fs, const char* what, bool bend, gl::ShaderDialect dialect) {
     std::string head = "#version 300 es\nprecision highp float;\n";
-    std::string vsrc = head + (bend ? shaders::kBend : "") + vs;
-    std::string fsrc = std::string("#version 300 es\n") + fs;
+    std::string vsrc = gl::TranslateShader(head + (bend ? shaders::kBend : "") + vs, dialect);
+    std::string fsrc = gl::TranslateShader(std::string("#version 300 es\n") + fs, dialect);
     GLuint v = Compile(GL_VERTEX_SHADER, vsrc, what), f = Compile(GL_FRAGMENT_SHADER, fsrc, what);
     if (!v || !f) return false;
     prog.id = glCreateProgram();
@@ -132,6 +133,7 @@ struct RenderSystem::Impl {
     bool ready = false;
     int width = 0, height = 0;
     uint32_t generation = 0;
+    gl::ShaderDialect dialect = gl::ShaderDialect::Es300;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint outFbo = 0, outColor = 0;
     Program mesh, sky, particle, color3, color2, blur;
@@ -169,12 +171,17 @@ struct RenderSystem::Impl {
 
 bool RenderSystem::Impl::Create(int w, int h) {
     generation = gl::BeginContext();
-    bool ok = Link(mesh, shaders::kMeshVs, shaders::kMeshFs, "mesh", true) &&
-              Link(sky, shaders::kSkyVs, shaders::kSkyFs, "sky", false) &&
-              Link(particle, shaders::kParticleVs, shaders::kParticleFs, "particle", true) &&
-              Link(color3, shaders::kColor3Vs, shaders::kColorFs, "color3", true) &&
-              Link(color2, shaders::kColor2Vs, shaders::kColorFs, "color2", false) &&
-              Link(blur, shaders::kPostVs, shaders::kBlurFs, "blur", false);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    dialect = gl::DialectFromVersion(version ? version : "");
+    if (dialect == gl::ShaderDialect::Glsl330)
+        Log::Info("renderer: desktop OpenGL ({}); shaders translated from GLSL ES 3.00 to GLSL 3.30 core",
+                  version ? version : "unknown version");
+    bool ok = Link(mesh, shaders::kMeshVs, shaders::kMeshFs, "mesh", true, dialect) &&
+              Link(sky, shaders::kSkyVs, shaders::kSkyFs, "sky", false, dialect) &&
+              Link(particle, shaders::kParticleVs, shaders::kParticleFs, "particle", true, dialect) &&
+              Link(color3, shaders::kColor3Vs, shaders::kColorFs, "color3", true, dialect) &&
+              Link(color2, shaders::kColor2Vs, shaders::kColorFs, "color2", false, dialect) &&
+              Link(blur, shaders::kPostVs, shaders::kBlurFs, "blur", false, dialect);
     if (!ok) return false;
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
@@ -241,7 +248,9 @@ bool RenderSystem::Impl::CreateTargets(int w, int h) {
     auto colorTex = [&](GLuint& tex) {
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+        // glTexImage2D rather than immutable storage: the desktop 3.3 core fallback lacks the latter.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -771,6 +780,7 @@ void RenderSystem::Shutdown() {
 
 bool RenderSystem::initialized() const { return impl_->ready; }
 int RenderSystem::width() const { return impl_->width; }
+bool RenderSystem::desktopGl() const { return impl_->ready && impl_->dialect == gl::ShaderDialect::Glsl330; }
 int RenderSystem::height() const { return impl_->height; }
 
 void RenderSystem::Resize(int width, int height) {

@@ -41,6 +41,8 @@ public:
     void Resize(int width, int height);
     int width() const;
     int height() const;
+    // The context is desktop OpenGL (shaders translated to GLSL 3.30 core), not OpenGL ES.
+    bool desktopGl() const;
 
     // Post effect and 2-D queue into the output target (the backend calls it after Engine::Render).
     void FinishFrame();

@@ -271,3 +271,66 @@ TEST_F(Offscreen, F4DrawsColliderWireframesFromThePhysicsListing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PathPicture {
+    Image image;
+    bool backendDesktop = false;
+    bool rendererDesktop = false;
+};
+
+// The demo scene on one GL path, in an engine of its own.
+PathPicture RenderDemoOnPath(bool desktopGl, float blur) {
+    PathPicture out;
+    Engine eng;
+    Shader::ResetGlobals();
+    RenderSettings::Reset();
+    WindowOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.offscreen = true;
+    o.desktopGl = desktopGl;
+    auto backend = WindowBackend::Create(o);
+    if (!backend) return out;
+    if (!BuildDemoScene()) return out;
+    if (MotionBlur* mb = MotionBlur::Active()) mb->SetIntensity(blur);
+    for (int i = 0; i < 3; ++i) {
+        backend->PumpEvents(eng);
+        eng.Frame(backend->NextFrameDelta());
+        backend->Present(eng);
+    }
+    out.image = backend->CaptureFrame();
+    out.backendDesktop = backend->desktopGl();
+    out.rendererDesktop = backend->renderer().desktopGl();
+    return out;
+}
+
+TEST(GlPath, DesktopCoreFallbackDrawsTheSamePictureAsOpenGlEs) {
+    for (float blur : {0.f, 1.f}) {
+        PathPicture es = RenderDemoOnPath(false, blur);
+        PathPicture desktop = RenderDemoOnPath(true, blur);
+        ASSERT_EQ(es.image.width, kW) << "no ES context";
+        ASSERT_EQ(desktop.image.width, kW) << "no desktop 3.3 core context";
+        EXPECT_FALSE(es.backendDesktop);
+        EXPECT_FALSE(es.rendererDesktop);
+        EXPECT_TRUE(desktop.backendDesktop);
+        EXPECT_TRUE(desktop.rendererDesktop);
+        // Same shaders, same rasteriser: at most a sliver of pixels may differ, and only a little.
+        int off = 0, maxDiff = 0;
+        for (size_t i = 0; i < es.image.rgba.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(es.image.rgba[i + c] - desktop.image.rgba[i + c]));
+            maxDiff = std::max(maxDiff, d);
+            if (d > 8) ++off;
+        }
+        EXPECT_LT(off, kW * kH / 200) << "blur " << blur << ", largest channel difference " << maxDiff;
+        // And the desktop picture is the scene, not a blank target: the red marker box is there.
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < desktop.image.rgba.size(); i += 4 * 7)
+            colours.insert(desktop.image.rgba[i] | desktop.image.rgba[i + 1] << 8 | desktop.image.rgba[i + 2] << 16);
+        EXPECT_GT(colours.size(), 100u);
+    }
+}
+
+}  // namespace

@@ -1,12 +1,13 @@
 #include "game/bots/BotRagdollFall.h"
 
+#include <memory>
 #include <random>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "game/bots/BotTween.h"
+#include "engine/tween/Tweens.h"
 
 namespace game {
 
@@ -64,19 +65,26 @@ void BotRagdollFall::Fall(Vec3 vel) {
     // g is remembered, then changed by every update so the upward part shrinks and the bodies arc down.
     auto g = std::make_shared<Vec3>(gravity);
     engine::Ref<BotRagdollFall> self(this);
-    _fallTween = StartRoutine(BotTween::Float(0.f, 1.f, 2.f, BotTween::kDefaultEase, [self, g, force, offsets](float v) {
-        BotRagdollFall* f = self.Get();
-        if (!f) return;
-        for (size_t i = 0; i < f->rigs.size() && i < offsets.size(); ++i)
-            if (engine::Rigidbody* b = f->rigs[i].Get()) b->SetVelocity(force - *g + offsets[i]);
-        *g = *g - engine::Physics::gravity() * v * 0.5f;
-    }));
+    auto t = std::make_shared<float>(0.f);
+    _fallTween.Kill();
+    _fallTween = engine::Tweens::To([t] { return *t; },
+                                    [self, g, force, offsets, t](float v) {
+                                        *t = v;
+                                        BotRagdollFall* f = self.Get();
+                                        if (!f) return;
+                                        for (size_t i = 0; i < f->rigs.size() && i < offsets.size(); ++i)
+                                            if (engine::Rigidbody* b = f->rigs[i].Get())
+                                                b->SetVelocity(force - *g + offsets[i]);
+                                        *g = *g - engine::Physics::gravity() * v * 0.5f;
+                                    },
+                                    1.f, 2.f)
+                     .SetLink(gameObject());
 }
 
 void BotRagdollFall::OnTriggerEnter(engine::Collider& other) {
     if (_skip || !other.CompareTag("Ground")) return;
     if (engine::Rigidbody* own = mainRg.Get(); own && own->velocity().y > 0.f) return;
-    StopRoutine(_fallTween);
+    _fallTween.Kill();
     for (auto& r : rigs)
         if (engine::Rigidbody* b = r.Get()) {
             Vec3 v = b->velocity();

@@ -6,7 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "game/runner/PlayerCharModel.h"
 
 namespace game {
@@ -14,7 +14,7 @@ namespace game {
 class BotRagdollFall : public engine::Component {
     ENGINE_COMPONENT(BotRagdollFall)
 public:
-    engine::RoutineHandle _fallTween;
+    engine::Tween _fallTween;
     engine::Ref<PlayerCharModel> model;
     bool _skip = false;
     engine::Ref<engine::Rigidbody> mainRg;

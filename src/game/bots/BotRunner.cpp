@@ -1,7 +1,9 @@
 #include "game/bots/BotRunner.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "engine/content/Content.h"
@@ -9,11 +11,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
+#include "engine/tween/Tweens.h"
 #include "game/bots/BotFollowTarget.h"
 #include "game/bots/BotRace.h"
 #include "game/bots/BotRagdollFall.h"
 #include "game/bots/BotSteering.h"
-#include "game/bots/BotTween.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerRunner.h"
 
@@ -51,6 +53,7 @@ PlayerRunner* BotRunner::MainPlayer() { return BotRace::Player(); }
 // ---- start ----
 
 void BotRunner::OnStart() {
+    if (raceName.empty()) raceName = gameObject()->name;
     if (!rigidbody) rigidbody = GetComponent<Rigidbody>();
     if (auto* p = particlesController.Get()) p->StopDustParticles();
     if (!resurrected) {
@@ -189,7 +192,10 @@ void BotRunner::CalculateOther() {
     }
     Vec3 n = _lastHitNormal;
     if (!LockYVelocity) n.y = 0.f;
-    Vec3 c = velocity - body->velocity() - n * glm::length(engine::Physics::gravity());
+    // The drive queued this step is not in the body's velocity yet (it lands in the coming
+    // physics step) but is already in `velocity`; leaving it out here would add it twice, and
+    // the bot would run at its limit plus its whole drive (the limit would never hold).
+    Vec3 c = velocity - (body->velocity() + direction) - n * glm::length(engine::Physics::gravity());
     float nn = glm::dot(n, n);
     if (LockYVelocity && isOnBridge && nn >= FLT_MIN) c.y = c.y - n.y * glm::dot(n, c) / nn;
     body->AddForce(c, engine::ForceMode::VelocityChange);
@@ -245,14 +251,23 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
     float k = d / player->resultSpeed * boost;
     if (!std::isfinite(k) || k >= 0.f) return;
     engine::Ref<BotRunner> self(this);
-    StartRoutine(BotTween::Float(
-        power, 0.f, additionalTime - k, BotTween::kDefaultEase, [self](float x) {
-            BotRunner* b = self.Get();
-            if (!b) return;
-            if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f)
-                x = (1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x;
-            b->_respawnBoost = x;
-        }));
+    // Not tracked: overlapping boosts each write _respawnBoost on their updates (the last one
+    // to end leaves 0). The value lives with the tween.
+    auto value = std::make_shared<float>(power);
+    engine::Tweens::To([value] { return *value; },
+                       [self, value](float x) {
+                           *value = x;
+                           BotRunner* b = self.Get();
+                           if (!b) return;
+                           // The boost fades to nothing at maxPlayerDistance ahead; further ahead it
+                           // stays at nothing rather than turning negative (a negative limit would
+                           // throw the bot backward).
+                           if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f)
+                               x = std::max(0.f, 1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x;
+                           b->_respawnBoost = x;
+                       },
+                       0.f, additionalTime - k)
+        .SetLink(gameObject());
 }
 
 void BotRunner::ControlGhostMode() {
@@ -350,10 +365,13 @@ engine::Routine BotRunner::Kick(bool isRight) {
 }
 
 engine::Routine BotRunner::RespawnRoutine() {
-    PlayerPathWriter* path = BotRace::PlayerPath();
-    Vec3 spawn = path ? path->preLastSuitablePosition() : transform().position();
+    const PlayerPathWriter* pathAtDeath = BotRace::PlayerPath();
+    Vec3 spawn = pathAtDeath ? pathAtDeath->preLastSuitablePosition() : transform().position();
     if (Rigidbody* body = rigidbody.Get()) body->SetIsKinematic(true);
     while (_distanceToMainPlayer > minPlayerDistance) co_await engine::NextFrame();
+    // The player's runner may have been replaced (and its recorder destroyed) while this bot
+    // waited: the points come from the recorder of the player running now.
+    PlayerPathWriter* path = BotRace::PlayerPath();
     const engine::TemplateRef* botTemplate = BotRace::BotTemplate();
     if (!botTemplate || !*botTemplate) {
         engine::Log::Error("BotRunner: the race session has no bot template; '{}' is not replaced", gameObject()->name);
@@ -372,6 +390,7 @@ engine::Routine BotRunner::RespawnRoutine() {
     bot->respawns = respawns + 1;
     bot->deaths = deaths;
     bot->teleports = teleports;
+    bot->raceName = raceName;
     if (path)
         if (auto* newPath = go->GetComponent<PlayerPathWriter>()) newPath->CopyPoints(*path);
     engine::Transform* ragdoll = _ragdoll.Get();
@@ -399,13 +418,17 @@ void BotRunner::StopOnFinish() {
     isRun = false;
     _wayCompleteness += 1.f;
     engine::Ref<BotRunner> self(this);
-    StartRoutine(BotTween::Float(
-        0.f, 1.f, 1.f, BotTween::Ease::InCubic,
-        [self, v](float t) {
-            if (BotRunner* b = self.Get())
-                if (Rigidbody* rb = b->rigidbody.Get()) rb->SetVelocity(v * (1.f - math::Clamp01(t)));
-        },
-        [self] {
+    auto t = std::make_shared<float>(0.f);
+    engine::Tweens::To([t] { return *t; },
+                       [self, v, t](float x) {
+                           *t = x;
+                           if (BotRunner* b = self.Get())
+                               if (Rigidbody* rb = b->rigidbody.Get()) rb->SetVelocity(v * (1.f - math::Clamp01(x)));
+                       },
+                       1.f, 1.f)
+        .SetEase(engine::Ease::InCubic)
+        .SetLink(gameObject())
+        .OnComplete([self] {
             BotRunner* b = self.Get();
             if (!b) return;
             if (auto* a = b->playerAnimator.Get()) a->PlayFinishAnimation();
@@ -413,7 +436,7 @@ void BotRunner::StopOnFinish() {
             if (Rigidbody* rb = b->rigidbody.Get())
                 rb->SetConstraints(RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX |
                                    RigidbodyConstraints::FreezePositionZ);
-        }));
+        });
 }
 
 }  // namespace game

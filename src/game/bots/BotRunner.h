@@ -4,6 +4,7 @@
 // fresh bot behind the player once the player is far enough ahead.
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/content/SettingsBinder.h"
@@ -63,6 +64,8 @@ public:
     int teleports = 0;
     int deaths = 0;
     int respawns = 0;
+    // The name of the bot placed in the level; its replacements keep it.
+    std::string raceName;
 
     void startRun(bool fromAir);
     void directedPunch(Vec3 direct, bool spawnDeathParticles);

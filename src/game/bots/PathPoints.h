@@ -18,8 +18,10 @@ public:
         if (i > n - 1) i = n - 1;
         return points[static_cast<size_t>(i)];
     }
-    // What a replacement runner starts from: all points (in order) of a path shorter than 7,
-    // otherwise its five newest, newest first.
+    // What a replacement runner starts from: all points of a path shorter than 7, otherwise its
+    // five newest. Both keep the recording order (newest last): every reader counts from the end,
+    // so a reversed copy would make the newest point the one a runner comes back at after its
+    // next quick death: the spot just before the hazard that killed it, again and again.
     static void CopyNewest(const std::vector<engine::Vec3>& from, std::vector<engine::Vec3>& to) {
         if (&from == &to) return;
         to.clear();
@@ -27,7 +29,7 @@ public:
             to = from;
             return;
         }
-        for (size_t k = 0; k < 5; ++k) to.push_back(from[from.size() - 1 - k]);
+        to.assign(from.end() - 5, from.end());
     }
 };
 

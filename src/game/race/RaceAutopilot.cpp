@@ -1,5 +1,6 @@
 #include "game/race/RaceAutopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/LaunchOptions.h"
 #include "engine/time/Time.h"
+#include "game/bots/BotRunner.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
@@ -23,13 +25,44 @@ using engine::Vec3;
 namespace math = engine::math;
 
 std::string LevelResult::Line() const {
-    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {}{}", level, entry, levelsInList, timeSeconds,
-                       deaths, finished ? "" : " unfinished");
+    std::string place_text = place > 0 ? fmt::format("place {} of {}", place, runners) : fmt::format("field {}", runners);
+    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}", level, entry, levelsInList, timeSeconds,
+                       deaths, place_text, finished ? "" : " unfinished");
 }
 
+namespace {
+// Names come from content; escape what JSON needs escaped.
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+                else
+                    out += c;
+        }
+    }
+    return out + "\"";
+}
+}  // namespace
+
 std::string LevelResult::Json() const {
-    return fmt::format(R"({{"level":{},"entry":{},"levels_in_list":{},"time_s":{:.3f},"deaths":{},"finished":{}}})", level,
-                       entry, levelsInList, timeSeconds, deaths, finished ? "true" : "false");
+    std::string f = "[";
+    for (size_t i = 0; i < field.size(); ++i) {
+        const FieldEntry& e = field[i];
+        if (i) f += ',';
+        f += fmt::format(R"({{"name":{},"player":{},"order":{},"finished":{},"time_s":{},"deaths":{},"teleports":{},"respawns":{}}})",
+                         JsonString(e.name), e.player ? "true" : "false", e.order, e.finished ? "true" : "false",
+                         e.finished ? fmt::format("{:.3f}", e.finishTime) : std::string("null"), e.deaths, e.teleports,
+                         e.respawns);
+    }
+    f += ']';
+    return fmt::format(
+        R"({{"level":{},"entry":{},"levels_in_list":{},"time_s":{:.3f},"deaths":{},"finished":{},"place":{},"runners":{},"field":{}}})",
+        level, entry, levelsInList, timeSeconds, deaths, finished ? "true" : "false", place, runners, f);
 }
 
 void RaceAutopilot::Bind(engine::SettingsBinder& b) {
@@ -39,6 +72,10 @@ void RaceAutopilot::Bind(engine::SettingsBinder& b) {
 
 void RaceAutopilot::Awake() {
     const auto& opt = engine::LaunchOptions::Get();
+    // The engine's generator is seeded by the app; the utilities' shuffle generator (the bots'
+    // start grid) is seeded from the clock, so a seeded run seeds it too or the grid would differ
+    // from run to run.
+    if (opt.seed != 0) Utilities::rng().seed(static_cast<uint32_t>(opt.seed));
     steer = steer || opt.autopilot;
     if (opt.levels > 0) levelsToPlay = opt.levels;
     if (!opt.raceReport.empty()) reportPath = opt.raceReport;
@@ -71,6 +108,75 @@ void RaceAutopilot::BeginLevel(PlayerRespawn& session) {
     levelDone_ = false;
     touchedRunner_.Reset();
     seenRunner_.Reset();
+    field_.clear();
+    finishCount_ = 0;
+    startRunners_ = 0;
+}
+
+FieldEntry& RaceAutopilot::Entry(const std::string& name, bool player) {
+    for (FieldEntry& e : field_)
+        if (e.player == player && e.name == name) return e;
+    FieldEntry e;
+    e.name = name;
+    e.player = player;
+    field_.push_back(std::move(e));
+    return field_.back();
+}
+
+void RaceAutopilot::TrackField(PlayerRespawn& session, float now) {
+    // The field is the ranking list as the race starts (the session fills it before the first frame).
+    startRunners_ = std::max(startRunners_, static_cast<int>(session.ActiveCharacters.size()));
+    // Finishes of one frame are ordered by how far past the line each runner is.
+    std::vector<BaseRunner*> fresh;
+    for (auto& r : session.ActiveCharacters) {
+        BaseRunner* runner = r.Get();
+        if (!runner) continue;
+        auto* bot = dynamic_cast<BotRunner*>(runner);
+        if (!bot && !runner->IsMainPlayer) continue;
+        FieldEntry& e = bot ? Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false)
+                            : Entry("Player", true);
+        if (runner->isFinished && !e.finished) fresh.push_back(runner);
+    }
+    std::sort(fresh.begin(), fresh.end(),
+              [](const BaseRunner* a, const BaseRunner* b) { return a->_wayCompleteness > b->_wayCompleteness; });
+    for (BaseRunner* runner : fresh) {
+        auto* bot = dynamic_cast<BotRunner*>(runner);
+        FieldEntry& e = bot ? Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false)
+                            : Entry("Player", true);
+        e.finished = true;
+        e.order = ++finishCount_;
+        e.finishTime = firstTouchAt_ >= 0.f ? now - firstTouchAt_ : 0.f;
+    }
+}
+
+void RaceAutopilot::BuildField(PlayerRespawn& session) {
+    // Counts from every bot still in the scene, dead shells waiting for a replacement included;
+    // a replacement carries on its predecessor's counts, so the highest ones are the newest.
+    for (BotRunner* bot : engine::FindObjectsOfType<BotRunner>(false)) {
+        FieldEntry& e = Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false);
+        if (bot->respawns < e.respawns) continue;
+        e.deaths = bot->deaths;
+        e.teleports = bot->teleports;
+        e.respawns = bot->respawns;
+        e.progress = bot->_wayCompleteness;
+    }
+    FieldEntry& p = Entry("Player", true);
+    p.deaths = session.playerDeaths;
+    p.respawns = session.playerDeaths;
+    if (PlayerRunner* runner = session.currentPlayer.Get()) p.progress = runner->_wayCompleteness;
+    // Finished runners by finish order, then the rest by progress.
+    std::stable_sort(field_.begin(), field_.end(), [](const FieldEntry& a, const FieldEntry& b) {
+        if (a.finished != b.finished) return a.finished;
+        if (a.finished) return a.order < b.order;
+        return a.progress > b.progress;
+    });
+    int order = 0;
+    for (FieldEntry& e : field_) e.order = ++order;
+    current_.field = field_;
+    current_.runners = std::max(startRunners_, static_cast<int>(field_.size()));
+    current_.place = 0;
+    for (const FieldEntry& e : field_)
+        if (e.player && e.finished) current_.place = e.order;
 }
 
 void RaceAutopilot::Update() {
@@ -88,6 +194,7 @@ void RaceAutopilot::Update() {
         runnerSeenAt_ = now;
     }
     if (firstTouchAt_ < 0.f && panel->_levelStarted) firstTouchAt_ = now;
+    TrackField(*session, now);
 
     if (runner->isFinished) {
         if (finishedAt_ < 0.f) {
@@ -191,8 +298,10 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
     for (int i = -steps; i <= steps; ++i) {
         float h = i * headingStep;
         float free = FreeDistance(runner, h);
-        // Prefer room ahead, then straight, then staying near the present heading.
-        float score = free - 0.04f * std::fabs(h) - 0.02f * std::fabs(h - smoothedHeading_);
+        // Prefer room ahead, then staying near the present heading, then straight. Keeping to a
+        // chosen side matters more than the straightest line: between two obstacles both sides
+        // look alike, and swapping sides every frame runs the runner into the middle of them.
+        float score = free - 0.04f * std::fabs(h) - 0.15f * std::fabs(h - smoothedHeading_);
         if (score > bestScore) {
             bestScore = score;
             best = h;
@@ -204,7 +313,10 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
 void RaceAutopilot::EndLevel(bool finished) {
     levelDone_ = true;
     current_.finished = finished;
-    if (PlayerRespawn* session = session_.Get()) current_.deaths = session->playerDeaths;
+    if (PlayerRespawn* session = session_.Get()) {
+        current_.deaths = session->playerDeaths;
+        BuildField(*session);
+    }
     std::printf("%s\n", current_.Line().c_str());
     std::fflush(stdout);
     if (report_.is_open()) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
@@ -16,6 +17,20 @@ class PlayerRespawn;
 class PlayerRunner;
 class PlayerPanelControl;
 
+// One runner of a level's field as the report gives it. A bot keeps its entry across its
+// replacements (the successor carries on its counts).
+struct FieldEntry {
+    std::string name;
+    bool player = false;
+    bool finished = false;
+    int order = 0;            // 1-based finish order; unfinished runners follow, ranked by progress
+    float finishTime = 0.f;   // game seconds from the first touch to the finish
+    float progress = 0.f;     // way completeness at the end of the level (finished runners above 1)
+    int deaths = 0;
+    int teleports = 0;
+    int respawns = 0;
+};
+
 struct LevelResult {
     int level = 0;          // 1-based level number
     int entry = -1;         // list entry instantiated
@@ -23,6 +38,9 @@ struct LevelResult {
     float timeSeconds = 0.f;  // game seconds from the first touch to the finish
     int deaths = 0;
     bool finished = false;
+    int place = 0;    // the player's finishing place (1 = first); 0 when the player did not finish
+    int runners = 0;  // size of the field: the player and the bots that started
+    std::vector<FieldEntry> field;  // by order
 
     std::string Line() const;
     std::string Json() const;
@@ -56,6 +74,10 @@ private:
     void Drive(PlayerPanelControl& panel, PlayerRunner& runner);
     void EndLevel(bool finished);
     float FreeDistance(const PlayerRunner& runner, float heading) const;
+    // Notes finishes as they happen (finish time and order) for the race report.
+    void TrackField(PlayerRespawn& session, float now);
+    void BuildField(PlayerRespawn& session);
+    FieldEntry& Entry(const std::string& name, bool player);
 
     bool active_ = false;
     engine::Ref<PlayerRespawn> session_;
@@ -70,6 +92,9 @@ private:
     LevelResult current_;
     int levelsPlayed_ = 0;
     engine::Ref<PlayerRunner> seenRunner_;
+    std::vector<FieldEntry> field_;
+    int finishCount_ = 0;
+    int startRunners_ = 0;
     std::ofstream report_;
 };
 

@@ -3,6 +3,7 @@
 // start grid, magnetizer and steering zones.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -147,11 +148,13 @@ TEST_F(BotRace, LevelWithThePlayerIsBehindAndGhostModeStartsAtHalfTheThreshold) 
     eng.RunFrames(1);
     EXPECT_LT(bot->_distanceToMainPlayer, 0.f);
     const int ghost = engine::LayerMask::NameToLayer("Ghost");
-    MovePlayer(z + 20.f);  // behind by less than half of 60
+    const float threshold = -bot->minPlayerDistance;  // the template's setting, > 0 here
+    ASSERT_GT(threshold, 0.f);
+    MovePlayer(z + 0.4f * threshold);  // behind by less than half of the threshold
     eng.RunFrames(2);
     EXPECT_FALSE(bot->_ghostMode);
     EXPECT_NE(bot->gameObject()->layer(), ghost);
-    MovePlayer(z + 45.f);  // behind by more than 30, less than 60: ghost, no teleport
+    MovePlayer(z + 0.75f * threshold);  // behind by more than half of it, less than all: ghost, no teleport
     eng.RunFrames(2);
     EXPECT_TRUE(bot->_ghostMode);
     EXPECT_EQ(bot->gameObject()->layer(), ghost);
@@ -186,10 +189,11 @@ TEST_F(BotRace, NoTeleportNearTheFinish) {
     eng.RunFrames(2);
     PlayerRuns(0.f);
     bot->startRun(false);
-    // Progress 1 − 2 / 50 = 0.96: too close to the finish for a teleport.
+    // Progress about 1 − 40 / 1000 = 0.96 (the bot may still take a stride in its first step, at
+    // the waiting pace): too close to the finish for a teleport.
     Vec3 at = bot->transform().position();
-    bot->_finishPosition = Vec3(bot->_startPosition.x, bot->_startPosition.y, at.z + 2.f);
-    bot->_startDistance = 50.f;
+    bot->_finishPosition = Vec3(bot->_startPosition.x, bot->_startPosition.y, at.z + 40.f);
+    bot->_startDistance = 1000.f;
     MovePlayer(300.f);
     eng.RunFrames(2);
     EXPECT_EQ(bot->teleports, 0);
@@ -206,10 +210,11 @@ TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNew
     EXPECT_EQ(session->ActiveCharacters.size(), 1u);  // the dead bot left the ranking
     Seconds(1.f);
     EXPECT_EQ(BotsNamedPlus(), 0);  // the player is level: no replacement yet
-    MovePlayer(59.f);
+    const float threshold = -bot->minPlayerDistance;
+    MovePlayer(0.95f * threshold);
     Seconds(0.5f);
     EXPECT_EQ(BotsNamedPlus(), 0);
-    MovePlayer(80.f);
+    MovePlayer(1.3f * threshold);
     eng.RunFrames(1);
     auto bots = engine::FindObjectsOfType<BotRunner>();
     BotRunner* fresh = nullptr;
@@ -223,12 +228,63 @@ TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNew
     EXPECT_NEAR(fresh->transform().position().x, 3.f, 0.5f);
     EXPECT_NEAR(fresh->transform().position().z, 20.f, 0.5f);
     EXPECT_EQ(session->ActiveCharacters.size(), 2u);
-    // The fresh bot got the player's recent points, newest first.
+    // The fresh bot got the player's five newest points, in recording order.
     auto* freshPath = fresh->GetComponent<game::PlayerPathWriter>();
     ASSERT_EQ(freshPath->points.size(), 5u);
-    EXPECT_FLOAT_EQ(freshPath->points[0].z, 90.f);
+    EXPECT_FLOAT_EQ(freshPath->points.front().z, 50.f);
+    EXPECT_FLOAT_EQ(freshPath->points.back().z, 90.f);
     eng.RunFrames(1);
     EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 1u);  // the dead one is gone
+}
+
+TEST_F(BotRace, ReplacementAfterThePlayerWasReplacedTakesTheNewPlayersPoints) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    path->points.clear();
+    for (int i = 0; i < 10; ++i) path->points.emplace_back(0.f, 1.f, 10.f * i);
+    ASSERT_TRUE(bot->Die());
+    eng.RunFrames(1);
+    // The player's runner dies and is replaced while the dead bot waits: its recorder goes with it.
+    auto* next = engine::GameObject::Create("Player 2");
+    next->SetTag("MainPlayer");
+    auto* nextRunner = next->AddComponent<PlayerRunner>();
+    nextRunner->isSetOnGround = false;
+    auto* nextPath = next->AddComponent<game::PlayerPathWriter>();
+    nextPath->timer = 1e6f;
+    player->gameObject()->SetTag("Untagged");
+    engine::Destroy(player->gameObject());
+    session->currentPlayer = nextRunner;
+    eng.RunFrames(1);
+    nextPath->points.clear();
+    for (int i = 0; i < 8; ++i) nextPath->points.emplace_back(1.f, 1.f, 500.f + 10.f * i);
+    nextRunner->isRun = true;
+    next->transform().SetPosition(Vec3(0, 1, 2.f * -bot->minPlayerDistance));
+    eng.RunFrames(2);
+    BotRunner* fresh = nullptr;
+    for (auto* b : engine::FindObjectsOfType<BotRunner>())
+        if (b != bot) fresh = b;
+    ASSERT_NE(fresh, nullptr);
+    auto* freshPath = fresh->GetComponent<game::PlayerPathWriter>();
+    ASSERT_EQ(freshPath->points.size(), 5u);
+    EXPECT_FLOAT_EQ(freshPath->points.back().z, 570.f);  // the new player's newest point
+}
+
+TEST_F(BotRace, SpeedLimitHoldsAgainstTheWholeDrive) {
+    // The template's drive is far above any speed limit; the limit must still hold.
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    bot->botSpeedDifference = 1.f;
+    PlayerRuns(30.f);
+    bot->startRun(false);
+    ASSERT_GT(bot->speed * bot->velocityForward, 100.f);
+    Seconds(2.f);
+    const Vec3 v = bot->rigidbody->velocity();
+    const float horizontal = std::sqrt(v.x * v.x + v.z * v.z);
+    EXPECT_GT(horizontal, 0.8f * bot->limitSpeed);
+    EXPECT_LE(horizontal, bot->limitSpeed * 1.01f + 0.05f) << "limit " << bot->limitSpeed;
+    EXPECT_GT(v.z, 0.9f * horizontal);  // and it runs forward
 }
 
 TEST_F(BotRace, BotThatMayNotRespawnStaysDead) {
@@ -376,6 +432,25 @@ TEST_F(BotRace, CatchUpBoostWithAStandingPlayerDoesNothingAndOtherwiseEnds) {
     EXPECT_GT(other->_respawnBoost, 0.f);
     Seconds(7.5f);
     EXPECT_FLOAT_EQ(other->_respawnBoost, 0.f);
+}
+
+TEST_F(BotRace, CatchUpBoostFarAheadFadesToNothingAndNeverBelow) {
+    PlayerRuns(30.f);
+    BotRunner* bot = MakeBot(Vec3(0, 1, -40));
+    bot->resurrected = true;
+    bot->_wayCompleteness = 0.1f;
+    bot->isSetOnGround = false;
+    eng.RunFrames(2);
+    bot->rigidbody->SetIsKinematic(true);
+    ASSERT_GT(bot->_respawnBoost, 0.f);
+    // The player drops far behind the boosted bot (beyond maxPlayerDistance): no boost, and no
+    // negative one either (that would turn the speed limit negative and throw the bot backward).
+    MovePlayer(-40.f - 3.f * bot->maxPlayerDistance);
+    eng.RunFrames(3);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
+    bot->startRun(false);
+    eng.RunFrames(2);
+    EXPECT_GE(bot->limitSpeed, 0.f);
 }
 
 TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {

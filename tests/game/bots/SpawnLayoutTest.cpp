@@ -101,14 +101,33 @@ TEST(PathPoints, SuitableIndicesClampOnShortPaths) {
     EXPECT_EQ(PathPoints::FromEnd({}, 6), Vec3(0.f));
 }
 
-TEST(PathPoints, CopyOfTenIsTheFiveNewestNewestFirst) {
+TEST(PathPoints, CopyOfTenIsTheFiveNewestInRecordingOrder) {
     auto src = Line(10);
     std::vector<Vec3> copy = {{9, 9, 9}};
     PathPoints::CopyNewest(src, copy);
     ASSERT_EQ(copy.size(), 5u);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(copy[static_cast<size_t>(k)].z, 9.f - k);
-    // GetPosition(0) of the copy (its last element) is the fifth-newest point of the source.
-    EXPECT_EQ(PathPoints::FromEnd(copy, 1).z, 5.f);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(copy[static_cast<size_t>(k)].z, 5.f + k);
+    // GetPosition(0) of the copy is still the newest point of the source.
+    EXPECT_EQ(PathPoints::FromEnd(copy, 1).z, 9.f);
+}
+
+TEST(PathPoints, QuickDeathsAfterARespawnNeverComeBackAtTheNewestPoint) {
+    // A runner that died with ten recorded points comes back at the sixth-newest (z = 4); its
+    // successor starts from the copied points. If it dies again before recording anything new,
+    // and again, it must keep coming back behind the spot of its first death, not at the newest
+    // point (z = 9), which lies just before the hazard that killed it.
+    std::vector<Vec3> path = Line(10);
+    EXPECT_EQ(PathPoints::FromEnd(path, 6).z, 4.f);
+    for (int death = 0; death < 4; ++death) {
+        std::vector<Vec3> next;
+        PathPoints::CopyNewest(path, next);
+        path = next;
+        EXPECT_LE(PathPoints::FromEnd(path, 6).z, 5.f) << "death " << death;  // the player's point
+        EXPECT_LE(PathPoints::FromEnd(path, 8).z, 5.f) << "death " << death;  // a bot's point
+    }
+    // Running on records new points after the copied ones, and the respawn point moves on with them.
+    for (int i = 10; i < 16; ++i) path.emplace_back(0.f, 0.f, static_cast<float>(i));
+    EXPECT_EQ(PathPoints::FromEnd(path, 6).z, 10.f);
 }
 
 TEST(PathPoints, CopyOfAShortPathKeepsEveryPointInOrder) {

@@ -1,0 +1,60 @@
+// The per-level race report: the one-line result and the JSON object with the field of runners.
+#include <gtest/gtest.h>
+
+#include "engine/content/SettingsBinder.h"
+#include "game/race/RaceAutopilot.h"
+
+namespace {
+
+game::LevelResult ThreeRunners() {
+    game::LevelResult r;
+    r.level = 3;
+    r.entry = 2;
+    r.levelsInList = 14;
+    r.timeSeconds = 41.5f;
+    r.deaths = 1;
+    r.finished = true;
+    r.place = 2;
+    r.runners = 3;
+    game::FieldEntry a{"Bot 2", false, true, 1, 40.25f, 2.f, 0, 1, 0};
+    game::FieldEntry p{"Player", true, true, 2, 41.5f, 2.f, 1, 0, 1};
+    game::FieldEntry b{"Bot \"1\"", false, false, 3, 0.f, 0.93f, 2, 3, 2};
+    r.field = {a, p, b};
+    return r;
+}
+
+TEST(RaceReport, JsonCarriesPlaceRunnersAndTheWholeField) {
+    auto j = engine::Json::parse(ThreeRunners().Json());
+    EXPECT_EQ(j["level"], 3);
+    EXPECT_EQ(j["place"], 2);
+    EXPECT_EQ(j["runners"], 3);
+    EXPECT_EQ(j["finished"], true);
+    ASSERT_EQ(j["field"].size(), 3u);
+    const auto& first = j["field"][0];
+    EXPECT_EQ(first["name"], "Bot 2");
+    EXPECT_EQ(first["order"], 1);
+    EXPECT_EQ(first["player"], false);
+    EXPECT_NEAR(first["time_s"].get<double>(), 40.25, 1e-3);
+    EXPECT_EQ(first["teleports"], 1);
+    const auto& player = j["field"][1];
+    EXPECT_EQ(player["player"], true);
+    EXPECT_EQ(player["deaths"], 1);
+    EXPECT_EQ(player["respawns"], 1);
+    // A runner still on the track when the level ended has no finish time; names are escaped.
+    const auto& last = j["field"][2];
+    EXPECT_EQ(last["name"], "Bot \"1\"");
+    EXPECT_EQ(last["finished"], false);
+    EXPECT_TRUE(last["time_s"].is_null());
+    EXPECT_EQ(last["deaths"], 2);
+    EXPECT_EQ(last["respawns"], 2);
+}
+
+TEST(RaceReport, LineGivesThePlaceInTheField) {
+    game::LevelResult r = ThreeRunners();
+    EXPECT_EQ(r.Line(), "level 3 entry 2 of 14 time 41.50 s deaths 1 place 2 of 3");
+    r.finished = false;
+    r.place = 0;
+    EXPECT_EQ(r.Line(), "level 3 entry 2 of 14 time 41.50 s deaths 1 field 3 unfinished");
+}
+
+}  // namespace

@@ -23,6 +23,15 @@
 #if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/RegisterRender.h"
 #endif
+#if RUNNER_HAS_ENGINE_CAMERA
+#include "engine/camera/RegisterCamera.h"
+#endif
+#if RUNNER_HAS_ENGINE_UI
+#include "engine/ui/RegisterUi.h"
+#endif
+#if RUNNER_HAS_ENGINE_ANIM
+#include "engine/anim/RegisterAnim.h"
+#endif
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -116,6 +125,16 @@ void BM_HeadlessLevel(benchmark::State& state) {
         RegisterGameComponents();
 #if RUNNER_HAS_ENGINE_RENDER
         RegisterRenderComponents();  // the shipped content draws its track and runner
+#endif
+        // ... and films it with the race camera, steers through the touch panel and animates the runner.
+#if RUNNER_HAS_ENGINE_CAMERA
+        RegisterCameraComponents();
+#endif
+#if RUNNER_HAS_ENGINE_UI
+        RegisterUiComponents();
+#endif
+#if RUNNER_HAS_ENGINE_ANIM
+        RegisterAnimComponents();
 #endif
         ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
         if (!errors.ok()) {

@@ -16,6 +16,7 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics/internal/ExactSweep.h"
 #include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
@@ -30,6 +31,8 @@ constexpr float kMaxCast = 20000.f;
 constexpr float kRefineAbove = 500.f;
 // A sweep that reports its first contact this early started inside the collider.
 constexpr float kInitialOverlap = 1e-5f;
+// Box margin of the reference sweep: near-sharp edges, still enough for GJK to converge.
+constexpr float kReferenceMargin = 1e-3f;
 
 struct Filter {
     uint32_t mask;
@@ -319,6 +322,9 @@ struct SweepQuery {
     Filter filter{};
     const btConvexShape* shape = nullptr;
     btTransform from, to;
+    btVector3 half{0, 0, 0}, dir{0, 0, 1};  // caster box (or sphere radius) and unit direction
+    float radius = 0, len = 0;
+    bool reference = false;  // Bullet's time-of-impact search for every shape (tests compare)
     btVector3 boundsMin, boundsMax;  // of the whole sweep
     float fraction = 1.f;
     Collider* hitCollider = nullptr;
@@ -330,8 +336,30 @@ struct SweepQuery {
 
     void Consider(const btCollisionObject* o, const btCollisionShape* target, const btTransform& xf, Collider* c) {
         if (!filter.Accept(c)) return;
+        if (!reference) {
+            SweepContact hit;
+            ExactSweepResult res = ExactSweep(half, radius, from, dir, len, target, xf, hit);
+            if (res == ExactSweepResult::Miss) return;
+            if (res == ExactSweepResult::Hit) {
+                float f = hit.distance / len;
+                if (!Better(f, c)) return;
+                fraction = f;
+                hitCollider = c;
+                point = hit.point;
+                normal = hit.normal;
+                return;
+            }
+        }
         if (target->isConvex()) {
             auto* convex = static_cast<const btConvexShape*>(target);
+            // The reference path sees boxes without Bullet's rounded edges, as the exact one does.
+            bool sharpen = reference && target->getShapeType() == BOX_SHAPE_PROXYTYPE;
+            btBoxShape sharp(sharpen ? static_cast<const btBoxShape*>(target)->getHalfExtentsWithMargin()
+                                     : btVector3(1, 1, 1));
+            if (sharpen) {
+                sharp.setMargin(kReferenceMargin);
+                convex = &sharp;
+            }
             btVoronoiSimplexSolver simplex;
             btGjkEpaPenetrationDepthSolver epa;
             {
@@ -439,9 +467,9 @@ bool ClosestRayOn(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 direction, floa
     return true;
 }
 
-// Thread-safe box (halfExtents) or sphere (radius > 0) sweep against one world.
-bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
-                    Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit) {
+namespace {
+bool SweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
+             Vec3 direction, float maxDistance, uint32_t mask, bool triggers, bool reference, RaycastHit& hit) {
     float len = glm::length(direction);
     float dist = CastLength(maxDistance);
     if (len < 1e-12f || dist <= 0.f || mask == 0) return false;
@@ -450,9 +478,14 @@ bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, 
     btSphereShape sphere(std::max(radius, 1e-4f));
     Vec3 h = glm::max(glm::abs(halfExtents), Vec3(1e-4f));
     btBoxShape box(ToBt(h));
-    box.setMargin(std::min(0.04f, std::min({h.x, h.y, h.z}) * 0.1f));
+    box.setMargin(reference ? kReferenceMargin : std::min(0.04f, std::min({h.x, h.y, h.z}) * 0.1f));
     const btConvexShape* shape = radius > 0.f ? static_cast<const btConvexShape*>(&sphere) : &box;
     SweepQuery q;
+    q.half = ToBt(h);
+    q.radius = radius > 0.f ? static_cast<float>(sphere.getRadius()) : 0.f;
+    q.dir = ToBt(dir);
+    q.len = dist;
+    q.reference = reference;
     q.filter = Filter{mask, triggers};
     q.shape = shape;
     q.from = MakeBt(center, orientation);
@@ -481,6 +514,19 @@ bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, 
     hit.normal = math::Normalized(ToGlm(cb.normal));
     hit.collider = cb.hitCollider;
     return true;
+}
+}  // namespace
+
+// Thread-safe box (halfExtents) or sphere (radius > 0) sweep against one world.
+bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
+                    Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit) {
+    return SweepOn(I, center, halfExtents, radius, orientation, direction, maxDistance, mask, triggers, false, hit);
+}
+
+bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius,
+                             Quat orientation, Vec3 direction, float maxDistance, uint32_t mask, bool triggers,
+                             RaycastHit& hit) {
+    return SweepOn(I, center, halfExtents, radius, orientation, direction, maxDistance, mask, triggers, true, hit);
 }
 
 }  // namespace physics_detail

@@ -101,6 +101,11 @@ bool ClosestRayOn(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 direction, floa
                   bool triggers, RaycastHit& hit);
 bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
                     Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit);
+// The same sweep through Bullet's general time-of-impact search for every shape, with boxes
+// nearly sharp: the slow path the closed-form tests are checked against.
+bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius,
+                             Quat orientation, Vec3 direction, float maxDistance, uint32_t mask, bool triggers,
+                             RaycastHit& hit);
 
 // Delivers trigger / collision callbacks to every live component of an object.
 void DeliverTrigger(int kind, Collider* self, Collider* other);  // kind: 0 enter, 1 stay, 2 exit

@@ -8,6 +8,7 @@
 #include "game/runner/PlayerPanelControl.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/VictoryScreen.h"
 
 namespace game {
 
@@ -49,6 +50,13 @@ void PlayerRespawn::Start() {
     if (engine::GameObject* player = engine::FindWithTag("MainPlayer"))
         if (auto* runner = player->GetComponent<PlayerRunner>()) ActiveCharacters.emplace_back(runner);
     SortCharacters();
+    if (UIManager* ui = UIManager::Get())
+        if (VictoryScreen* victory = ui->GetScreen<VictoryScreen>())
+            victory->countPlayer = static_cast<int>(ActiveCharacters.size());
+    // The HUD comes from its own template, so nothing in the content can point the gauge at the
+    // level's first runner; it gets it here the way every respawned runner does.
+    if (SpeedBarController* bar = speedBarController.Get())
+        if (PlayerRunner* player = currentPlayer.Get()) bar->ReAssign(player->speedBarPoint.Get());
 }
 
 void PlayerRespawn::OnDestroy() {

@@ -4,11 +4,24 @@
 // vertices inside those calls), prepare_ms the renderer's own share of it (culling, sorting,
 // instance data); finish_ms the post effect and 2-D pass; frame_ms the whole
 // frame including the wait for the GPU (glFinish), which on Mesa's software renderer is the
-// rasterisation itself.
+// rasterisation itself. Under `valgrind --tool=callgrind --collect-atstart=no` only the
+// measured frames are counted (instructions per frame do not depend on the machine's load).
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define RUNNER_COLLECT(on) \
+    do {                    \
+        if (on)             \
+            CALLGRIND_START_INSTRUMENTATION; \
+        else                \
+            CALLGRIND_STOP_INSTRUMENTATION;  \
+    } while (0)
+#else
+#define RUNNER_COLLECT(on) ((void)0)
+#endif
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -41,6 +54,7 @@ void BM_BenchSceneFrame(benchmark::State& state) {
     glFinish();
     double submit = 0, prepare = 0, finish = 0, frame = 0;
     int particles = 0, draws = 0;
+    RUNNER_COLLECT(true);
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         backend->PumpEvents(eng);
@@ -56,6 +70,7 @@ void BM_BenchSceneFrame(benchmark::State& state) {
         particles = s.particles;
         draws = s.drawCalls;
     }
+    RUNNER_COLLECT(false);
     double n = static_cast<double>(state.iterations());
     state.counters["submit_ms"] = submit / n;
     state.counters["prepare_ms"] = prepare / n;
@@ -63,6 +78,8 @@ void BM_BenchSceneFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frame / n;
     state.counters["particles"] = particles;
     state.counters["draw_calls"] = draws;
+    state.counters["instances"] = backend->renderer().stats().instances;
+    state.counters["culled"] = backend->renderer().stats().culled;
 }
 BENCHMARK(BM_BenchSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

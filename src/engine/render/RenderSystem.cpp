@@ -36,12 +36,14 @@ double NowMs() {
 
 struct Program {
     GLuint id = 0;
-    std::unordered_map<std::string, GLint> locations;
+    // Keyed by the name's address: every caller passes a string literal, so a lookup is a
+    // pointer compare in a short list rather than building a std::string per uniform.
+    std::vector<std::pair<const char*, GLint>> locations;
     GLint Loc(const char* name) {
-        auto it = locations.find(name);
-        if (it != locations.end()) return it->second;
+        for (const auto& [n, l] : locations)
+            if (n == name) return l;
         GLint l = glGetUniformLocation(id, name);
-        locations.emplace(name, l);
+        locations.emplace_back(name, l);
         return l;
     }
     void Use() const { glUseProgram(id); }
@@ -136,10 +138,16 @@ struct RenderSystem::Impl {
     gl::ShaderDialect dialect = gl::ShaderDialect::Es300;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint outFbo = 0, outColor = 0;
+    // The output colour with the scene depth: the scene is drawn straight into the output when
+    // no post effect reads it, which saves a full-screen copy (and, on a software rasteriser,
+    // waiting for the scene at that copy).
+    GLuint directFbo = 0;
+    bool renderedDirect = false;
     Program mesh, sky, particle, color3, color2, blur;
     GLuint emptyVao = 0;
-    GLuint instanceVbo = 0;
-    size_t instanceCapacity = 0;
+    GLuint instanceVbo = 0, blendedInstanceVbo = 0;
+    size_t instanceCapacity = 0, blendedCapacity = 0;
+    std::vector<Mat4> uploadedBlended;
     GLuint particleVao = 0, cornerVbo = 0, particleVbo = 0;
     size_t particleCapacity = 0;
     GLuint vao3 = 0, vbo3 = 0, vao2 = 0, vbo2 = 0;
@@ -147,7 +155,14 @@ struct RenderSystem::Impl {
 
     std::vector<DrawItem> opaque, blended;
     std::vector<Mat4> instances;
+    std::vector<Mat4> uploadedInstances;  // what the instance buffer holds
+    bool instancesValid = false;
     std::vector<float> particleData;
+    struct DrawnSystem {
+        ParticleSystem* system;
+        size_t first, count;  // in particles within particleData
+    };
+    std::vector<DrawnSystem> drawnSystems;
     std::vector<Vertex3D> scratch3;
 
     bool showTimes = false;
@@ -163,6 +178,7 @@ struct RenderSystem::Impl {
     void DrawCamera(Camera& cam, RenderStats& stats, bool isMain);
     void DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend, RenderStats& stats);
     void SetMaterial(Material& m);
+    void UploadInstances(GLuint vbo, std::vector<Mat4>& uploaded, size_t& capacity);
     void DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode, const std::shared_ptr<Texture>& tex, bool additive);
     void DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, Vec3 up, Camera& cam, RenderStats& stats);
     void DrawTrails(const Mat4& vp, Vec3 camPos, Camera& cam);
@@ -185,6 +201,7 @@ bool RenderSystem::Impl::Create(int w, int h) {
     if (!ok) return false;
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
+    glGenBuffers(1, &blendedInstanceVbo);
 
     // Particles: a unit quad (two triangles) plus per-particle attributes.
     glGenVertexArrays(1, &particleVao);
@@ -272,6 +289,13 @@ bool RenderSystem::Impl::CreateTargets(int w, int h) {
     ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    glGenFramebuffers(1, &directFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, directFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+    glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) Log::Error("renderer: offscreen target {}x{} is incomplete", width, height);
     Screen::SetSize(width, height);
@@ -281,10 +305,12 @@ bool RenderSystem::Impl::CreateTargets(int w, int h) {
 void RenderSystem::Impl::DestroyTargets() {
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
     if (outFbo) glDeleteFramebuffers(1, &outFbo);
+    if (directFbo) glDeleteFramebuffers(1, &directFbo);
     if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
     if (sceneColor) glDeleteTextures(1, &sceneColor);
     if (outColor) glDeleteTextures(1, &outColor);
-    sceneFbo = outFbo = sceneDepth = sceneColor = outColor = 0;
+    sceneFbo = outFbo = directFbo = sceneDepth = sceneColor = outColor = 0;
+    renderedDirect = false;
 }
 
 void RenderSystem::Impl::Destroy() {
@@ -298,10 +324,14 @@ void RenderSystem::Impl::Destroy() {
         }
     GLuint vaos[] = {emptyVao, particleVao, vao3, vao2};
     glDeleteVertexArrays(4, vaos);
-    GLuint bufs[] = {instanceVbo, cornerVbo, particleVbo, vbo3, vbo2};
-    glDeleteBuffers(5, bufs);
-    emptyVao = particleVao = vao3 = vao2 = instanceVbo = cornerVbo = particleVbo = vbo3 = vbo2 = 0;
+    GLuint bufs[] = {instanceVbo, blendedInstanceVbo, cornerVbo, particleVbo, vbo3, vbo2};
+    glDeleteBuffers(6, bufs);
+    emptyVao = particleVao = vao3 = vao2 = instanceVbo = blendedInstanceVbo = cornerVbo = particleVbo = vbo3 = vbo2 = 0;
+    blendedCapacity = 0;
+    uploadedInstances.clear();
+    uploadedBlended.clear();
     instanceCapacity = particleCapacity = 0;
+    instancesValid = false;
     white.reset();
     blob.reset();
     gl::EndContext();
@@ -446,13 +476,10 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     instances.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) instances[i] = items[i].renderer->cachedWorld;
     stats.prepareMs += NowMs() - prepareStart;
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    size_t bytes = instances.size() * sizeof(Mat4);
-    // Fresh storage for every upload: rewriting a buffer that queued draws still read would
-    // make the driver wait for them.
-    instanceCapacity = std::max(bytes, instanceCapacity);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    // One instance buffer per list (opaque, blended): a scene that stands still uploads nothing,
+    // and a changed frame uploads only the span that differs from what the buffer holds.
+    GLuint vbo = blend ? blendedInstanceVbo : instanceVbo;
+    UploadInstances(vbo, blend ? uploadedBlended : uploadedInstances, blend ? blendedCapacity : instanceCapacity);
 
     mesh.Use();
     SetCommon(mesh, vp, camPos, true);
@@ -484,7 +511,7 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
         Mesh& m = *items[i].mesh;
         Upload(m);
         glBindVertexArray(m.gpu.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
         for (GLuint c = 0; c < 4; ++c)
             glVertexAttribPointer(kInstanceLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
                                   reinterpret_cast<void*>(i * sizeof(Mat4) + c * sizeof(Vec4)));
@@ -495,6 +522,26 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
         i = j;
     }
     glBindVertexArray(0);
+}
+
+void RenderSystem::Impl::UploadInstances(GLuint vbo, std::vector<Mat4>& uploaded, size_t& capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const size_t n = instances.size();
+    if (n * sizeof(Mat4) > capacity) {
+        // Grow with headroom so a few more objects next frame do not reallocate again.
+        capacity = std::max<size_t>(n + n / 2 + 16, 64) * sizeof(Mat4);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+        uploaded.clear();
+    }
+    size_t first = 0, last = n;  // the differing span [first, last)
+    if (uploaded.size() == n) {
+        while (first < n && std::memcmp(&instances[first], &uploaded[first], sizeof(Mat4)) == 0) ++first;
+        while (last > first && std::memcmp(&instances[last - 1], &uploaded[last - 1], sizeof(Mat4)) == 0) --last;
+    }
+    if (first < last)
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Mat4)),
+                        static_cast<GLsizeiptr>((last - first) * sizeof(Mat4)), &instances[first]);
+    uploaded.assign(instances.begin(), instances.end());
 }
 
 void RenderSystem::Impl::DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode, const std::shared_ptr<Texture>& tex,
@@ -598,28 +645,45 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
     particle.Set("uCamRight", right);
     particle.Set("uCamUp", up);
     particle.Set("uTex", 0);
-    glBindVertexArray(particleVao);
+    // Every visible system's particles go into one buffer with one upload; each system is
+    // then one instanced draw from its own offset.
+    drawnSystems.clear();
+    particleData.clear();
     for (ParticleSystem* ps : list) {
         if (ps->particles().empty() || !ps->isActiveAndEnabled() || !cam.cullingMask.Contains(ps->gameObject()->layer()))
             continue;
         const auto& parts = ps->particles();
-        particleData.resize(parts.size() * 9);
+        size_t base = particleData.size();
+        drawnSystems.push_back({ps, base / 9, parts.size()});
+        particleData.resize(base + parts.size() * 9);
         float fade = std::max(ps->fadeOut, 1e-4f);
         for (size_t i = 0; i < parts.size(); ++i) {
             const Particle& p = parts[i];
             float t = p.age / p.lifetime;
             float k = ps->sizeOverLifetime ? 1.f - t : 1.f;
             float a = ps->fadeOut > 0.f ? math::Clamp01((1.f - t) / fade) : 1.f;
-            float* d = &particleData[i * 9];
+            float* d = &particleData[base + i * 9];
             d[0] = p.position.x, d[1] = p.position.y, d[2] = p.position.z, d[3] = p.size.x * k;
             d[4] = p.color.r, d[5] = p.color.g, d[6] = p.color.b, d[7] = p.color.a * a;
             d[8] = p.size.y * k;
         }
-        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-        size_t bytes = particleData.size() * sizeof(float);
-        particleCapacity = std::max(bytes, particleCapacity);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleData.data());
+    }
+    if (drawnSystems.empty()) return;
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    size_t bytes = particleData.size() * sizeof(float);
+    if (bytes > particleCapacity) {
+        particleCapacity = bytes + bytes / 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleData.data());
+    const GLsizei stride = 9 * sizeof(float);
+    for (const DrawnSystem& ds : drawnSystems) {
+        ParticleSystem* ps = ds.system;
+        size_t offset = ds.first * stride;
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + 4 * sizeof(float)));
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + 8 * sizeof(float)));
         Mat4 model = ps->main.simulationSpace == ParticleSimulationSpace::Local ? ps->simulationMatrix() : Mat4(1.f);
         particle.Set("uModel", model);
         bool additive = ps->blend == ParticleBlend::Additive;
@@ -629,9 +693,9 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
         if (m && m->mainTexture) Bind(m->mainTexture, 0);
         particle.Set("uAdditive", additive ? 1.f : 0.f);
         glBlendFunc(additive ? GL_ONE : GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(parts.size()));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(ds.count));
         stats.drawCalls++;
-        stats.particles += static_cast<int>(parts.size());
+        stats.particles += static_cast<int>(ds.count);
     }
     glBindVertexArray(0);
 }
@@ -801,7 +865,9 @@ void RenderSystem::OnRender() {
     auto& q = detail::Queue();
     if (showColliders && q.colliderSource) q.colliderSource();
     RenderStats stats;
-    glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
+    MotionBlur* mb = MotionBlur::Active();
+    d.renderedDirect = !(mb && mb->intensity() * mb->strength > 1e-4f);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.renderedDirect ? d.directFbo : d.sceneFbo);
     glViewport(0, 0, d.width, d.height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -810,6 +876,12 @@ void RenderSystem::OnRender() {
     auto cameras = Camera::allCameras();
     Camera* mainCam = Camera::main();
     for (Camera* c : cameras) d.DrawCamera(*c, stats, c == mainCam);
+    // Depth is not needed after the scene: tell the driver not to keep it.
+    // (ES 3.0 core; on the desktop fallback it would need GL 4.3, so it is skipped there.)
+    if (d.dialect == gl::ShaderDialect::Es300) {
+        const GLenum depth[] = {GL_DEPTH_STENCIL_ATTACHMENT};
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, depth);
+    }
     stats.finishMs = stats_.finishMs;
     stats.submitMs = NowMs() - t0;
     stats_ = stats;
@@ -826,7 +898,9 @@ void RenderSystem::FinishFrame() {
     glDisable(GL_CULL_FACE);
     MotionBlur* mb = MotionBlur::Active();
     float amount = mb ? mb->intensity() * mb->strength : 0.f;
-    if (amount > 1e-4f) {
+    if (d.renderedDirect) {
+        // The scene is already in the output target.
+    } else if (amount > 1e-4f) {
         d.blur.Use();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, d.sceneColor);
@@ -880,6 +954,7 @@ void RenderSystem::FinishFrame() {
         glDisable(GL_BLEND);
     }
     q.Clear();
+    d.renderedDirect = false;
     stats_.finishMs = NowMs() - t0;
 }
 

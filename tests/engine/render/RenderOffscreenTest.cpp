@@ -1,6 +1,7 @@
 // The renderer through the window backend on SDL's offscreen driver (real GL on Mesa), checked
 // on the pixels of the finished frame.
 #include <gtest/gtest.h>
+#include <SDL2/SDL.h>
 #include <stb/stb_image.h>
 
 #include <cstdio>
@@ -331,6 +332,46 @@ TEST(GlPath, DesktopCoreFallbackDrawsTheSamePictureAsOpenGlEs) {
             colours.insert(desktop.image.rgba[i] | desktop.image.rgba[i + 1] << 8 | desktop.image.rgba[i + 2] << 16);
         EXPECT_GT(colours.size(), 100u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// F3 and F4 as SDL key events through the backend's event pump, as a keyboard delivers them.
+TEST_F(Offscreen, F3AndF4KeyEventsToggleTheOverlayAndWireframes) {
+    GameObject* camGo = GameObject::Create("Cam");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(1, 1, 1, 1);
+    GameObject* boxGo = GameObject::Create("Box");
+    boxGo->transform().SetPosition({0, 0, 5});
+    boxGo->AddComponent<BoxCollider>()->SetSize(Vec3(2.f));
+    auto press = [](SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = key;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+    };
+    Image plain = Frame(1);
+    const uint8_t* corner = plain.At(20, 20);  // top left, where the overlay goes
+    EXPECT_GT(corner[0], 240);
+    press(SDLK_F3);
+    press(SDLK_F4);
+    Image toggled = Frame(1);
+    EXPECT_TRUE(backend->renderer().showFrameTimes);
+    EXPECT_TRUE(backend->renderer().showColliders);
+    EXPECT_LT(toggled.At(20, 20)[0], 200);  // the overlay's dark panel
+    EXPECT_GT(Differing(plain, toggled), 1000);
+    press(SDLK_F3);
+    press(SDLK_F4);
+    Image off = Frame(1);
+    EXPECT_FALSE(backend->renderer().showFrameTimes);
+    EXPECT_FALSE(backend->renderer().showColliders);
+    EXPECT_EQ(Differing(plain, off, 0), 0);
 }
 
 }  // namespace

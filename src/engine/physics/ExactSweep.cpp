@@ -101,20 +101,33 @@ int RayRoundedBox(const btVector3& h, float r, const btVector3& p, const btVecto
             return 1;
         }
     }
-    // Edge or corner region: the rounded edges (cylinders) and corners (spheres).
+    // Edge or corner region: the rounded edges (cylinders) and corners (spheres). Entering the
+    // grown box beside an edge, only that edge and its corners can be hit first; beside a
+    // corner, the three edges meeting there; from inside the grown box, any of them.
     float best = kInf;
+    int side[3] = {0, 0, 0};  // -1 / +1: beyond the core box on that axis at the entry point
+    bool all = tn < 0.f;
+    if (!all) {
+        btVector3 q = p + w * tn;
+        for (int k = 0; k < 3; ++k) side[k] = q[k] > h[k] ? 1 : q[k] < -h[k] ? -1 : 0;
+    }
+    auto sideOk = [&](int k, float value) { return all || side[k] == 0 || (side[k] > 0) == (value > 0.f); };
     for (int i = 0; i < 8; ++i) {
         btVector3 c((i & 1) ? h.x() : -h.x(), (i & 2) ? h.y() : -h.y(), (i & 4) ? h.z() : -h.z());
+        if (!sideOk(0, c.x()) || !sideOk(1, c.y()) || !sideOk(2, c.z())) continue;
         float tt;
         if (RaySphereT(c, r, p, w, len, tt) && tt < best) best = tt;
     }
     for (int k = 0; k < 3; ++k) {
         int u = (k + 1) % 3, v = (k + 2) % 3;
+        // An edge along k is a candidate when the entry point is beyond the core on u and v.
+        if (!all && (side[u] == 0 || side[v] == 0)) continue;
         for (int i = 0; i < 4; ++i) {
             btVector3 a(0, 0, 0);
             a[k] = -h[k];
             a[u] = (i & 1) ? h[u] : -h[u];
             a[v] = (i & 2) ? h[v] : -h[v];
+            if (!sideOk(u, a[u]) || !sideOk(v, a[v])) continue;
             float tt;
             if (RayCylinderT(a, Axis(k) * (2.f * h[k]), r, p, w, len, tt) && tt < best) best = tt;
         }
@@ -419,6 +432,15 @@ ExactSweepResult ExactSweep(const btVector3& halfExtents, float radius, const bt
     Primitive p;
     if (!AsPrimitive(target, p)) return ExactSweepResult::NotHandled;
     float t = 0;
+    {
+        // Bounding spheres first: most candidates of a long sweep's bounds pass beside it.
+        float rc = radius > 0.f ? radius : halfExtents.length();
+        float rt = p.kind == Primitive::Box ? p.half.length() : p.radius + p.halfHeight;
+        float R = rc + rt;
+        btVector3 m = from.getOrigin() - xf.getOrigin();
+        float b = m.dot(dir), cc = m.length2() - R * R;
+        if (cc > 0.f && (b >= 0.f || b * b < cc || -b - std::sqrt(b * b - cc) > len)) return ExactSweepResult::Miss;
+    }
     btVector3 point, normal;
     if (radius > 0.f) {
         // A sphere: its centre as a ray against the target grown by the radius.

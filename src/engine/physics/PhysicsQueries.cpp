@@ -289,27 +289,6 @@ void WalkRay(const btDbvtBroadphase& bp, Vec3 origin, Vec3 dir, float len, Filte
         if (set.m_root) set.rayTestInternal(set.m_root, leaves.from, to, inv, signs, len, zero, zero, stack, leaves);
 }
 
-// Leaves of a tree whose bounds overlap `volume` (btDbvt::collideTV without its heap stack).
-template <class F>
-void CollideVolume(const btDbvt& set, const btDbvtVolume& volume, F&& process) {
-    if (!set.m_root) return;
-    auto& stack = TraversalStack();
-    if (stack.size() < 128) stack.resize(128);
-    int depth = 1;
-    stack[0] = set.m_root;
-    while (depth > 0) {
-        const btDbvtNode* n = stack[--depth];
-        if (!Intersect(n->volume, volume)) continue;
-        if (n->isinternal()) {
-            if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
-            stack[depth++] = n->childs[0];
-            stack[depth++] = n->childs[1];
-        } else {
-            process(n);
-        }
-    }
-}
-
 float CastLength(float maxDistance) {
     if (!(maxDistance > 0.f)) return 0.f;
     return std::min(maxDistance, kMaxCast);
@@ -325,7 +304,8 @@ struct SweepQuery {
     btVector3 half{0, 0, 0}, dir{0, 0, 1};  // caster box (or sphere radius) and unit direction
     float radius = 0, len = 0;
     bool reference = false;  // Bullet's time-of-impact search for every shape (tests compare)
-    btVector3 boundsMin, boundsMax;  // of the whole sweep
+    btVector3 extent{0, 0, 0}, invDir{0, 0, 0};  // caster's half size in world axes; ray of the sweep
+    unsigned int signs[3] = {0, 0, 0};
     float fraction = 1.f;
     Collider* hitCollider = nullptr;
     btVector3 point{0, 0, 0}, normal{0, 0, 0};
@@ -421,9 +401,12 @@ struct SweepQuery {
             Collider* c = children[static_cast<size_t>(i)];
             if (!filter.Accept(c)) continue;
             btTransform xf = o->getWorldTransform() * compound->getChildTransform(i);
-            btVector3 mn, mx;
-            compound->getChildShape(i)->getAabb(xf, mn, mx);
-            if (!TestAabbAgainstAabb2(mn, mx, boundsMin, boundsMax)) continue;
+            btVector3 bounds[2];
+            compound->getChildShape(i)->getAabb(xf, bounds[0], bounds[1]);
+            bounds[0] -= extent;
+            bounds[1] += extent;
+            btScalar tmin;
+            if (!btRayAabb2(from.getOrigin(), invDir, signs, bounds, tmin, 0.f, len)) continue;
             Consider(o, compound->getChildShape(i), xf, c);
         }
     }
@@ -490,19 +473,29 @@ bool SweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float r
     q.shape = shape;
     q.from = MakeBt(center, orientation);
     q.to = MakeBt(center + dir * dist, orientation);
-    btVector3 mn0, mx0, mn1, mx1;
-    shape->getAabb(q.from, mn0, mx0);
-    shape->getAabb(q.to, mn1, mx1);
-    mn0.setMin(mn1);
-    mx0.setMax(mx1);
-    q.boundsMin = mn0;
-    q.boundsMax = mx0;
-    btDbvtVolume volume = btDbvtVolume::FromMM(mn0, mx0);
-    for (const btDbvt& set : I.broadphase.m_sets)
-        CollideVolume(set, volume, [&](const btDbvtNode* leaf) {
+    // The trees are walked as a ray through bounds grown by the caster's own half size: far
+    // tighter than the bounds of the whole sweep when it runs diagonally.
+    btVector3 mn, ext;
+    shape->getAabb(btTransform(q.from.getBasis()), mn, ext);
+    q.extent = ext;
+    for (int k = 0; k < 3; ++k) {
+        q.invDir[k] = q.dir[k] == 0.f ? btScalar(BT_LARGE_FLOAT) : 1.f / q.dir[k];
+        q.signs[k] = q.invDir[k] < 0.f;
+    }
+    struct Leaves : btDbvt::ICollide {
+        SweepQuery* q = nullptr;
+        void Process(const btDbvtNode* leaf) override {
             auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-            q.Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        });
+            q->Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        }
+    } leaves;
+    leaves.q = &q;
+    auto& stack = TraversalStack();
+    btVector3 origin = q.from.getOrigin();
+    for (const btDbvt& set : I.broadphase.m_sets)
+        if (set.m_root)
+            set.rayTestInternal(set.m_root, origin, q.to.getOrigin(), q.invDir, q.signs, dist, -ext, ext, stack,
+                                leaves);
     struct {
         Collider* hitCollider;
         float m_closestHitFraction;

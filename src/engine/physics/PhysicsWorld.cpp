@@ -426,6 +426,16 @@ void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
     bs.compoundDirty = false;
 }
 
+// Bullet moves objects that stay still into its fixed tree one insertion at a time; scenery
+// laid out along the track makes that tree a chain hundreds deep, which every query then walks.
+// Rebuilt top-down whenever its population changed (never in a steady step).
+void BalanceFixedTree(PhysicsWorld::Impl& I) {
+    btDbvt& fixed = I.broadphase.m_sets[1];
+    if (fixed.m_leaves == I.fixedTreeLeaves) return;
+    I.fixedTreeLeaves = fixed.m_leaves;
+    if (fixed.m_root) fixed.optimizeTopDown();
+}
+
 void PlaceStandalone(PhysicsWorld::Impl& I, Collider* c) {
     auto& st = c->state();
     if (st.inWorld) I.world.removeCollisionObject(st.object.get());
@@ -571,6 +581,7 @@ void PhysicsWorld::Sync() {
 
     if (I.jointsDirty) SyncJoints();
 
+    BalanceFixedTree(I);
     I.topologyDirty = false;
     I.filterDirty = false;
     I.anyDirty = false;
@@ -671,6 +682,7 @@ void PhysicsWorld::Step(float dt) {
             }
         }
     }
+    BalanceFixedTree(I);
     // Colliders below a moved body that belong to another body are checked at the next sync.
     I.syncedGlobalStamp = ~0ull;
 

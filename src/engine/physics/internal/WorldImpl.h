@@ -40,6 +40,7 @@ struct PhysicsWorld::Impl {
     uint64_t syncedGlobalStamp = ~0ull;
     uint64_t layerVersion = ~0ull;
     bool syncing = false;
+    int fixedTreeLeaves = 0;  // population of Bullet's fixed tree when it was last balanced
 
     // Pairs keyed by the registration order of their two colliders (smaller first).
     using PairKey = std::pair<uint64_t, uint64_t>;

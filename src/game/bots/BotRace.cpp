@@ -22,11 +22,9 @@ PlayerPathWriter* BotRace::PlayerPath() {
     return p ? p->GetComponent<PlayerPathWriter>() : nullptr;
 }
 
-void BotRace::ForEachRunner(const std::function<void(BaseRunner&)>& fn) {
+const std::vector<engine::Ref<BaseRunner>>* BotRace::Runners() {
     PlayerRespawn* s = Session();
-    if (!s) return;
-    for (auto& r : s->ActiveCharacters)
-        if (BaseRunner* runner = r.Get()) fn(*runner);
+    return s ? &s->ActiveCharacters : nullptr;
 }
 
 void BotRace::AddRunner(BaseRunner* runner) {

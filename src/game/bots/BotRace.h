@@ -2,7 +2,9 @@
 // replacement bots, the camera shake and the kick presentation, all through the race session.
 // Every call copes with a missing session (a bot in a test scene without one).
 #pragma once
-#include <functional>
+#include <vector>
+
+#include "engine/core/Object.h"
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Math.h"
@@ -17,7 +19,16 @@ class BotRace {
 public:
     static PlayerRunner* Player();
     static PlayerPathWriter* PlayerPath();
-    static void ForEachRunner(const std::function<void(BaseRunner&)>& fn);
+    // The ranked runners of the session (none without one). A template, so the per-step
+    // cohesion sum over the field makes no heap allocation for its callable.
+    template <class Fn>
+    static void ForEachRunner(Fn&& fn) {
+        const std::vector<engine::Ref<BaseRunner>>* list = Runners();
+        if (!list) return;
+        for (const auto& r : *list)
+            if (BaseRunner* runner = r.Get()) fn(*runner);
+    }
+    static const std::vector<engine::Ref<BaseRunner>>* Runners();
     static void AddRunner(BaseRunner* runner);
     static void RemoveRunner(BaseRunner* runner);
     static void SortRunners();

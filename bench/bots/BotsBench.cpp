@@ -1,0 +1,169 @@
+// Speed of the bots on a shipped level with a full field (Level13: 9 bots scanning 15
+// directions each): the steering scan and choice per bot-frame, and the whole frame (fixed
+// steps with physics, every component, tweens and routines). Heap allocations are counted.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/LaunchOptions.h"
+#include "engine/platform/Paths.h"
+#include "game/RegisterGame.h"
+#include "game/bots/BotRunner.h"
+#include "game/race/GamePrefs.h"
+#include "game/race/LevelManager.h"
+#include "game/race/PlayerRespawn.h"
+#if RUNNER_HAS_ENGINE_RENDER
+#include "engine/render/RegisterRender.h"
+#endif
+#if RUNNER_HAS_ENGINE_CAMERA
+#include "engine/camera/RegisterCamera.h"
+#endif
+#if RUNNER_HAS_ENGINE_UI
+#include "engine/ui/RegisterUi.h"
+#endif
+#if RUNNER_HAS_ENGINE_ANIM
+#include "engine/anim/RegisterAnim.h"
+#endif
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Counting global allocator: every operator new form ends up in one of these two.
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+constexpr int kLevelEntry = 12;  // Level13: 9 bots
+constexpr float kFrame = 1.f / 60.f;
+
+// The shipped game booted headless on Level13 with the autopilot driving, a few seconds into
+// the race so every bot is running.
+struct Race {
+    Engine eng;
+    std::vector<game::BotRunner*> bots;
+    std::string error;
+
+    Race() {
+        auto& opt = LaunchOptions::Get();
+        opt.headless = true;
+        opt.autopilot = true;
+        opt.levels = 0;
+        opt.seed = 7;
+        static const std::string dataDir = [] {
+            auto dir = std::filesystem::temp_directory_path() / "runner-race-bots-bench";
+            std::filesystem::create_directories(dir);
+            return dir.string();
+        }();
+        opt.dataDir = dataDir;
+        Paths::SetPersistentDataPath(dataDir);  // the preference store the level count lives in
+        Log::SetQuiet(true);
+        RegisterGameComponents();
+#if RUNNER_HAS_ENGINE_RENDER
+        RegisterRenderComponents();
+#endif
+#if RUNNER_HAS_ENGINE_CAMERA
+        RegisterCameraComponents();
+#endif
+#if RUNNER_HAS_ENGINE_UI
+        RegisterUiComponents();
+#endif
+#if RUNNER_HAS_ENGINE_ANIM
+        RegisterAnimComponents();
+#endif
+        ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
+        if (!errors.ok()) {
+            error = "content does not load: " + errors.Joined();
+            return;
+        }
+        // The stored level count whose list entry is Level13.
+        int stored = 0;
+        while (stored < 100 && game::LevelManager::LevelEntryFor(stored, 14, 10) != kLevelEntry) ++stored;
+        game::GamePrefs::SetInt("currentGameLevel", stored);
+        Content::Get().InstallSceneBuilder();
+        eng.scenes().LoadScene(0);
+        // The first touch comes half a second in; two seconds later every bot runs on the
+        // first stretch of the track.
+        for (int i = 0; i < 60 * 2; ++i) eng.Frame(kFrame);
+        bots = FindObjectsOfType<game::BotRunner>();
+        game::LevelManager* lm = game::LevelManager::Instance.Get();
+        if (!lm || lm->loadedLevelEntry != kLevelEntry)
+            error = "Level13 did not load (entry " + std::to_string(lm ? lm->loadedLevelEntry : -1) + ")";
+        else if (bots.size() != 9) error = "expected 9 bots, found " + std::to_string(bots.size());
+        else if (bots[0]->agent.scanRaysCount != 15) error = "expected 15 scan directions";
+    }
+    ~Race() {
+        Content::Get().Clear();
+        game::GamePrefs::DeleteKey("currentGameLevel");
+        Log::SetQuiet(false);
+    }
+};
+
+// One iteration = one bot's steering step of a frame (scan of 15 box sweeps and ground probes,
+// then the weighted choice).
+void BM_BotSteeringPerBotFrame(benchmark::State& state) {
+    Race race;
+    if (!race.error.empty()) {
+        state.SkipWithError(race.error.c_str());
+        return;
+    }
+    size_t k = 0;
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        game::BotRunner* bot = race.bots[k];
+        bot->CalculateAI();
+        bot->ChooseDirection();
+        benchmark::DoNotOptimize(bot->_moveDirection);
+        k = (k + 1) % race.bots.size();
+    }
+    state.counters["allocs_per_bot_frame"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / state.iterations());
+    int running = 0;
+    for (auto* b : race.bots) running += b->isRun && !b->isDead;
+    state.counters["bots_running"] = running;
+}
+BENCHMARK(BM_BotSteeringPerBotFrame);
+
+// One iteration = one rendered frame of the race at 60 Hz (its share of the 50 Hz fixed steps
+// with physics, and every per-frame update: all bots' scans, the autopilot, the HUD).
+void BM_RaceFrame(benchmark::State& state) {
+    Race race;
+    if (!race.error.empty()) {
+        state.SkipWithError(race.error.c_str());
+        return;
+    }
+    long before = g_allocations.load();
+    for (auto _ : state) race.eng.Frame(kFrame);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / state.iterations());
+}
+// Ten seconds of race: the level is not over by then.
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+}  // namespace
+
+BENCHMARK_MAIN();

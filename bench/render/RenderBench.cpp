@@ -4,7 +4,7 @@
 // vertices inside those calls), prepare_ms the renderer's own share of it (culling, sorting,
 // instance data); finish_ms the post effect and 2-D pass; frame_ms the whole
 // frame including the wait for the GPU (glFinish), which on Mesa's software renderer is the
-// rasterisation itself. Under `valgrind --tool=callgrind --collect-atstart=no` only the
+// rasterisation itself. Under `valgrind --tool=callgrind --instr-atstart=no` only the
 // measured frames are counted (instructions per frame do not depend on the machine's load).
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>

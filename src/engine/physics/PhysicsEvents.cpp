@@ -86,6 +86,97 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Collects whether two shapes penetrate (a point at negative distance), as contactTest would.
+struct PenetrationResult : btManifoldResult {
+    bool hit = false;
+    PenetrationResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {
+        m_closestPointDistanceThreshold = 0;
+    }
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth < 0.f) hit = true;
+    }
+};
+
+// Trigger overlaps of one object, found like contactTest (broadphase bounds, then Bullet's
+// closest-point algorithm per shape pair) but without its per-call heap use: the trees are
+// walked with a reused stack and a body's compound is split into its children, so no compound
+// algorithm (which allocates its child table each time) is ever made.
+struct OverlapWalker {
+    PhysicsWorld::Impl& I;
+    OverlapCallback& cb;
+    btAlignedObjectArray<const btDbvtNode*>& stack;  // the world's, grown once
+
+    // Shapes of an object: its own, or each child of a compound with its world pose.
+    template <class F>
+    static void ForEachPart(const btCollisionObject* o, F&& f) {
+        const btCollisionShape* s = o->getCollisionShape();
+        if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            auto* compound = static_cast<const btCompoundShape*>(s);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                f(compound->getChildShape(i), o->getWorldTransform() * compound->getChildTransform(i), i);
+        } else {
+            f(s, o->getWorldTransform(), -1);
+        }
+    }
+
+    bool Penetrates(const btCollisionObject* a, const btCollisionShape* sa, const btTransform& xa, int ia,
+                    const btCollisionObject* b, const btCollisionShape* sb, const btTransform& xb, int ib) {
+        btCollisionObjectWrapper wa(nullptr, sa, a, xa, -1, ia);
+        btCollisionObjectWrapper wb(nullptr, sb, b, xb, -1, ib);
+        btCollisionAlgorithm* algo = I.dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        if (!algo) return false;
+        PenetrationResult result(&wa, &wb);
+        algo->processCollision(&wa, &wb, I.world.getDispatchInfo(), &result);
+        algo->~btCollisionAlgorithm();
+        I.dispatcher.freeCollisionAlgorithm(algo);
+        return result.hit;
+    }
+
+    void Pair(const btCollisionObject* self, const btCollisionObject* other) {
+        ForEachPart(self, [&](const btCollisionShape* sa, const btTransform& xa, int ia) {
+            btVector3 amn, amx;
+            sa->getAabb(xa, amn, amx);
+            ForEachPart(other, [&](const btCollisionShape* sb, const btTransform& xb, int ib) {
+                btVector3 bmn, bmx;
+                sb->getAabb(xb, bmn, bmx);
+                if (!TestAabbAgainstAabb2(amn, amx, bmn, bmx)) return;
+                Collider* a = ResolveCollider(InfoOf(self), ia);
+                Collider* b = ResolveCollider(InfoOf(other), ib);
+                if (!a || !b || a == b || !Touching(a, b)) return;
+                if (!a->isTrigger() && !b->isTrigger()) return;
+                if (!Penetrates(self, sa, xa, ia, other, sb, xb, ib)) return;
+                bool aFirst = a->state().order < b->state().order;
+                cb.out->push_back({MakeKey(a, b), PhysicsWorld::Impl::Pair{aFirst ? a : b, aFirst ? b : a}, 0});
+            });
+        });
+    }
+
+    void Run(const btCollisionObject* self) {
+        btVector3 mn, mx;
+        self->getCollisionShape()->getAabb(self->getWorldTransform(), mn, mx);
+        btDbvtVolume volume = btDbvtVolume::FromMM(mn, mx);
+        for (const btDbvt& set : I.broadphase.m_sets) {
+            if (!set.m_root) continue;
+            if (stack.size() < 64) stack.resize(64);
+            int depth = 1;
+            stack[0] = set.m_root;
+            while (depth > 0) {
+                const btDbvtNode* n = stack[--depth];
+                if (!Intersect(n->volume, volume)) continue;
+                if (n->isinternal()) {
+                    if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+                    stack[depth++] = n->childs[0];
+                    stack[depth++] = n->childs[1];
+                    continue;
+                }
+                auto* proxy = static_cast<btBroadphaseProxy*>(n->data);
+                if (!cb.needsCollision(proxy)) continue;
+                Pair(self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+        }
+    }
+};
+
 Vec3 BodyVelocity(Collider* c) {
     Rigidbody* rb = c->state().owner;
     return rb && !rb->isKinematic() ? rb->state().preStepVelocity : Vec3(0.f);
@@ -123,13 +214,14 @@ void PhysicsWorld::DetectAndDeliverEvents() {
     now.clear();
     OverlapCallback cb;
     cb.out = &now;
+    OverlapWalker walker{I, cb, I.overlapStack};
     for (Collider* c : I.colliders) {
         auto& st = c->state();
         if (!c->isTrigger() || !st.owner || !st.inWorld) continue;
         cb.self = st.object.get();
         cb.selfBody = st.owner;
         cb.staticTriggersOnly = false;
-        I.world.contactTest(st.object.get(), cb);
+        walker.Run(st.object.get());
     }
     for (Rigidbody* b : I.bodies) {
         auto& bs = b->state();
@@ -137,7 +229,7 @@ void PhysicsWorld::DetectAndDeliverEvents() {
         cb.self = bs.body.get();
         cb.selfBody = b;
         cb.staticTriggersOnly = true;
-        I.world.contactTest(bs.body.get(), cb);
+        walker.Run(bs.body.get());
     }
 
     std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.key < y.key; });

@@ -58,6 +58,7 @@ struct PhysicsWorld::Impl {
         int kind = 0;  // 0 enter, 1 stay
     };
     std::vector<PairEntry> overlapsNow;
+    btAlignedObjectArray<const btDbvtNode*> overlapStack;  // tree walk of the trigger pass
     struct PendingEvent {
         int kind;
         Pair pair;

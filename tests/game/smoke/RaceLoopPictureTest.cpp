@@ -1,0 +1,323 @@
+// The shipped game booted the way runner-race boots it (content, boot scene, autopilot) on the
+// offscreen GL path, pictured at three moments of the loop: the start with the tutorial hint,
+// the run with the gauge beside the runner, and the victory screen. No golden pictures: each
+// check reads the pixels inside an element's own on-screen rectangle for the colour it must show.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/anim/RegisterAnim.h"
+#include "engine/camera/RegisterCamera.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/LaunchOptions.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/WindowBackend.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/RegisterRender.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RegisterUi.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiText.h"
+#include "game/RegisterGame.h"
+#include "game/race/Finish.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/race/RaceAutopilot.h"
+#include "game/race/RaceCounter.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/SpeedBarController.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/VictoryScreen.h"
+#include "host/DesktopHost.h"
+
+// Mesa keeps allocations past the end of the process (see the render GL tests).
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+using namespace engine;
+
+constexpr int kW = 360, kH = 640;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb Hex(uint32_t v) { return {int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)}; }
+
+const Rgb kPanel = Hex(0x24345C), kYellow = Hex(0xFDDF40), kWhite = Hex(0xFFFFFF), kNavy = Hex(0x1E2B4D),
+          kInk = Hex(0x16203A);
+
+// A pixel rectangle of the captured frame (rows top-down).
+struct PixelRect {
+    int x0, y0, x1, y1;
+    int area() const { return std::max(0, x1 - x0) * std::max(0, y1 - y0); }
+};
+
+class RaceLoopPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // One folder for the run: the SDK keeps the data path it first saw.
+        static const std::filesystem::path dir = [] {
+            auto d = std::filesystem::temp_directory_path() / ("race-loop-picture-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(d);
+            std::filesystem::create_directories(d);
+            return d;
+        }();
+        dataDir_ = dir;
+        prefsFile_ = dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+        std::filesystem::remove(prefsFile_);
+        LaunchOptions& opt = LaunchOptions::Get();
+        opt = LaunchOptions{};
+        opt.autopilot = true;
+        opt.seed = 7;
+        opt.width = kW;
+        opt.height = kH;
+        opt.headless = true;
+        Paths::SetPersistentDataPath(dataDir_.string());
+        Paths::SetContentDir(RUNNER_CONTENT_DIR);
+
+        EngineConfig config;
+        config.headless = true;
+        config.seed = opt.seed;
+        eng_ = std::make_unique<Engine>(config);
+        RegisterPhysicsComponents();
+        RegisterRenderComponents();
+        RegisterAnimComponents();
+        RegisterUiComponents();
+        RegisterCameraComponents();
+        RegisterGameComponents();
+        (void)Prefs::Open(prefsFile_.string());
+        ASSERT_TRUE(host::ConfigureFromCommandLine("", ""));
+
+        WindowOptions wo;
+        wo.width = kW;
+        wo.height = kH;
+        wo.offscreen = true;
+        backend_ = WindowBackend::Create(wo);
+        ASSERT_TRUE(backend_) << "no offscreen GL context";
+
+        ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
+        ASSERT_TRUE(errors.ok()) << errors.Joined();
+        Content::Get().InstallSceneBuilder();
+        ASSERT_TRUE(eng_->scenes().LoadScene(0));
+        eng_->Frame(backend_->NextFrameDelta());
+        // The pictures are taken by the test, so the autopilot only drives: it never ends the level.
+        pilot_ = FindObjectOfType<game::RaceAutopilot>();
+        ASSERT_TRUE(pilot_) << "the boot scene has no autopilot";
+        pilot_->touchDelay = touchDelay_;
+        pilot_->finishWait = 1e6f;
+        // The level is up once the race counter has built its texts (a second into the level).
+        ASSERT_TRUE(RunUntil([] {
+            auto* c = FindObjectOfType<game::RaceCounter>();
+            return c && c->_initialized && game::PlayerRespawn::Instance;
+        }, 600)) << "the first level did not come up";
+    }
+
+    void TearDown() override {
+        backend_.reset();
+        Content::Get().Clear();
+        eng_.reset();
+        Prefs::Close();
+        std::filesystem::remove(prefsFile_);
+    }
+
+    // Frames without drawing (the simulation does not need pictures) until `done`, at most `limit`.
+    bool RunUntil(const std::function<bool()>& done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            if (!backend_->PumpEvents(*eng_)) return false;
+            eng_->Frame(backend_->NextFrameDelta());
+        }
+        return done();
+    }
+    void Run(int frames) {
+        RunUntil([] { return false; }, frames);
+    }
+
+    Image Picture() {
+        backend_->Present(*eng_);
+        Image img = backend_->CaptureFrame();
+        // RUNNER_SMOKE_PICTURES=DIR keeps the pictures for a person to look at.
+        if (const char* dir = std::getenv("RUNNER_SMOKE_PICTURES"); dir && *dir) {
+            EXPECT_TRUE(img.WritePng(std::string(dir) + "/" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"));
+        }
+        EXPECT_EQ(img.width, kW);
+        EXPECT_EQ(img.height, kH);
+        return img;
+    }
+
+    static game::MainScreen* Hud() { return game::UIManager::Get()->GetScreen<game::MainScreen>(); }
+    static game::VictoryScreen* Victory() { return game::UIManager::Get()->GetScreen<game::VictoryScreen>(); }
+    static game::PlayerRunner* Player() { return game::PlayerRespawn::Instance->currentPlayer.Get(); }
+
+    // An element's on-screen rectangle: screen-space canvases are laid out in pixels from the
+    // lower-left corner.
+    static PixelRect RectOf(const Component* c, int inset = 0) {
+        RectTransform* rt = c->GetComponent<RectTransform>();
+        EXPECT_NE(rt, nullptr) << c->gameObject()->name;
+        std::array<Vec3, 4> w{};
+        rt->GetWorldCorners(w);
+        int x0 = int(std::ceil(w[0].x)) + inset, x1 = int(std::floor(w[2].x)) - inset;
+        int y0 = kH - int(std::floor(w[2].y)) + inset, y1 = kH - int(std::ceil(w[0].y)) - inset;
+        return {std::clamp(x0, 0, kW), std::clamp(y0, 0, kH), std::clamp(x1, 0, kW), std::clamp(y1, 0, kH)};
+    }
+    template <class T = Graphic>
+    static T* Element(const std::string& path) {
+        GameObject* hud = game::UIManager::Get()->GetScreen<game::MainScreen>()->gameObject();
+        Transform* t = hud->transform().Find(path);
+        EXPECT_NE(t, nullptr) << path;
+        return t ? t->gameObject()->GetComponent<T>() : nullptr;
+    }
+
+    // Share of the rectangle's pixels within `tol` of `c` on every channel.
+    static float Share(const Image& img, PixelRect r, Rgb c, int tol = 24) {
+        if (r.area() == 0) return 0.f;
+        int n = 0;
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x) {
+                const uint8_t* p = img.At(x, y);
+                if (std::abs(p[0] - c.r) <= tol && std::abs(p[1] - c.g) <= tol && std::abs(p[2] - c.b) <= tol) ++n;
+            }
+        return float(n) / float(r.area());
+    }
+
+    // Not one flat colour: the frame has both a scene and an overlay in it.
+    static void ExpectNotBlank(const Image& img) {
+        int minL = 255 * 3, maxL = 0;
+        for (int y = 0; y < img.height; y += 7)
+            for (int x = 0; x < img.width; x += 7) {
+                const uint8_t* p = img.At(x, y);
+                minL = std::min(minL, p[0] + p[1] + p[2]);
+                maxL = std::max(maxL, p[0] + p[1] + p[2]);
+            }
+        EXPECT_GT(maxL - minL, 200) << "the frame is nearly one colour";
+    }
+
+    std::unique_ptr<Engine> eng_;
+    std::unique_ptr<WindowBackend> backend_;
+    std::filesystem::path dataDir_, prefsFile_;
+    Ref<game::RaceAutopilot> pilot_;
+    float touchDelay_ = 0.5f;  // game seconds after the level comes up before the autopilot's touch
+};
+
+// Held back long enough to picture the level before its first touch.
+class RaceLoopPictureBeforeTouch : public RaceLoopPicture {
+protected:
+    RaceLoopPictureBeforeTouch() { touchDelay_ = 30.f; }
+};
+
+TEST_F(RaceLoopPictureBeforeTouch, StartShowsTheLevelPlaceCountersAndTutorialHint) {
+    Run(2);
+    ASSERT_FALSE(Player()->isRun);
+    Image img = Picture();
+    ExpectNotBlank(img);
+    game::MainScreen* hud = Hud();
+    EXPECT_EQ(hud->levelLabel->text(), "LEVEL 1");
+    size_t runners = game::PlayerRespawn::Instance->ActiveCharacters.size();
+    ASSERT_GE(runners, 2u);
+
+    EXPECT_GT(Share(img, RectOf(hud->levelLabel.Get()), kNavy, 40), 0.04f) << "level label";
+    PixelRect place = RectOf(Element("Canvas/Global/PlacePanel"));
+    EXPECT_GT(Share(img, place, kPanel), 0.4f) << "place panel";
+    EXPECT_GT(Share(img, RectOf(hud->place.Get()), kWhite, 40), 0.02f) << "place number";
+    EXPECT_GT(Share(img, RectOf(hud->place.Get()), kYellow, 50), 0.002f) << "place suffix";
+    PixelRect coin = RectOf(Element("Canvas/Global/CoinPanel/CoinIcon"));
+    EXPECT_GT(Share(img, coin, kYellow), 0.2f) << "coin";
+    EXPECT_GT(Share(img, coin, Hex(0xF2B705)), 0.1f) << "coin rim";
+    EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/Restart"), 4), kWhite, 20), 0.4f) << "restart button";
+    EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/Progress")), kWhite, 20), 0.3f) << "progress frame";
+    PixelRect hint = RectOf(Element("Canvas/Global/Tutorial/HintPanel"));
+    EXPECT_GT(Share(img, hint, kPanel), 0.4f) << "tutorial hint panel";
+    EXPECT_GT(Share(img, hint, kWhite, 40), 0.03f) << "tutorial hint text";
+}
+
+TEST_F(RaceLoopPicture, RunShowsTheGaugeBesideTheRunnerAndTheProgressFilling) {
+    game::MainScreen* hud = Hud();
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120)) << "the autopilot did not start the run";
+    Run(150);
+    game::PlayerRunner* runner = Player();
+    ASSERT_TRUE(runner->isRun);
+    Image img = Picture();
+    ExpectNotBlank(img);
+
+    // The hint faded out on the first touch.
+    PixelRect hint = RectOf(Element("Canvas/Global/Tutorial/HintPanel"));
+    EXPECT_LT(Share(img, hint, kPanel, 10), 0.1f) << "the tutorial hint is still up";
+
+    // The gauge floats beside the runner, on screen, with its read-out and fill.
+    auto* bar = game::PlayerRespawn::Instance->speedBarController.Get();
+    ASSERT_NE(bar, nullptr);
+    PixelRect back = RectOf(bar->speedBarBG.Get());
+    ASSERT_GT(back.area(), 400) << "the gauge is off screen";
+    EXPECT_GT(Share(img, back, kNavy, 40), 0.4f) << "gauge background";
+    EXPECT_GT(Share(img, RectOf(bar->speedText.Get()), kWhite, 40), 0.03f) << "speed digits";
+    EXPECT_GT(bar->speedProgressBar->fillAmount(), 0.05f);
+    EXPECT_GT(Share(img, RectOf(bar->speedProgressBar.Get()), kYellow, 40), 0.03f) << "speed fill";
+    Vec3 anchor;
+    ASSERT_TRUE(UiSystem::Get().WorldToScreen(runner->speedBarPoint->position(), anchor));
+    float cx = 0.5f * float(back.x0 + back.x1), cy = kH - 0.5f * float(back.y0 + back.y1);
+    EXPECT_LT(std::abs(cx - anchor.x), 0.25f * kW) << "gauge is not beside the runner";
+    EXPECT_LT(std::abs(cy - anchor.y), 0.15f * kH) << "gauge is not beside the runner";
+
+    // The level progress bar fills from the left as the runner advances.
+    float fill = hud->levelProgressBar->fillAmount();
+    EXPECT_GT(fill, 0.02f);
+    PixelRect track = RectOf(hud->levelProgressBar.Get());
+    PixelRect done{track.x0, track.y0, track.x0 + std::max(1, int(fill * float(track.x1 - track.x0)) - 1), track.y1};
+    EXPECT_GT(Share(img, done, kYellow, 30), 0.5f) << "progress fill";
+    EXPECT_LT(Share(img, {done.x1 + 3, track.y0, track.x1, track.y1}, kYellow, 30), 0.1f) << "unfilled part";
+}
+
+TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
+    game::MainScreen* hud = Hud();
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
+    Run(10);
+    // Jump the runner a little before the finish line, on the ground, so the test stays short.
+    auto* finish = FindObjectOfType<game::Finish>();
+    ASSERT_NE(finish, nullptr);
+    Vec3 line = finish->transform().position();
+    RaycastHit hit;
+    Vec3 from{line.x, line.y + 100.f, line.z - 14.f};
+    ASSERT_TRUE(Physics::Raycast(from, Vec3(0.f, -1.f, 0.f), hit, 300.f,
+                                 LayerMask(1u << LayerMask::NameToLayer("Ground"))));
+    game::PlayerRunner* runner = Player();
+    runner->transform().SetPosition(hit.point + Vec3(0.f, 1.2f, 0.f));
+    ASSERT_TRUE(RunUntil([&] { return runner->isFinished; }, 300)) << "the runner did not reach the finish";
+    Ref<game::VictoryScreen> victory(Victory());
+    Ref<game::MainScreen> hudRef(hud);
+    ASSERT_TRUE(RunUntil([&] {
+        return victory && hudRef && victory->group->alpha >= 0.999f && hudRef->fadeBg->alpha >= 0.949f;
+    }, 400))
+        << "the victory screen did not come up";
+    Image img = Picture();
+    ExpectNotBlank(img);
+
+    // Place out of the whole field, the player included.
+    int runners = int(game::PlayerRespawn::Instance->ActiveCharacters.size());
+    const std::string& label = victory->postionLabel->text();
+    ASSERT_EQ(label.rfind("POSITION\n", 0), 0u) << label;
+    EXPECT_EQ(label.substr(label.find('/') + 1), std::to_string(runners)) << label;
+    EXPECT_EQ(victory->countPlayer, runners);
+
+    EXPECT_GT(Share(img, RectOf(Element("Canvas/FadeBg/Backdrop")), kInk, 16), 0.35f) << "backdrop";
+    EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Title")), kYellow, 40), 0.05f) << "title";
+    EXPECT_GT(Share(img, RectOf(victory->postionLabel.Get()), kWhite, 40), 0.04f) << "position";
+    EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Next")), kYellow, 20), 0.5f) << "next button";
+    EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Next/Label")), kNavy, 40), 0.03f) << "next label";
+    // The race HUD has gone: no place panel over the backdrop.
+    EXPECT_LT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel, 6), 0.05f);
+}
+
+}  // namespace

@@ -259,7 +259,8 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
 
     // Obstacles: a runner-sized box swept along the heading; ground (ramps) does not block.
     uint32_t runners = 0;
-    for (const char* name : {"Player", "InvinciblePlayer", "Ghost"})
+    // Knocked-away props and ragdolls (RaceBonus) do not stop a runner either.
+    for (const char* name : {"Player", "InvinciblePlayer", "Ghost", "RaceBonus"})
         if (int l = engine::LayerMask::NameToLayer(name); l >= 0) runners |= 1u << l;
     engine::LayerMask solid(~runners);
     engine::RaycastHit hit;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/Ragdoll.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
 #include "game/runner/BaseRunner.h"
@@ -19,12 +20,22 @@ void PlayerCharModel::OnEnable() {
     _colliders.clear();
     rigs.clear();
     if (thirdViewRig) thirdViewRig->SetActive(false);
+    ragdoll_ = GetComponentInChildren<engine::Ragdoll>(true);
+    // The engine ragdoll keeps its limbs under the bones: switching their objects off would hide
+    // the character, so they are left to the ragdoll.
+    auto ragdollOwns = [this](const engine::Component* c) {
+        engine::Ragdoll* rd = ragdoll_.Get();
+        return rd && c->gameObject()->GetComponentInParent<engine::Ragdoll>() == rd &&
+               c->gameObject() != rd->gameObject();
+    };
     std::vector<engine::Rigidbody*> bodies;
     GetComponentsInChildren(bodies, true);
-    for (auto* r : bodies) rigs.emplace_back(r);
+    for (auto* r : bodies)
+        if (!ragdollOwns(r)) rigs.emplace_back(r);
     std::vector<engine::Collider*> colliders;
     GetComponentsInChildren(colliders, true);
-    for (auto* c : colliders) _colliders.emplace_back(c);
+    for (auto* c : colliders)
+        if (!ragdollOwns(c)) _colliders.emplace_back(c);
     if (withMount && secCharAnimator) {
         _WithMountrigs.clear();
         std::vector<engine::Rigidbody*> mountBodies;
@@ -60,6 +71,7 @@ void PlayerCharModel::enableRagdol(bool value, engine::Vec3 velocity) {
     }
     for (auto& c : _colliders)
         if (engine::Collider* col = c.Get()) col->SetEnabled(value);
+    if (engine::Ragdoll* rd = ragdoll_.Get()) rd->SetActive(value);
     enabledRig = value;
 }
 

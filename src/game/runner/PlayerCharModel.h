@@ -11,6 +11,10 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 
+namespace engine {
+class Ragdoll;
+}
+
 namespace game {
 
 class BaseRunner;
@@ -35,11 +39,16 @@ public:
 
     // Ragdoll on or off. The runner's velocity is not handed to the limbs: they fall from rest,
     // which keeps a death readable instead of flinging the body down the track.
+    // A procedural character's engine ragdoll (on the model or below it) is switched with the
+    // rest; its limb bodies are its own and stay out of `rigs`.
     void enableRagdol(bool value, engine::Vec3 velocity);
 
     void Bind(engine::SettingsBinder& b) override;
     void OnEnable() override;
     void FixedUpdate() override;
+
+private:
+    engine::Ref<engine::Ragdoll> ragdoll_;
 };
 
 }  // namespace game

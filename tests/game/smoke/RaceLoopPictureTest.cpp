@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "engine/anim/CharacterRig.h"
+#include "engine/anim/Ragdoll.h"
 #include "engine/anim/RegisterAnim.h"
 #include "engine/camera/RegisterCamera.h"
 #include "engine/content/Content.h"
@@ -35,6 +37,7 @@
 #include "game/race/PlayerRespawn.h"
 #include "game/race/RaceAutopilot.h"
 #include "game/race/RaceCounter.h"
+#include "game/runner/PlayerCharModel.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
@@ -318,6 +321,54 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
     EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Next/Label")), kNavy, 40), 0.03f) << "next label";
     // The race HUD has gone: no place panel over the backdrop.
     EXPECT_LT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel, 6), 0.05f);
+}
+
+TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater) {
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
+    Run(90);
+    Ref<game::PlayerRunner> dead(Player());
+    // As if it ran into an obstacle: the body stops where the runner dies.
+    dead->rigidbody->SetVelocity(Vec3(0.f));
+    ASSERT_TRUE(dead->Die());
+    Run(18);  // the flash peaks 0.3 s after the death
+    Image flash = Picture();
+    ExpectNotBlank(flash);
+    // The whole screen takes a red tint: red well above green and blue in the middle of the frame.
+    int reddish = 0, n = 0;
+    for (int y = kH / 4; y < 3 * kH / 4; y += 5)
+        for (int x = 0; x < kW; x += 5, ++n) {
+            const uint8_t* p = flash.At(x, y);
+            if (p[0] > p[1] + 60 && p[0] > p[2] + 60) ++reddish;
+        }
+    EXPECT_GT(float(reddish) / float(n), 0.8f) << "no damage flash";
+
+    // The character lies on the track as a ragdoll, in view and drawn in its skin's colours.
+    auto* model = dead->_playerCharModelmodel.Get();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->enabledRig);
+    auto* ragdoll = model->GetComponent<Ragdoll>();
+    ASSERT_NE(ragdoll, nullptr);
+    EXPECT_TRUE(ragdoll->active()) << "the character did not go limp";
+    Run(30);
+    Image limp = Picture();
+    Vec3 chest;
+    ASSERT_TRUE(UiSystem::Get().WorldToScreen(ragdoll->body(HumanBone::Chest)->transform().position(), chest));
+    ASSERT_TRUE(chest.x > 8 && chest.x < kW - 8 && chest.y > 8 && chest.y < kH - 8) << "the ragdoll is out of view";
+    auto* rig = model->GetComponent<CharacterRig>();
+    Color shirt = rig->currentSkin().shirt;
+    Rgb want{int(shirt.r * 255.f), int(shirt.g * 255.f), int(shirt.b * 255.f)};
+    int cx = int(chest.x), cy = kH - int(chest.y);
+    PixelRect around{std::max(0, cx - 16), std::max(0, cy - 16), std::min(kW, cx + 16), std::min(kH, cy + 16)};
+    EXPECT_GT(Share(limp, around, want, 70), 0.05f) << "no shirt-coloured limb near the ragdoll's chest";
+
+    // Two real seconds after the death a new runner stands in, and the flash has gone.
+    Run(60);
+    EXPECT_EQ(Player(), dead.Get());
+    Run(40);
+    ASSERT_NE(Player(), nullptr);
+    EXPECT_NE(Player(), dead.Get());
+    EXPECT_FALSE(Player()->isDead);
+    EXPECT_NEAR(Element<UiImage>("Canvas/Global/DamageFlash/Damage")->color.a, 0.f, 0.05f);
 }
 
 }  // namespace

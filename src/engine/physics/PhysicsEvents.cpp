@@ -340,6 +340,8 @@ void PhysicsWorld::DetectAndDeliverEvents() {
             Collider* self = side == 0 ? ca : cb2;
             Collider* other = side == 0 ? cb2 : ca;
             Collision col;
+            col.contacts.swap(I.contactScratch);
+            col.contacts.clear();
             col.collider = other;
             col.gameObject = other->gameObject();
             col.rigidbody = other->state().owner;
@@ -358,6 +360,7 @@ void PhysicsWorld::DetectAndDeliverEvents() {
                 if (!ra || !rb) return;
                 Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(col); });
             });
+            col.contacts.swap(I.contactScratch);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics/internal/BodyCompoundAlgorithm.h"
 #include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
@@ -144,6 +145,7 @@ PhysicsWorld::Impl::Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
     // Statics are moved by hand (updateSingleAabb); only active bodies need new bounds each step.
     world.setForceUpdateAllAabbs(false);
+    physics_detail::RegisterBodyCompoundAlgorithm(dispatcher);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -428,10 +430,12 @@ void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
 
 // Bullet moves objects that stay still into its fixed tree one insertion at a time; scenery
 // laid out along the track makes that tree a chain hundreds deep, which every query then walks.
-// Rebuilt top-down whenever its population changed (never in a steady step).
+// Rebuilt top-down when its population changed by more than a few (a body falling asleep adds
+// one leaf, which a balanced tree takes well; a rebuild allocates its nodes anew).
 void BalanceFixedTree(PhysicsWorld::Impl& I) {
     btDbvt& fixed = I.broadphase.m_sets[1];
-    if (fixed.m_leaves == I.fixedTreeLeaves) return;
+    int change = std::abs(fixed.m_leaves - I.fixedTreeLeaves);
+    if (change == 0 || change < std::max(8, I.fixedTreeLeaves / 8)) return;
     I.fixedTreeLeaves = fixed.m_leaves;
     if (fixed.m_root) fixed.optimizeTopDown();
 }

@@ -1,6 +1,7 @@
 // Internal: the state of one scene's physics world, shared by the world's source files
 // (sync and step, queries, events).
 #pragma once
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -47,8 +48,26 @@ struct PhysicsWorld::Impl {
     struct Pair {
         Ref<Collider> a, b;
     };
-    std::map<PairKey, Pair> triggerPairs;
-    std::map<PairKey, Pair> contactPairs;
+    // Pair tables as sorted arrays: a pair starting or ending reuses the array's room instead
+    // of allocating a tree node (runners cross new trigger and ground pairs every step).
+    struct PairTable : std::vector<std::pair<PairKey, Pair>> {
+        size_t count(const PairKey& k) const {
+            auto it = Find(k);
+            return it != end() && it->first == k ? 1 : 0;
+        }
+        void emplace(const PairKey& k, const Pair& p) {
+            auto it = Find(k);
+            if (it != end() && it->first == k) return;
+            insert(it, {k, p});
+        }
+
+    private:
+        const_iterator Find(const PairKey& k) const {
+            return std::lower_bound(begin(), end(), k, [](const auto& e, const PairKey& v) { return e.first < v; });
+        }
+    };
+    PairTable triggerPairs;
+    PairTable contactPairs;
     bool delivering = false;
 
     // Scratch of the event pass, reused every step so a steady step allocates nothing.
@@ -74,6 +93,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<ContactRecord> contactRecords;
     std::vector<PairKey> touchingKeys;
+    std::vector<ContactPoint> contactScratch;  // room for the contacts of a collision enter
     std::vector<std::pair<size_t, size_t>> enteredGroups;  // ranges of contactRecords
 };
 

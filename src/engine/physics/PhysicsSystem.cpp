@@ -13,10 +13,15 @@ PhysicsSystem& PhysicsSystem::Get() {
 }
 
 void PhysicsSystem::OnPhysicsStep(float fixedDt) {
-    // Copy: a handler may load a scene or create the first collider of another scene.
-    std::vector<PhysicsWorld*> list = worlds_;
+    // Copy: a handler may load a scene or create the first collider of another scene. The copy
+    // borrows reused room (a nested step would simply make its own).
+    std::vector<PhysicsWorld*> list;
+    list.swap(stepScratch_);
+    list.assign(worlds_.begin(), worlds_.end());
     for (PhysicsWorld* w : list)
         if (std::find(worlds_.begin(), worlds_.end(), w) != worlds_.end()) w->Step(fixedDt);
+    list.clear();
+    stepScratch_.swap(list);
 }
 
 void PhysicsSystem::SetGravity(Vec3 g) {

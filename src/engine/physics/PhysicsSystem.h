@@ -30,6 +30,7 @@ public:
 private:
     Vec3 gravity_{0.f, -9.81f, 0.f};
     std::vector<PhysicsWorld*> worlds_;
+    std::vector<PhysicsWorld*> stepScratch_;  // room for the step's copy of worlds_
 };
 
 }  // namespace engine

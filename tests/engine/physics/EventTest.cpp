@@ -127,6 +127,28 @@ TEST_F(EventTest, CollisionEnterFiresOnceWithContactNormalAndOtherSide) {
     EXPECT_EQ(gl->lastCollision.rigidbody, ball->GetComponent<Rigidbody>());
 }
 
+// Contacts of a body's compound name the child collider that touched, not the body's first one.
+TEST_F(EventTest, CollisionWithABodysChildNamesThatChild) {
+    GameObject* ground = Box("Ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
+    auto* gl = ground->AddComponent<EventLog>();
+    gl->log = &log;
+    GameObject* body = GameObject::Create("Body");
+    body->transform().SetPosition(Vec3(0, 3, 0));
+    body->AddComponent<BoxCollider>()->SetSize(Vec3(0.5f));  // stays 1.5 above the ground
+    GameObject* foot = GameObject::Create("Foot", &body->transform());
+    foot->transform().SetLocalPosition(Vec3(0.5f, -1.5f, 0));
+    auto* footCollider = foot->AddComponent<SphereCollider>();
+    footCollider->SetRadius(0.3f);
+    body->AddComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    Step(100);
+    ASSERT_EQ(gl->collisions, 1);
+    EXPECT_EQ(gl->lastCollision.collider, footCollider);
+    ASSERT_GE(gl->lastCollision.contactCount(), 1);
+    EXPECT_EQ(gl->lastCollision.GetContact(0).otherCollider, footCollider);
+    EXPECT_NEAR(gl->lastCollision.GetContact(0).point.x, 0.5f, 0.05f);
+    EXPECT_NEAR(body->transform().position().y, 1.8f, 0.02f);  // resting on the foot
+}
+
 TEST_F(EventTest, ResizingACapsuleOnTheGroundDoesNotRepeatCollisionEnter) {
     GameObject* ground = Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));
     (void)ground;

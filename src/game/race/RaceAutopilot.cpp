@@ -13,10 +13,13 @@
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
+#include "game/ui/VictoryScreen.h"
 
 #if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
 #endif
 
 namespace game {
@@ -66,7 +69,7 @@ std::string LevelResult::Json() const {
 }
 
 void RaceAutopilot::Bind(engine::SettingsBinder& b) {
-    b("touchDelay", touchDelay)("finishWait", finishWait)("levelTimeout", levelTimeout)("lookAhead", lookAhead)(
+    b("touchDelay", touchDelay)("victoryWait", victoryWait)("finishWait", finishWait)("levelTimeout", levelTimeout)("lookAhead", lookAhead)(
         "headingStep", headingStep)("maxHeading", maxHeading);
 }
 
@@ -103,6 +106,7 @@ void RaceAutopilot::BeginLevel(PlayerRespawn& session) {
     runnerSeenAt_ = now;
     firstTouchAt_ = -1.f;
     finishedAt_ = -1.f;
+    victoryShownAt_ = -1.f;
     smoothedHeading_ = 0.f;
     fingerDown_ = false;
     levelDone_ = false;
@@ -201,7 +205,17 @@ void RaceAutopilot::Update() {
             finishedAt_ = now;
             current_.timeSeconds = now - firstTouchAt_;
         }
-        if (now - finishedAt_ >= finishWait) EndLevel(true);
+        UIManager* ui = UIManager::Get();
+        VictoryScreen* victory = ui ? ui->GetScreen<VictoryScreen>() : nullptr;
+        engine::Canvas* shown = victory ? victory->domainCanvas.Get() : nullptr;
+        if (shown && shown->isActiveAndEnabled()) {
+            if (victoryShownAt_ < 0.f) victoryShownAt_ = now;
+            if (now - victoryShownAt_ >= victoryWait) EndLevel(true, victory);
+        } else if (now - finishedAt_ >= finishWait) {
+            engine::Log::Warning("level {}: no victory screen {} s after the finish; completing it directly",
+                                 current_.level, finishWait);
+            EndLevel(true);
+        }
         return;
     }
     if (firstTouchAt_ >= 0.f && now - firstTouchAt_ > levelTimeout) {
@@ -262,7 +276,8 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
     // Knocked-away props and ragdolls (RaceBonus) do not stop a runner either.
     for (const char* name : {"Player", "InvinciblePlayer", "Ghost", "RaceBonus"})
         if (int l = engine::LayerMask::NameToLayer(name); l >= 0) runners |= 1u << l;
-    engine::LayerMask solid(~runners);
+    // Ground does not block either (ramps are ground): the sweep sees obstacles beyond a ramp.
+    engine::LayerMask solid(~(runners | ground.value));
     engine::RaycastHit hit;
     Vec3 half(0.9f, 0.9f, 0.3f);
     Vec3 from = pos + Vec3(0.f, 0.5f, 0.f);
@@ -275,19 +290,37 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
     // follows a new heading with a lag, so a line as wide as the runner with a margin is checked).
     Vec3 side(dir.z, 0.f, -dir.x);
     const float step = 2.5f;
-    for (float d = step; d <= free; d += step) {
-        bool supported = true;
+    auto supportedAt = [&](float d, bool* sloped) {
         for (float s : {-1.3f, 0.f, 1.3f}) {
             Vec3 p = pos + dir * d + side * s + Vec3(0.f, 4.f, 0.f);
-            if (!engine::Physics::Raycast(p, -math::kUp, 40.f, ground)) {
-                supported = false;
-                break;
-            }
+            engine::RaycastHit g;
+            if (!engine::Physics::Raycast(p, -math::kUp, g, 40.f, ground)) return false;
+            if (sloped && s == 0.f) *sloped = std::fabs(g.normal.z) > 0.1f;
         }
-        if (!supported) {
+        return true;
+    };
+    bool lastSloped = false;
+    for (float d = step; d <= free; d += step) {
+        bool sloped = false;
+        if (supportedAt(d, &sloped)) {
+            lastSloped = sloped;
+            continue;
+        }
+        // A gap straight after a ramp is jumped, not an edge: look past it when the ground
+        // comes back within a jump.
+        float resume = -1.f;
+        if (lastSloped)
+            for (float e = d + step; e <= d + 30.f; e += step)
+                if (supportedAt(e, nullptr)) {
+                    resume = e;
+                    break;
+                }
+        if (resume < 0.f) {
             free = d - step;
             break;
         }
+        d = resume;
+        lastSloped = false;
     }
     return free;
 }
@@ -311,7 +344,7 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
     return best;
 }
 
-void RaceAutopilot::EndLevel(bool finished) {
+void RaceAutopilot::EndLevel(bool finished, VictoryScreen* victory) {
     levelDone_ = true;
     current_.finished = finished;
     if (PlayerRespawn* session = session_.Get()) {
@@ -332,12 +365,16 @@ void RaceAutopilot::EndLevel(bool finished) {
         engine::Engine::Current().RequestQuit(1);
         return;
     }
-    if (lm) lm->LevelComplete();
+    // Next saves the coins, completes the level and loads the next one (through the interstitial).
+    if (victory)
+        victory->NextLevel();
+    else if (lm)
+        lm->LevelComplete();
     if (levelsToPlay > 0 && levelsPlayed_ >= levelsToPlay) {
         engine::Engine::Current().RequestQuit(0);
         return;
     }
-    if (lm) lm->LoadNextLevel();
+    if (!victory && lm) lm->LoadNextLevel();
 }
 
 }  // namespace game

@@ -16,6 +16,7 @@ namespace game {
 class PlayerRespawn;
 class PlayerRunner;
 class PlayerPanelControl;
+class VictoryScreen;
 
 // One runner of a level's field as the report gives it. A bot keeps its entry across its
 // replacements (the successor carries on its counts).
@@ -53,10 +54,14 @@ public:
     int levelsToPlay = 0;      // quit after this many (--levels N); 0 = keep going
     std::string reportPath;    // --race-report FILE
     float touchDelay = 0.5f;   // game seconds after a level (or a respawn) before the finger goes down
-    float finishWait = 2.f;    // game seconds after the finish before the level is completed
+    // After the finish the autopilot waits for the victory screen and presses its Next once the
+    // screen has been up `victoryWait` game seconds, as a player would. Should the screen not come
+    // up within `finishWait` game seconds of the finish, it completes the level itself (logged).
+    float victoryWait = 1.f;
+    float finishWait = 10.f;
     float levelTimeout = 300.f;  // game seconds after the first touch before a level counts as failed
     // Look-ahead of the steering.
-    float lookAhead = 40.f;
+    float lookAhead = 70.f;
     float headingStep = 7.5f;
     float maxHeading = 37.5f;
 
@@ -72,7 +77,8 @@ public:
 private:
     void BeginLevel(PlayerRespawn& session);
     void Drive(PlayerPanelControl& panel, PlayerRunner& runner);
-    void EndLevel(bool finished);
+    // `victory`: the screen whose Next completes the level and loads the next one.
+    void EndLevel(bool finished, VictoryScreen* victory = nullptr);
     float FreeDistance(const PlayerRunner& runner, float heading) const;
     // Notes finishes as they happen (finish time and order) for the race report.
     void TrackField(PlayerRespawn& session, float now);
@@ -86,6 +92,7 @@ private:
     float runnerSeenAt_ = 0.f;
     float firstTouchAt_ = -1.f;
     float finishedAt_ = -1.f;
+    float victoryShownAt_ = -1.f;
     float smoothedHeading_ = 0.f;
     bool fingerDown_ = false;
     bool levelDone_ = false;

@@ -73,7 +73,10 @@ public:
         systems_.push_back(std::move(p));
         // A system made inside a hook (created lazily by its first user) joins the order
         // once the current hook pass is over.
-        if (systemPasses_ == 0) SortSystems();
+        if (systemPasses_ == 0)
+            SortSystems();
+        else
+            systemsAddedInPass_ = true;
         return ref;
     }
     template <class T>
@@ -118,9 +121,13 @@ private:
         ++systemPasses_;
         const size_t n = systems_.size();  // systems added during the pass wait for the next
         for (size_t i = 0; i < n; ++i) f(*systems_[i]);
-        if (--systemPasses_ == 0) SortSystems();
+        if (--systemPasses_ == 0 && systemsAddedInPass_) {
+            systemsAddedInPass_ = false;
+            SortSystems();
+        }
     }
     int systemPasses_ = 0;
+    bool systemsAddedInPass_ = false;
     void FlushStarts();
     void MergeNewBehaviours();
     void RunPhase(void (Component::*method)());

@@ -115,7 +115,8 @@ protected:
         Content::Get().InstallSceneBuilder();
         ASSERT_TRUE(eng_->scenes().LoadScene(0));
         eng_->Frame(backend_->NextFrameDelta());
-        // The pictures are taken by the test, so the autopilot only drives: it never ends the level.
+        // The autopilot drives and, a second after the victory screen is up, presses its Next; it
+        // never ends a level on its own.
         pilot_ = FindObjectOfType<game::RaceAutopilot>();
         ASSERT_TRUE(pilot_) << "the boot scene has no autopilot";
         pilot_->touchDelay = touchDelay_;
@@ -297,6 +298,7 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
                                  LayerMask(1u << LayerMask::NameToLayer("Ground"))));
     game::PlayerRunner* runner = Player();
     runner->transform().SetPosition(hit.point + Vec3(0.f, 1.2f, 0.f));
+    for (int i = 0; i < 3; ++i) hud->AddPunchMoney();  // coins picked up on the way
     ASSERT_TRUE(RunUntil([&] { return runner->isFinished; }, 300)) << "the runner did not reach the finish";
     Ref<game::VictoryScreen> victory(Victory());
     Ref<game::MainScreen> hudRef(hud);
@@ -321,6 +323,17 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
     EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Next/Label")), kNavy, 40), 0.03f) << "next label";
     // The race HUD has gone: no place panel over the backdrop.
     EXPECT_LT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel, 6), 0.05f);
+
+    // The autopilot presses Next: the coins are kept, the level counts as done and the next one loads.
+    EXPECT_EQ(Prefs::GetInt("Money", 0), 0);
+    ASSERT_TRUE(RunUntil([] {
+        auto* ui = game::UIManager::Get();
+        auto* next = ui ? ui->GetScreen<game::MainScreen>() : nullptr;
+        return next && next->levelLabel && next->levelLabel->text() == "LEVEL 2";
+    }, 200)) << "Next did not load the second level";
+    EXPECT_EQ(Prefs::GetInt("currentGameLevel", 0), 1);
+    EXPECT_EQ(Prefs::GetInt("Money", 0), 3);
+    EXPECT_EQ(Hud()->countMoney, 3);
 }
 
 TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater) {

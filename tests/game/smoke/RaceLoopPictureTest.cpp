@@ -39,6 +39,7 @@
 #include "game/race/RaceCounter.h"
 #include "game/runner/PlayerCharModel.h"
 #include "game/ui/MainScreen.h"
+#include "game/ui/SkullFlyScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VictoryScreen.h"
@@ -382,6 +383,30 @@ TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater
     EXPECT_NE(Player(), dead.Get());
     EXPECT_FALSE(Player()->isDead);
     EXPECT_NEAR(Element<UiImage>("Canvas/Global/DamageFlash/Damage")->color.a, 0.f, 0.05f);
+}
+
+TEST_F(RaceLoopPicture, KnockDownSkullFliesOnScreenToTheCounter) {
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
+    Run(30);
+    game::MainScreen* hud = Hud();
+    auto* skulls = game::UIManager::Get()->GetScreen<game::SkullFlyScreen>();
+    ASSERT_NE(skulls, nullptr);
+    int arrived = 0;
+    skulls->SpawnSkull(Player()->transform().position(), [&] {
+        ++arrived;
+        hud->AddPunchBoy();
+    });
+    Run(45);  // grown to its flight size, on its way
+    Image img = Picture();
+    auto* skull = skulls->transform().childCount() > 0 ? skulls->transform().GetChild(skulls->transform().childCount() - 1) : nullptr;
+    ASSERT_NE(skull, nullptr);
+    PixelRect at = RectOf(skull->gameObject()->GetComponent<UiImage>());
+    ASSERT_GT(at.area(), 100) << "the skull is off screen";
+    EXPECT_GT(Share(img, at, kPanel), 0.3f) << "no skull badge drawn where it flies";
+    EXPECT_GT(Share(img, at, kWhite, 40), 0.005f) << "no skull glyph on the badge";
+    Run(60);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(hud->punchBoyLabel->text(), "1");
 }
 
 }  // namespace

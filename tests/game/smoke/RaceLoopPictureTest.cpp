@@ -150,13 +150,13 @@ protected:
         RunUntil([] { return false; }, frames);
     }
 
-    Image Picture() {
+    Image Picture(const std::string& tag = "") {
         backend_->Present(*eng_);
         Image img = backend_->CaptureFrame();
         // RUNNER_SMOKE_PICTURES=DIR keeps the pictures for a person to look at.
         if (const char* dir = std::getenv("RUNNER_SMOKE_PICTURES"); dir && *dir) {
             EXPECT_TRUE(img.WritePng(std::string(dir) + "/" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"));
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + tag + ".png"));
         }
         EXPECT_EQ(img.width, kW);
         EXPECT_EQ(img.height, kH);
@@ -345,7 +345,7 @@ TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater
     dead->rigidbody->SetVelocity(Vec3(0.f));
     ASSERT_TRUE(dead->Die());
     Run(18);  // the flash peaks 0.3 s after the death
-    Image flash = Picture();
+    Image flash = Picture("-flash");
     ExpectNotBlank(flash);
     // The whole screen takes a red tint: red well above green and blue in the middle of the frame.
     int reddish = 0, n = 0;
@@ -385,18 +385,34 @@ TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater
     EXPECT_NEAR(Element<UiImage>("Canvas/Global/DamageFlash/Damage")->color.a, 0.f, 0.05f);
 }
 
-TEST_F(RaceLoopPicture, KnockDownSkullFliesOnScreenToTheCounter) {
+TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
     Run(30);
     game::MainScreen* hud = Hud();
     auto* skulls = game::UIManager::Get()->GetScreen<game::SkullFlyScreen>();
     ASSERT_NE(skulls, nullptr);
+    // As a knocked-down bot does it: a burst on the player's side facing it, a skull from there.
+    auto* particles = Player()->particlesController.Get();
+    ASSERT_NE(particles, nullptr);
+    Vec3 from = particles->GetDamageEmiterPosition(true);
+    particles->EmitDamage(true);
     int arrived = 0;
-    skulls->SpawnSkull(Player()->transform().position(), [&] {
+    skulls->SpawnSkull(from, [&] {
         ++arrived;
         hud->AddPunchBoy();
     });
-    Run(45);  // grown to its flight size, on its way
+    Run(5);
+    Image burst = Picture("-burst");
+    Vec3 p;
+    ASSERT_TRUE(UiSystem::Get().WorldToScreen(particles->GetDamageEmiterPosition(true), p));
+    int warm = 0;
+    for (int y = std::max(0, kH - int(p.y) - 40); y < std::min(kH, kH - int(p.y) + 40); ++y)
+        for (int x = std::max(0, int(p.x) - 40); x < std::min(kW, int(p.x) + 40); ++x) {
+            const uint8_t* c = burst.At(x, y);
+            if (c[0] > 200 && c[1] > 60 && c[1] < 215 && c[2] < 140) ++warm;
+        }
+    EXPECT_GT(warm, 30) << "no damage burst beside the runner";
+    Run(40);  // grown to its flight size, on its way
     Image img = Picture();
     auto* skull = skulls->transform().childCount() > 0 ? skulls->transform().GetChild(skulls->transform().childCount() - 1) : nullptr;
     ASSERT_NE(skull, nullptr);

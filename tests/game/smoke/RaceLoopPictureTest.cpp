@@ -19,6 +19,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/LaunchOptions.h"
@@ -145,6 +146,18 @@ protected:
             eng_->Frame(backend_->NextFrameDelta());
         }
         return done();
+    }
+    // A finger tap at a point of the screen (pixels from the lower-left corner), as the window
+    // backend delivers it.
+    void Tap(Vec2 at) {
+        for (bool down : {true, false}) {
+            ASSERT_TRUE(backend_->PumpEvents(*eng_));
+            if (down)
+                Input::FeedPointerDown(at);
+            else
+                Input::FeedPointerUp(at);
+            eng_->Frame(backend_->NextFrameDelta());
+        }
     }
     void Run(int frames) {
         RunUntil([] { return false; }, frames);
@@ -423,6 +436,34 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     Run(60);
     EXPECT_EQ(arrived, 1);
     EXPECT_EQ(hud->punchBoyLabel->text(), "1");
+}
+
+TEST_F(RaceLoopPicture, RestartButtonAndBackKeyReloadTheSameLevel) {
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
+    Run(30);
+    // A tap on the HUD's restart button.
+    Ref<game::PlayerRespawn> first = game::PlayerRespawn::Instance;
+    std::array<Vec3, 4> c{};
+    Hud()->buttonRestart->GetComponent<RectTransform>()->GetWorldCorners(c);
+    Tap({0.5f * (c[0].x + c[2].x), 0.5f * (c[0].y + c[2].y)});
+    ASSERT_TRUE(RunUntil([&] { return !first && game::PlayerRespawn::Instance; }, 120)) << "the tap did not restart";
+    EXPECT_EQ(Prefs::GetInt("isRestar", 0), 1);
+    EXPECT_EQ(Prefs::GetInt("currentGameLevel", 0), 0);
+    ASSERT_TRUE(RunUntil([] { return Hud() && Hud()->levelLabel->text() == "LEVEL 1"; }, 10));
+
+    // The back key does the same.
+    Run(30);
+    Ref<game::PlayerRespawn> second = game::PlayerRespawn::Instance;
+    ASSERT_TRUE(backend_->PumpEvents(*eng_));
+    Input::FeedKey(kBackKey, true);
+    eng_->Frame(backend_->NextFrameDelta());
+    ASSERT_TRUE(backend_->PumpEvents(*eng_));
+    Input::FeedKey(kBackKey, false);
+    eng_->Frame(backend_->NextFrameDelta());
+    ASSERT_TRUE(RunUntil([&] { return !second && game::PlayerRespawn::Instance; }, 120)) << "back did not restart";
+    EXPECT_EQ(Prefs::GetInt("currentGameLevel", 0), 0);
+    Image img = Picture();
+    EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel), 0.4f) << "the HUD is back";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+
+#include "../common/AllocationCounter.h"
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,27 +34,6 @@
 #if RUNNER_HAS_ENGINE_ANIM
 #include "engine/anim/RegisterAnim.h"
 #endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Counting global allocator: every operator new form ends up in one of these two.
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace engine;
 
@@ -132,7 +113,7 @@ void BM_BotSteeringPerBotFrame(benchmark::State& state) {
         return;
     }
     size_t k = 0;
-    long before = g_allocations.load();
+    uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
         game::BotRunner* bot = race.bots[k];
         bot->CalculateAI();
@@ -141,7 +122,7 @@ void BM_BotSteeringPerBotFrame(benchmark::State& state) {
         k = (k + 1) % race.bots.size();
     }
     state.counters["allocs_per_bot_frame"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / state.iterations());
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / state.iterations());
     int running = 0;
     for (auto* b : race.bots) running += b->isRun && !b->isDead;
     state.counters["bots_running"] = running;
@@ -156,10 +137,10 @@ void BM_RaceFrame(benchmark::State& state) {
         state.SkipWithError(race.error.c_str());
         return;
     }
-    long before = g_allocations.load();
+    uint64_t before = bench::AllocationCount();
     for (auto _ : state) race.eng.Frame(kFrame);
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / state.iterations());
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / state.iterations());
 }
 // Ten seconds of race: the level is not over by then.
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);

@@ -8,30 +8,11 @@
 #include <new>
 #include <vector>
 
+#include "../common/AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tweens.h"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// Counting global allocator: every operator new form ends up in one of these two.
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace engine;
 
@@ -71,9 +52,9 @@ Routine Sleeping() {
 // Runs warm-up frames, then the timed frames; reports per-item cost and allocations per frame.
 void RunFrames(benchmark::State& state, Engine& eng, double itemsPerFrame, const char* perItemName) {
     eng.RunFrames(10, kFrame);  // starts, pools and buffers reach their steady size
-    uint64_t before = g_allocations.load();
+    uint64_t before = bench::AllocationCount();
     for (auto _ : state) eng.Frame(kFrame);
-    uint64_t allocations = g_allocations.load() - before;
+    uint64_t allocations = bench::AllocationCount() - before;
     state.counters[perItemName] =
         benchmark::Counter(itemsPerFrame * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

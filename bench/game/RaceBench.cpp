@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+
+#include "../common/AllocationCounter.h"
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -32,18 +34,6 @@
 #if RUNNER_HAS_ENGINE_ANIM
 #include "engine/anim/RegisterAnim.h"
 #endif
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace engine;
 
@@ -96,19 +86,19 @@ struct Track {
 
 void BM_RunnerPipeline(benchmark::State& state) {
     Track t;
-    long before = g_allocations.load();
+    uint64_t before = bench::AllocationCount();
     for (auto _ : state) t.runner->FixedUpdate();
     state.counters["allocs_per_step"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / state.iterations());
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / state.iterations());
 }
 BENCHMARK(BM_RunnerPipeline);
 
 void BM_FixedStepWithPhysics(benchmark::State& state) {
     Track t;
-    long before = g_allocations.load();
+    uint64_t before = bench::AllocationCount();
     for (auto _ : state) t.eng.Frame(0.02f);
     state.counters["allocs_per_step"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / state.iterations());
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / state.iterations());
 }
 BENCHMARK(BM_FixedStepWithPhysics);
 

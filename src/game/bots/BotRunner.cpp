@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/anim/CharacterRig.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -18,6 +19,7 @@
 #include "game/bots/BotSteering.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/runner/SkinSelector.h"
 
 namespace game {
 
@@ -50,6 +52,24 @@ void BotRunner::Bind(engine::SettingsBinder& b) {
 
 PlayerRunner* BotRunner::MainPlayer() { return BotRace::Player(); }
 
+namespace {
+// The look chooser on a bot's model (it stays reachable after death: the model is only detached).
+SkinSelector* SkinOf(const BotRunner& bot) {
+    engine::Transform* model = bot._model.Get();
+    return model ? model->gameObject()->GetComponentInChildren<SkinSelector>(true) : nullptr;
+}
+
+// A fresh bot that drew the player's colours would be taken for the player: it moves one skin on.
+void AvoidPlayerSkin(BotRunner& bot, PlayerRunner* player) {
+    SkinSelector* own = SkinOf(bot);
+    PlayerCharModel* playerModel = player ? player->_playerCharModelmodel.Get() : nullptr;
+    auto* playerRig = playerModel ? playerModel->GetComponentInChildren<engine::CharacterRig>(true) : nullptr;
+    const int n = own ? own->skinCount() : 0;
+    if (!own || !own->skins.empty() || !playerRig || n < 2) return;
+    if (own->selectedIndex == ((playerRig->skin % n) + n) % n) own->SetSkin((own->selectedIndex + 1) % n);
+}
+}  // namespace
+
 // ---- start ----
 
 void BotRunner::OnStart() {
@@ -70,6 +90,7 @@ void BotRunner::OnStart() {
             _startDistance = glm::length(_finishPosition - _startPosition);
         }
         if (auto* body = rigidbody.Get()) body->SetConstraints(RigidbodyConstraints::FreezeAll);
+        AvoidPlayerSkin(*this, MainPlayer());
     }
     if (resurrected && _wayCompleteness < 0.8f) Boost(14.f, 0.f, 0.75f);
     StartAI();
@@ -403,7 +424,9 @@ engine::Routine BotRunner::RespawnRoutine() {
 
 void BotRunner::CopyFromAnother(const BotRunner& control) {
     BaseRunner::CopyFromAnother(control);
-    // The skin follows the presentation's skin selector when the bot carries one.
+    // The replacement wears its predecessor's look, so the player sees the same rival come back.
+    if (SkinSelector* from = SkinOf(control))
+        if (SkinSelector* to = SkinOf(*this)) to->SetSkin(from->selectedIndex);
     _startSpeedDiff = control._startSpeedDiff;
     botSpeedDifference = control._startSpeedDiff;
 }

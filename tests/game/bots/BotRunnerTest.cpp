@@ -7,12 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/anim/CharacterRig.h"
+#include "engine/anim/RegisterAnim.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/Paths.h"
+#include "engine/ui/RegisterUi.h"
 #include "game/bots/BotMagnetizer.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/BotZoneModifier.h"
@@ -20,7 +24,9 @@
 #include "game/bots/PlayerPathWriter.h"
 #include "game/bots/RegisterBots.h"
 #include "game/race/PlayerRespawn.h"
+#include "game/runner/PlayerCharModel.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/runner/SkinSelector.h"
 
 using engine::Vec3;
 using game::BotRunner;
@@ -45,6 +51,9 @@ protected:
 
     void SetUp() override {
         engine::RegisterPhysicsComponents();
+        // The template's humanoid, its looks and its floating label.
+        engine::RegisterAnimComponents();
+        engine::RegisterUiComponents();
         game::RegisterBotComponents();
         auto& r = engine::ComponentRegistry::Get();
         r.Add<PlayerRunner>();
@@ -52,6 +61,8 @@ protected:
         r.Add<game::PlayerCharModel>();
         r.Add<game::PlayerAnimator>();
         r.Add<game::PlayerParticlesController>();
+        r.Add<game::SkinSelector>();
+        engine::Paths::SetContentDir(RUNNER_CONTENT_DIR);  // the model's animator controller
         engine::Content::Get().Clear();
         auto errors = engine::Content::Get().AddTemplate(
             "Bot", ReadJson(std::string(RUNNER_CONTENT_DIR) + "/templates/bots/Bot.json"), "templates/bots/Bot.json");
@@ -235,6 +246,49 @@ TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNew
     EXPECT_FLOAT_EQ(freshPath->points.back().z, 90.f);
     eng.RunFrames(1);
     EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 1u);  // the dead one is gone
+}
+
+TEST_F(BotRace, BotsNeverWearThePlayersSkinAndAReplacementWearsItsPredecessors) {
+    auto* model = engine::GameObject::Create("Model", &player->transform());
+    auto* playerRig = model->AddComponent<engine::CharacterRig>();
+    playerRig->skin = 1;
+    player->_playerCharModelmodel = model->AddComponent<game::PlayerCharModel>();
+    auto skinOf = [](BotRunner* b) { return b->_model->gameObject()->GetComponentInChildren<game::SkinSelector>(); };
+    // Looks as the random draw could leave them: two bots in the player's colours, one not.
+    BotRunner* clash = MakeBot(Vec3(-2, 1, 0));
+    BotRunner* clashWrapped = MakeBot(Vec3(0, 1, 0));
+    BotRunner* other = MakeBot(Vec3(2, 1, 0));
+    ASSERT_TRUE(clash && clashWrapped && other);
+    const int n = skinOf(clash)->skinCount();
+    ASSERT_GT(n, 2);
+    skinOf(clash)->SetSkin(1);
+    skinOf(clashWrapped)->SetSkin(1);
+    playerRig->skin = 1 + n;  // the rig wraps its index: this is still the player's look
+    skinOf(other)->SetSkin(2);
+    Seconds(0.5f);
+    for (BotRunner* b : {clash, clashWrapped}) {
+        EXPECT_EQ(skinOf(b)->selectedIndex, 2);
+        EXPECT_EQ(skinOf(b)->rig->skin, 2);  // shown, not only recorded
+    }
+    EXPECT_EQ(skinOf(other)->selectedIndex, 2);
+
+    // A dead bot's replacement keeps the look the player knew it by, whatever it drew itself.
+    skinOf(other)->SetSkin(5);
+    Seconds(0.5f);
+    PlayerRuns(0.f);
+    other->startRun(false);
+    path->points.clear();
+    for (int i = 0; i < 10; ++i) path->points.emplace_back(0.f, 1.f, 10.f * i);
+    ASSERT_TRUE(other->Die());
+    MovePlayer(-1.3f * other->minPlayerDistance);
+    Seconds(0.25f);
+    BotRunner* fresh = nullptr;
+    for (auto* b : engine::FindObjectsOfType<BotRunner>())
+        if (b->gameObject()->name.rfind("Bot+", 0) == 0) fresh = b;
+    ASSERT_NE(fresh, nullptr);
+    Seconds(0.5f);
+    EXPECT_EQ(skinOf(fresh)->selectedIndex, 5);
+    EXPECT_EQ(skinOf(fresh)->rig->skin, 5);
 }
 
 TEST_F(BotRace, ReplacementAfterThePlayerWasReplacedTakesTheNewPlayersPoints) {

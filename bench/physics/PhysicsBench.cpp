@@ -15,30 +15,14 @@
 #include "engine/core/Layers.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "../common/AllocationCounter.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
-// Counting allocators: every operator new form, and Bullet's own aligned allocator (which
-// bypasses operator new), so "allocations per query / per step" covers both.
-static std::atomic<long long> g_news{0};
+// Bullet's own aligned allocator bypasses operator new, so it is counted here beside the shared
+// operator new counter: "allocations per query / per step" covers both.
 static std::atomic<long long> g_btAllocs{0};
-
-void* operator new(std::size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    std::size_t align = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 void* CountedBtAlloc(size_t size, int alignment) {
@@ -57,12 +41,12 @@ const bool g_btCounting = [] {
 // Reports the allocations made inside the timed loop, per iteration (both kinds and Bullet's).
 struct AllocCounter {
     benchmark::State& state;
-    long long news0 = g_news.load(), bt0 = g_btAllocs.load();
+    long long news0 = static_cast<long long>(bench::AllocationCount()), bt0 = g_btAllocs.load();
     const char* name;
     AllocCounter(benchmark::State& s, const char* n) : state(s), name(n) {}
     ~AllocCounter() {
         double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-        state.counters[name] = static_cast<double>(g_news.load() - news0 + g_btAllocs.load() - bt0) / it;
+        state.counters[name] = static_cast<double>(static_cast<long long>(bench::AllocationCount()) - news0 + g_btAllocs.load() - bt0) / it;
         state.counters["bullet_allocs"] = static_cast<double>(g_btAllocs.load() - bt0) / it;
     }
 };

@@ -148,35 +148,12 @@ std::vector<Collider*> Physics::OverlapBox(Vec3 center, Vec3 halfExtents, Quat o
     return out;
 }
 
-void Physics::RaycastBatch(const std::vector<RaycastCommand>& commands, std::vector<RaycastHit>& results,
-                           int minCommandsPerJob) {
-    PhysicsWorld* w[2];
-    int n = Worlds(w);
-    for (int i = 0; i < n; ++i) w[i]->Sync();  // on this thread: the workers only read
-    results.assign(commands.size(), RaycastHit{});
-    if (n == 0 || commands.empty()) return;
-    bool globalTriggers = HitTriggers(QueryTriggerInteraction::UseGlobal);
-    size_t grain = static_cast<size_t>(std::max(1, minCommandsPerJob));
-    ParallelForRange(0, commands.size(), grain, [&](size_t begin, size_t end) {
-                          for (size_t k = begin; k != end; ++k) {
-                              const RaycastCommand& c = commands[k];
-                              bool t = c.queryTriggerInteraction == QueryTriggerInteraction::UseGlobal
-                                           ? globalTriggers
-                                           : c.queryTriggerInteraction == QueryTriggerInteraction::Collide;
-                              RaycastHit best;
-                              for (int i = 0; i < n; ++i) {
-                                  RaycastHit h;
-                                  if (physics_detail::ClosestRayOn(w[i]->impl(), c.from, c.direction, c.distance,
-                                                                   c.layerMask.value, t, h))
-                                      Closer(best, h);
-                              }
-                              results[k] = best;
-                          }
-                      });
-}
-
-void Physics::BoxcastBatch(const std::vector<BoxcastCommand>& commands, std::vector<RaycastHit>& results,
-                           int minCommandsPerJob) {
+namespace {
+// One parallel pass shared by the batched casts: worlds synced on this thread (the workers only
+// read), results in request order, the closest hit over the active and persistent worlds.
+template <class Command, class Cast>
+void RunBatch(const std::vector<Command>& commands, std::vector<RaycastHit>& results, int minCommandsPerJob,
+              Cast&& cast) {
     PhysicsWorld* w[2];
     int n = Worlds(w);
     for (int i = 0; i < n; ++i) w[i]->Sync();
@@ -185,22 +162,35 @@ void Physics::BoxcastBatch(const std::vector<BoxcastCommand>& commands, std::vec
     bool globalTriggers = HitTriggers(QueryTriggerInteraction::UseGlobal);
     size_t grain = static_cast<size_t>(std::max(1, minCommandsPerJob));
     ParallelForRange(0, commands.size(), grain, [&](size_t begin, size_t end) {
-                          for (size_t k = begin; k != end; ++k) {
-                              const BoxcastCommand& c = commands[k];
-                              bool t = c.queryTriggerInteraction == QueryTriggerInteraction::UseGlobal
-                                           ? globalTriggers
-                                           : c.queryTriggerInteraction == QueryTriggerInteraction::Collide;
-                              RaycastHit best;
-                              for (int i = 0; i < n; ++i) {
-                                  RaycastHit h;
-                                  if (physics_detail::ClosestSweepOn(w[i]->impl(), c.center, c.halfExtents, 0.f,
-                                                                     c.orientation, c.direction, c.distance,
-                                                                     c.layerMask.value, t, h))
-                                      Closer(best, h);
-                              }
-                              results[k] = best;
-                          }
-                      });
+        for (size_t k = begin; k != end; ++k) {
+            const Command& c = commands[k];
+            bool t = c.queryTriggerInteraction == QueryTriggerInteraction::UseGlobal
+                         ? globalTriggers
+                         : c.queryTriggerInteraction == QueryTriggerInteraction::Collide;
+            RaycastHit best;
+            for (int i = 0; i < n; ++i) {
+                RaycastHit h;
+                if (cast(w[i]->impl(), c, t, h)) Closer(best, h);
+            }
+            results[k] = best;
+        }
+    });
+}
+}  // namespace
+
+void Physics::RaycastBatch(const std::vector<RaycastCommand>& commands, std::vector<RaycastHit>& results,
+                           int minCommandsPerJob) {
+    RunBatch(commands, results, minCommandsPerJob, [](auto& impl, const RaycastCommand& c, bool t, RaycastHit& h) {
+        return physics_detail::ClosestRayOn(impl, c.from, c.direction, c.distance, c.layerMask.value, t, h);
+    });
+}
+
+void Physics::BoxcastBatch(const std::vector<BoxcastCommand>& commands, std::vector<RaycastHit>& results,
+                           int minCommandsPerJob) {
+    RunBatch(commands, results, minCommandsPerJob, [](auto& impl, const BoxcastCommand& c, bool t, RaycastHit& h) {
+        return physics_detail::ClosestSweepOn(impl, c.center, c.halfExtents, 0.f, c.orientation, c.direction,
+                                              c.distance, c.layerMask.value, t, h);
+    });
 }
 
 void Physics::SyncTransforms() {

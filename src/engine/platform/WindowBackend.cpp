@@ -330,6 +330,9 @@ bool WindowBackend::PumpEvents(Engine& engine) {
                 break;
         }
     }
+    // The developer toggles belong to the window: a headless run has no keyboard to press them.
+    if (Input::GetKeyDown(KeyCode::F3)) renderer_->showFrameTimes = !renderer_->showFrameTimes;
+    if (Input::GetKeyDown(KeyCode::F4)) renderer_->showColliders = !renderer_->showColliders;
     return keepRunning;
 }
 

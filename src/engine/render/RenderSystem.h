@@ -30,7 +30,6 @@ public:
 
     // Order of the render hook: other systems that queue Draw2D in OnRender may run before or after.
     int Order() const override { return 100; }
-    void OnFrameBegin() override;  // F3 / F4 toggles
     void OnRender() override;
 
     // Creates the GL resources for a target of the given size (context must be current).
@@ -51,8 +50,9 @@ public:
     // The last finished frame.
     Image ReadPixels() const;
 
-    bool showFrameTimes = false;    // F3
-    bool showColliders = false;     // F4
+    // Developer overlays; the window backend toggles them with F3 and F4.
+    bool showFrameTimes = false;
+    bool showColliders = false;
     const RenderStats& stats() const { return stats_; }
 
     // Internal state lives in the implementation.

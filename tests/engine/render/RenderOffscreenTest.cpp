@@ -263,11 +263,14 @@ TEST_F(Offscreen, F4DrawsColliderWireframesFromThePhysicsListing) {
         return n;
     };
     EXPECT_EQ(greenPixels(Frame(1)), 0);
-    Input::FeedKey(KeyCode::F4, true);  // the frame's key press toggles the wireframes on
-    eng.Frame(backend->NextFrameDelta());
-    backend->Present(eng);
+    SDL_Event e{};  // the key press the window's event pump turns into the toggle
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_F4;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    Image toggled = Frame(1);
     EXPECT_TRUE(backend->renderer().showColliders);
-    EXPECT_GT(greenPixels(backend->CaptureFrame()), 100);
+    EXPECT_GT(greenPixels(toggled), 100);
     Input::Reset();
 }
 

@@ -1,0 +1,96 @@
+// Internal: the renderer's GL state (programs, targets, streaming buffers, per-frame lists),
+// shared by the files that make up the render system: RenderSystem.cpp (the frame hooks and the
+// output target), RenderTargets.cpp (GPU resources and offscreen targets) and RenderPasses.cpp
+// (the per-camera passes).
+#pragma once
+#include <GLES3/gl3.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Draw2D.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ShaderDialect.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace render_detail {
+
+inline double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct DrawItem {
+    MeshRenderer* renderer;
+    Mesh* mesh;
+    Material* material;
+    float distance;
+};
+
+// The first of the four attribute slots that carry a mesh instance's matrix.
+constexpr GLuint kInstanceLocation = 4;
+
+}  // namespace render_detail
+
+struct RenderSystem::Impl {
+    bool ready = false;
+    int width = 0, height = 0;
+    uint32_t generation = 0;
+    gl::ShaderDialect dialect = gl::ShaderDialect::Es300;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    GLuint outFbo = 0, outColor = 0;
+    // The output colour with the scene depth: the scene is drawn straight into the output when
+    // no post effect reads it, which saves a full-screen copy (and, on a software rasteriser,
+    // waiting for the scene at that copy).
+    GLuint directFbo = 0;
+    bool renderedDirect = false;
+    gl::Program mesh, sky, particle, color3, color2, blur;
+    GLuint emptyVao = 0;
+    GLuint instanceVbo = 0, blendedInstanceVbo = 0;
+    size_t instanceCapacity = 0, blendedCapacity = 0;
+    std::vector<Mat4> uploadedBlended;
+    GLuint particleVao = 0, cornerVbo = 0, particleVbo = 0;
+    size_t particleCapacity = 0;
+    GLuint vao3 = 0, vbo3 = 0, vao2 = 0, vbo2 = 0;
+    std::shared_ptr<Texture> white, blob;
+
+    std::vector<render_detail::DrawItem> opaque, blended;
+    std::vector<Mat4> instances;
+    std::vector<Mat4> uploadedInstances;  // what the instance buffer holds
+    bool instancesValid = false;
+    std::vector<float> particleData;
+    struct DrawnSystem {
+        ParticleSystem* system;
+        size_t first, count;  // in particles within particleData
+    };
+    std::vector<DrawnSystem> drawnSystems;
+    std::vector<Vertex3D> scratch3;
+
+    bool showTimes = false;
+    double lastSubmitMs = 0, lastFinishMs = 0;
+
+    bool Create(int w, int h);
+    void Destroy();
+    bool CreateTargets(int w, int h);
+    void DestroyTargets();
+    void Upload(Mesh& m);
+    GLuint Bind(const std::shared_ptr<Texture>& t, int unit);
+    void SetCommon(gl::Program& p, const Mat4& viewProj, Vec3 camPos, bool bendOn);
+    void DrawCamera(Camera& cam, RenderStats& stats, bool isMain);
+    void DrawMeshes(std::vector<render_detail::DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend, RenderStats& stats);
+    void SetMaterial(Material& m);
+    void UploadInstances(GLuint vbo, std::vector<Mat4>& uploaded, size_t& capacity);
+    void DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode, const std::shared_ptr<Texture>& tex, bool additive);
+    void DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, Vec3 up, Camera& cam, RenderStats& stats);
+    void DrawTrails(const Mat4& vp, Vec3 camPos, Camera& cam);
+    void DrawShadows(const Mat4& vp, Vec3 camPos, Camera& cam);
+};
+
+}  // namespace engine

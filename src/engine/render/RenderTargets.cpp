@@ -1,0 +1,284 @@
+// The render system's GPU resources: programs and streaming buffers made with the context,
+// the offscreen scene and output targets (remade on resize), and mesh, texture and instance
+// uploads that keep what the GPU already holds.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/render/RenderSystemImpl.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Shaders.h"
+
+namespace engine {
+using render_detail::kInstanceLocation;
+
+bool RenderSystem::Impl::Create(int w, int h) {
+    generation = gl::BeginContext();
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    dialect = gl::DialectFromVersion(version ? version : "");
+    if (dialect == gl::ShaderDialect::Glsl330)
+        Log::Info("renderer: desktop OpenGL ({}); shaders translated from GLSL ES 3.00 to GLSL 3.30 core",
+                  version ? version : "unknown version");
+    bool ok = gl::LinkProgram(mesh, shaders::kMeshVs, shaders::kMeshFs, "mesh", true, dialect) &&
+              gl::LinkProgram(sky, shaders::kSkyVs, shaders::kSkyFs, "sky", false, dialect) &&
+              gl::LinkProgram(particle, shaders::kParticleVs, shaders::kParticleFs, "particle", true, dialect) &&
+              gl::LinkProgram(color3, shaders::kColor3Vs, shaders::kColorFs, "color3", true, dialect) &&
+              gl::LinkProgram(color2, shaders::kColor2Vs, shaders::kColorFs, "color2", false, dialect) &&
+              gl::LinkProgram(blur, shaders::kPostVs, shaders::kBlurFs, "blur", false, dialect);
+    if (!ok) return false;
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+    glGenBuffers(1, &blendedInstanceVbo);
+
+    // Particles: a unit quad (two triangles) plus per-particle attributes.
+    glGenVertexArrays(1, &particleVao);
+    glGenBuffers(1, &cornerVbo);
+    glGenBuffers(1, &particleVbo);
+    glBindVertexArray(particleVao);
+    const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    const GLsizei stride = 9 * sizeof(float);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    glVertexAttribDivisor(3, 1);
+
+    auto makeStream = [](GLuint& vao, GLuint& vbo, int posSize) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        GLsizei stride = static_cast<GLsizei>((posSize + 2 + 4) * sizeof(float));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, posSize, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(posSize * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>((posSize + 2) * sizeof(float)));
+    };
+    static_assert(sizeof(Vertex3D) == 9 * sizeof(float) && sizeof(Vertex2D) == 8 * sizeof(float));
+    makeStream(vao3, vbo3, 3);
+    makeStream(vao2, vbo2, 2);
+    glBindVertexArray(0);
+
+    const uint8_t px[4] = {255, 255, 255, 255};
+    white = Texture::Create(1, 1, TextureFormat::RGBA8, px, false);
+    std::vector<uint8_t> disc(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            float dx = (x + 0.5f) / 32.f - 1.f, dy = (y + 0.5f) / 32.f - 1.f;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::min(1.f, 1.6f * math::Clamp01(1.f - r) * math::Clamp01(1.f - r));
+            disc[static_cast<size_t>(y) * 64 + x] = static_cast<uint8_t>(255.f * a);
+        }
+    blob = Texture::Create(64, 64, TextureFormat::R8, disc.data(), true);
+    if (!CreateTargets(w, h)) return false;
+    ready = true;
+    return true;
+}
+
+bool RenderSystem::Impl::CreateTargets(int w, int h) {
+    width = std::max(1, w);
+    height = std::max(1, h);
+    auto colorTex = [&](GLuint& tex) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        // glTexImage2D rather than immutable storage: the desktop 3.3 core fallback lacks the latter.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    };
+    colorTex(sceneColor);
+    glGenRenderbuffers(1, &sceneDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &sceneFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    colorTex(outColor);
+    glGenFramebuffers(1, &outFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outColor, 0);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glGenFramebuffers(1, &directFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, directFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) Log::Error("renderer: offscreen target {}x{} is incomplete", width, height);
+    Screen::SetSize(width, height);
+    return ok;
+}
+
+void RenderSystem::Impl::DestroyTargets() {
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (outFbo) glDeleteFramebuffers(1, &outFbo);
+    if (directFbo) glDeleteFramebuffers(1, &directFbo);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    if (outColor) glDeleteTextures(1, &outColor);
+    sceneFbo = outFbo = directFbo = sceneDepth = sceneColor = outColor = 0;
+    renderedDirect = false;
+}
+
+void RenderSystem::Impl::Destroy() {
+    if (!generation) return;
+    DestroyTargets();
+    for (gl::Program* p : {&mesh, &sky, &particle, &color3, &color2, &blur})
+        if (p->id) {
+            glDeleteProgram(p->id);
+            p->id = 0;
+            p->locations.clear();
+        }
+    GLuint vaos[] = {emptyVao, particleVao, vao3, vao2};
+    glDeleteVertexArrays(4, vaos);
+    GLuint bufs[] = {instanceVbo, blendedInstanceVbo, cornerVbo, particleVbo, vbo3, vbo2};
+    glDeleteBuffers(6, bufs);
+    emptyVao = particleVao = vao3 = vao2 = instanceVbo = blendedInstanceVbo = cornerVbo = particleVbo = vbo3 = vbo2 = 0;
+    blendedCapacity = 0;
+    uploadedInstances.clear();
+    uploadedBlended.clear();
+    instanceCapacity = particleCapacity = 0;
+    instancesValid = false;
+    white.reset();
+    blob.reset();
+    gl::EndContext();
+    generation = 0;
+    ready = false;
+}
+
+void RenderSystem::Impl::Upload(Mesh& m) {
+    Mesh::Gpu& g = m.gpu;
+    if (g.contextGeneration != generation) {
+        g = {};
+        g.contextGeneration = generation;
+    }
+    if (g.vao && g.uploadedVersion == m.version()) return;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        const GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(kInstanceLocation + i);
+            glVertexAttribDivisor(kInstanceLocation + i, 1);
+        }
+    } else {
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    }
+    size_t n = m.vertices.size();
+    std::vector<float> data(n * 12);
+    for (size_t i = 0; i < n; ++i) {
+        float* d = &data[i * 12];
+        const Vec3& p = m.vertices[i];
+        Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+        Vec2 uv = i < m.uv.size() ? m.uv[i] : Vec2(0.f);
+        Vec4 c = i < m.colors.size() ? m.colors[i] : Vec4(1.f);
+        d[0] = p.x, d[1] = p.y, d[2] = p.z, d[3] = nn.x, d[4] = nn.y, d[5] = nn.z;
+        d[6] = uv.x, d[7] = uv.y, d[8] = c.x, d[9] = c.y, d[10] = c.z, d[11] = c.w;
+    }
+    GLenum usage = m.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    if (n > g.vertexCapacity || !m.dynamic) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), usage);
+        g.vertexCapacity = n;
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data());
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    size_t ni = m.triangles.size();
+    if (ni > g.indexCapacity || !m.dynamic) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), m.triangles.data(), usage);
+        g.indexCapacity = ni;
+    } else {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), m.triangles.data());
+    }
+    g.indexCount = static_cast<uint32_t>(ni);
+    g.uploadedVersion = m.version();
+    glBindVertexArray(0);
+}
+
+GLuint RenderSystem::Impl::Bind(const std::shared_ptr<Texture>& tp, int unit) {
+    Texture& t = tp ? *tp : *white;
+    Texture::Gpu& g = t.gpu;
+    if (g.contextGeneration != generation) {
+        g = {};
+        g.contextGeneration = generation;
+    }
+    glActiveTexture(GL_TEXTURE0 + unit);
+    if (!g.id) {
+        glGenTextures(1, &g.id);
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        GLint filter = t.linearFilter() ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, g.id);
+    }
+    if (g.uploadedVersion != t.version()) {
+        bool r8 = t.format() == TextureFormat::R8;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, t.width(), t.height(), 0, r8 ? GL_RED : GL_RGBA,
+                     GL_UNSIGNED_BYTE, t.pixels().data());
+        g.uploadedVersion = t.version();
+    }
+    return g.id;
+}
+
+void RenderSystem::Impl::UploadInstances(GLuint vbo, std::vector<Mat4>& uploaded, size_t& capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const size_t n = instances.size();
+    if (n * sizeof(Mat4) > capacity) {
+        // Grow with headroom so a few more objects next frame do not reallocate again.
+        capacity = std::max<size_t>(n + n / 2 + 16, 64) * sizeof(Mat4);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+        uploaded.clear();
+    }
+    size_t first = 0, last = n;  // the differing span [first, last)
+    if (uploaded.size() == n) {
+        while (first < n && std::memcmp(&instances[first], &uploaded[first], sizeof(Mat4)) == 0) ++first;
+        while (last > first && std::memcmp(&instances[last - 1], &uploaded[last - 1], sizeof(Mat4)) == 0) --last;
+    }
+    if (first < last)
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Mat4)),
+                        static_cast<GLsizeiptr>((last - first) * sizeof(Mat4)), &instances[first]);
+    uploaded.assign(instances.begin(), instances.end());
+}
+
+}  // namespace engine

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 
@@ -19,16 +20,11 @@ public:
     void Add() {
         factories_[T::TypeName] = [] { return std::unique_ptr<Component>(new T()); };
     }
-    bool Has(std::string_view type) const { return factories_.count(std::string(type)) != 0; }
-    std::unique_ptr<Component> Create(std::string_view type) const {
-        auto it = factories_.find(std::string(type));
-        return it == factories_.end() ? nullptr : it->second();
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        for (auto& [k, v] : factories_) out.push_back(k);
-        return out;
-    }
+    bool Has(std::string_view type) const;
+    // A new component of the named type, or null for a name nobody registered.
+    std::unique_ptr<Component> Create(std::string_view type) const;
+    // Every registered name, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     std::map<std::string, std::function<std::unique_ptr<Component>()>> factories_;

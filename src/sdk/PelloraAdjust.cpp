@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 #include "sdk/JsonMembers.h"
 #include "sdk/PelloraManager.h"
@@ -82,7 +83,10 @@ void PelloraAdjust::OnAttribution(const std::optional<sdk::Attribution>& attribu
 
     std::string src, camp, cre;
     if (!at.fbInstallReferrer.empty()) {
-        sdk::Json j = sdk::Json::parse(at.fbInstallReferrer, nullptr, false);
+        // The referrer comes from the store's install data, outside the app's control.
+        sdk::Json j = engine::CheckJsonBounds(at.fbInstallReferrer, engine::kExternalJsonBounds).empty()
+                          ? sdk::Json::parse(at.fbInstallReferrer, nullptr, false)
+                          : sdk::Json(nullptr);
         FbInstallReferrerData fb;
         if (j.is_object()) {
             sdk::JsonMembers m;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Paths.h"
@@ -70,6 +71,10 @@ std::string PelloraRemoteConfig::StoredConfigName(const std::string& gameId, con
 }
 
 std::optional<PelloraRemoteJSONConfig> PelloraRemoteConfig::ParseDocument(const std::string& text) {
+    if (std::string bound = engine::CheckJsonBounds(text, engine::kExternalJsonBounds); !bound.empty()) {
+        Log::Error("[REMOTECONFIG] the configuration document {}", bound);
+        return std::nullopt;
+    }
     sdk::Json j = sdk::Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     sdk::JsonMembers m;
@@ -80,6 +85,10 @@ std::optional<PelloraRemoteJSONConfig> PelloraRemoteConfig::ParseDocument(const 
 }
 
 std::optional<RemoteConfigResponse> PelloraRemoteConfig::ParseResponse(const std::string& text) {
+    if (std::string bound = engine::CheckJsonBounds(text, engine::kExternalJsonBounds); !bound.empty()) {
+        Log::Error("[REMOTECONFIG] the configuration reply {}", bound);
+        return std::nullopt;
+    }
     sdk::Json j = sdk::Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     sdk::JsonMembers m;
@@ -208,6 +217,7 @@ void PelloraRemoteConfig::LoadLocalGameConfig(const std::string& gameId, const s
     std::string name = StoredConfigName(gameId, v);
     std::string path = engine::Paths::PersistentDataPath() + "/" + name;
     std::string text;
+    std::string source = path;  // named in errors: the stored copy, or the embedded one below
     if (sdk::FileExists(path)) {
         std::string error;
         if (auto t = sdk::ReadFile(path, &error)) text = std::move(*t);
@@ -225,13 +235,14 @@ void PelloraRemoteConfig::LoadLocalGameConfig(const std::string& gameId, const s
                 auto t = sdk::ReadFile(embedded, &error);
                 if (!t) throw std::runtime_error(error);
                 text = std::move(*t);
+                source = embedded;
             } else {
                 Log::Info("Embedded GameConfig for version {} not found", v);
             }
         }
         if (text.empty()) return;
         std::optional<PelloraRemoteJSONConfig> doc = ParseDocument(text);
-        if (!doc) throw std::runtime_error("the stored configuration is not a JSON object");
+        if (!doc) throw std::runtime_error(source + ": the stored configuration is not a JSON object");
         ApplyDocument(*doc);
         debug = doc->debug;
         mediation_debugger = doc->mediation_debugger;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/JsonBounds.h"
 #include "sdk/JsonMembers.h"
 
 std::string PelloraSavedSettings::ToJson() const {
@@ -23,6 +24,8 @@ std::string PelloraSavedSettings::ToJson() const {
 }
 
 std::optional<PelloraSavedSettings> PelloraSavedSettings::FromJson(const std::string& text) {
+    if (std::string bound = engine::CheckJsonBounds(text, engine::kExternalJsonBounds); !bound.empty())
+        throw std::runtime_error("the settings file " + bound);
     sdk::Json j = sdk::Json::parse(text, nullptr, false);
     if (j.is_discarded()) throw std::runtime_error("the settings file is not valid JSON");
     if (!j.is_object()) return std::nullopt;

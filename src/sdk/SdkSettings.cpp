@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 
 namespace sdk {
@@ -86,6 +87,8 @@ SdkSettings& SdkSettings::Current() {
 }
 
 std::optional<std::string> SdkSettings::Parse(const std::string& text, SdkSettings& base, const std::string& name) {
+    if (std::string bound = engine::CheckJsonBounds(text, engine::kExternalJsonBounds); !bound.empty())
+        return name + ": the file " + bound;
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) return name + ": not valid JSON";
     if (!j.is_object()) return name + ": expected a JSON object";

@@ -56,7 +56,7 @@ protected:
         SdkTest::TearDown();
     }
 
-    enum class Mode { Ok, Error500, Slow, Garbage, Empty };
+    enum class Mode { Ok, Error500, Slow, Garbage, Empty, Nested };
     void Reply(Mode m, httplib::Response& rs, const std::string& body) {
         switch (m) {
             case Mode::Ok: rs.set_content(body, "application/json"); break;
@@ -67,6 +67,8 @@ protected:
                 break;
             case Mode::Garbage: rs.set_content("<html>not json", "text/html"); break;
             case Mode::Empty: rs.set_content("", "application/json"); break;
+            // A megabyte of openers: refused by its depth before a parser builds a node each.
+            case Mode::Nested: rs.set_content(std::string(1u << 20, '['), "application/json"); break;
         }
     }
 
@@ -84,7 +86,8 @@ protected:
 
     LoopbackServer srv;
     std::string stage1, doc;
-    Mode stage1Mode = Mode::Ok, stage2Mode = Mode::Ok;
+    // Read by the server's threads while the test thread sets them.
+    std::atomic<Mode> stage1Mode{Mode::Ok}, stage2Mode{Mode::Ok};
     std::mutex mutex;
     std::vector<Seen> seen;
     std::atomic<bool> release{false};
@@ -147,6 +150,7 @@ TEST_F(RemoteConfigTest, EveryFailureEndsInitialisedWithTheStoredDocument) {
         {"2nd: slow", Mode::Ok, Mode::Slow, "Problem with getting 2nd remote config from URL: "},
         {"2nd: garbage", Mode::Ok, Mode::Garbage, "Problem with getting 2nd remote config from URL: "},
         {"2nd: empty", Mode::Ok, Mode::Empty, "Problem with getting 2nd remote config from URL: "},
+        {"2nd: nested", Mode::Ok, Mode::Nested, "[REMOTECONFIG] the configuration document nests deeper than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/anim/ProceduralClip.h"
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 
@@ -259,7 +260,12 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
         error = full + ": cannot be read";
         return nullptr;
     }
-    Json j = Json::parse(in, nullptr, false);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string bound = CheckJsonBounds(text, kContentJsonBounds); !bound.empty()) {
+        error = full + ": the file " + bound;
+        return nullptr;
+    }
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = full + ": not valid JSON";
         return nullptr;

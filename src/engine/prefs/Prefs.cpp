@@ -11,6 +11,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/AtomicFile.h"
 
@@ -61,6 +62,10 @@ std::string Serialize(const std::map<std::string, Value, std::less<>>& values) {
 
 // False when the text is not a store this code wrote.
 bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out, std::string& why) {
+    if (std::string bound = CheckJsonBounds(text, kExternalJsonBounds); !bound.empty()) {
+        why = "the file " + bound;
+        return false;
+    }
     Json root = Json::parse(text, nullptr, false);
     if (root.is_discarded()) {
         why = "not valid JSON (truncated or damaged)";

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/content/Content.h"
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderBind.h"
 #include "engine/render/Shader.h"
@@ -36,7 +37,12 @@ void LoadLibraryOnce() {
     std::string path = dir + "/materials.json";
     std::ifstream in(path);
     if (!in) return;  // optional file
-    Json j = Json::parse(in, nullptr, false);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string bound = CheckJsonBounds(text, kContentJsonBounds); !bound.empty()) {
+        Log::Error("{}: the file {}", path, bound);
+        return;
+    }
+    Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         Log::Error("{}: not a JSON object of materials", path);
         return;

@@ -145,14 +145,15 @@ TEST_F(PrefsTest, CorruptOrTruncatedFilesAreSetAsideAndTheStoreIsEmpty) {
         R"({"int": {"n": "five"}})",           // wrong type
         R"({"int": {"n": 99999999999}})",      // out of range
         R"({"string": 4})",
+        std::string(1u << 20, '['),             // nests a million deep
     };
     for (const std::string& text : cases) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         WriteRaw(text);
         errors_ = 0;
-        EXPECT_EQ(Prefs::Open(path_), PrefsOpenResult::Recovered) << text;
-        EXPECT_EQ(errors_, 1) << "logged once: " << text;
+        EXPECT_EQ(Prefs::Open(path_), PrefsOpenResult::Recovered) << text.substr(0, 40);
+        EXPECT_EQ(errors_, 1) << "logged once: " << text.substr(0, 40);
         EXPECT_FALSE(Prefs::HasKey("n"));
         auto files = Files();
         ASSERT_EQ(files.size(), 1u);

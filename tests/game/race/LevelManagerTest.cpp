@@ -172,3 +172,24 @@ TEST_F(LevelManagerTest, RelaunchAfterARestartReportsTheLevelStartAgain) {
 }
 
 }  // namespace
+
+// The store is a file anyone can edit: a stored count that play cannot produce is treated as no
+// progress (first level, level numbers from 1) instead of overflowing or showing "level -2".
+TEST_F(LevelManagerTest, StoredLevelCountOutsideItsRangeIsTreatedAsAbsent) {
+    for (int stored : {2147483647, -5, 1'000'001}) {
+        SCOPED_TRACE(stored);
+        GamePrefs::SetInt("currentGameLevel", stored);
+        Boot b;
+        b.Launch();
+        LevelManager* lm = LevelManager::Instance.Get();
+        ASSERT_NE(lm, nullptr);
+        EXPECT_EQ(b.LoadedLevel(), "L0");
+        EXPECT_EQ(lm->CurrentLevel(), 0);
+        lm->LevelStart();
+        ASSERT_EQ(b.Count("LevelStart"), 1);
+        EXPECT_EQ(b.calls.back().level, 1);
+        lm->LevelComplete();
+        EXPECT_EQ(GamePrefs::GetInt("currentGameLevel", -1), 1);
+        GamePrefs::DeleteKey("currentGameLevel");
+    }
+}

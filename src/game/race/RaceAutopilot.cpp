@@ -27,47 +27,6 @@ namespace game {
 using engine::Vec3;
 namespace math = engine::math;
 
-std::string LevelResult::Line() const {
-    std::string place_text = place > 0 ? fmt::format("place {} of {}", place, runners) : fmt::format("field {}", runners);
-    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}", level, entry, levelsInList, timeSeconds,
-                       deaths, place_text, finished ? "" : " unfinished");
-}
-
-namespace {
-// Names come from content; escape what JSON needs escaped.
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                    out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-                else
-                    out += c;
-        }
-    }
-    return out + "\"";
-}
-}  // namespace
-
-std::string LevelResult::Json() const {
-    std::string f = "[";
-    for (size_t i = 0; i < field.size(); ++i) {
-        const FieldEntry& e = field[i];
-        if (i) f += ',';
-        f += fmt::format(R"({{"name":{},"player":{},"order":{},"finished":{},"time_s":{},"deaths":{},"teleports":{},"respawns":{}}})",
-                         JsonString(e.name), e.player ? "true" : "false", e.order, e.finished ? "true" : "false",
-                         e.finished ? fmt::format("{:.3f}", e.finishTime) : std::string("null"), e.deaths, e.teleports,
-                         e.respawns);
-    }
-    f += ']';
-    return fmt::format(
-        R"({{"level":{},"entry":{},"levels_in_list":{},"time_s":{:.3f},"deaths":{},"finished":{},"place":{},"runners":{},"field":{}}})",
-        level, entry, levelsInList, timeSeconds, deaths, finished ? "true" : "false", place, runners, f);
-}
-
 void RaceAutopilot::Bind(engine::SettingsBinder& b) {
     b("touchDelay", touchDelay)("victoryWait", victoryWait)("finishWait", finishWait)("levelTimeout", levelTimeout)("lookAhead", lookAhead)(
         "headingStep", headingStep)("maxHeading", maxHeading);

@@ -49,6 +49,31 @@ TEST(RaceReport, JsonCarriesPlaceRunnersAndTheWholeField) {
     EXPECT_EQ(last["respawns"], 2);
 }
 
+// Reports are compared line by line across runs and tools read them in order: the members keep
+// their places, and a name that is not UTF-8 still gives a readable line.
+TEST(RaceReport, JsonKeepsItsMemberOrderAndSurvivesBadNames) {
+    game::LevelResult r = ThreeRunners();
+    std::string text = r.Json();
+    size_t at = 0;
+    for (const char* key : {"\"level\"", "\"entry\"", "\"levels_in_list\"", "\"time_s\"", "\"deaths\"",
+                            "\"finished\"", "\"place\"", "\"runners\"", "\"field\""}) {
+        size_t next = text.find(key, at);
+        ASSERT_NE(next, std::string::npos) << key << " missing or out of order in " << text;
+        at = next;
+    }
+    at = text.find("\"field\"");
+    for (const char* key : {"\"name\"", "\"player\"", "\"order\"", "\"finished\"", "\"time_s\"", "\"deaths\"",
+                            "\"teleports\"", "\"respawns\""}) {
+        size_t next = text.find(key, at);
+        ASSERT_NE(next, std::string::npos) << key << " missing or out of order in the field of " << text;
+        at = next;
+    }
+    EXPECT_EQ(text.find('\n'), std::string::npos);  // one report line per level
+    r.field[0].name = "Bot \xff\xfe";
+    auto j = engine::Json::parse(r.Json());
+    EXPECT_EQ(j["field"][0]["name"].get<std::string>().rfind("Bot ", 0), 0u);
+}
+
 TEST(RaceReport, LineGivesThePlaceInTheField) {
     game::LevelResult r = ThreeRunners();
     EXPECT_EQ(r.Line(), "level 3 entry 2 of 14 time 41.50 s deaths 1 place 2 of 3");

@@ -1,0 +1,51 @@
+// The race result as text: the summary line and the report's JSON object.
+#include "game/race/RaceReport.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace game {
+
+namespace {
+// Times in the report carry milliseconds, as the game's clock is read to that precision.
+double Milliseconds(float seconds) { return std::round(static_cast<double>(seconds) * 1000.0) / 1000.0; }
+}  // namespace
+
+std::string LevelResult::Line() const {
+    std::string place_text = place > 0 ? fmt::format("place {} of {}", place, runners) : fmt::format("field {}", runners);
+    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}", level, entry, levelsInList, timeSeconds,
+                       deaths, place_text, finished ? "" : " unfinished");
+}
+
+std::string LevelResult::Json() const {
+    // ordered_json keeps the members in the order written here.
+    nlohmann::ordered_json f = nlohmann::ordered_json::array();
+    for (const FieldEntry& e : field) {
+        nlohmann::ordered_json entry;
+        entry["name"] = e.name;
+        entry["player"] = e.player;
+        entry["order"] = e.order;
+        entry["finished"] = e.finished;
+        entry["time_s"] = e.finished ? nlohmann::ordered_json(Milliseconds(e.finishTime)) : nlohmann::ordered_json();
+        entry["deaths"] = e.deaths;
+        entry["teleports"] = e.teleports;
+        entry["respawns"] = e.respawns;
+        f.push_back(std::move(entry));
+    }
+    nlohmann::ordered_json j;
+    j["level"] = level;
+    j["entry"] = entry;
+    j["levels_in_list"] = levelsInList;
+    j["time_s"] = Milliseconds(timeSeconds);
+    j["deaths"] = deaths;
+    j["finished"] = finished;
+    j["place"] = place;
+    j["runners"] = runners;
+    j["field"] = std::move(f);
+    // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace game

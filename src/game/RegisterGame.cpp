@@ -21,6 +21,7 @@
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
+#include "game/terrain/RegisterTerrain.h"
 // The presentation and the bots register their own types; they join here as they land.
 #if __has_include("game/ui/RegisterGameUi.h")
 #include "game/ui/RegisterGameUi.h"
@@ -57,6 +58,8 @@ void RegisterGameComponents() {
     r.Add<game::SpeedBarController>();
     r.Add<game::DurationIndicatorsScreen>();
     r.Add<game::VcamLockedRotation>();
+    // World around the track
+    game::RegisterTerrainComponents();
 #if GAME_HAS_UI_REGISTRATION
     RegisterGameUiComponents();
 #endif

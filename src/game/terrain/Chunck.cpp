@@ -1,0 +1,220 @@
+#include "game/terrain/Chunck.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/Content.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/jobs/JobHandle.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace game {
+
+void Chunck::UpdateMeshJob::Execute(size_t i) const {
+    // Side and bottom faces keep their place; only faces looking up follow the height field.
+    if (normals[i].y <= 0.f) return;
+    float x = vertices[i].x, z = vertices[i].z;
+    float total = 0.f;
+    for (size_t l = 0; l < layerCount; ++l) {
+        const LayerStruct& layer = layers[l];
+        float c = layer.getNoiseValue(x, z, positionX, positionZ, scalePoleX, scalePoleZ);
+        float next = total;
+        switch (layer.sign) {
+            case Sign::addition: next = total + c; break;
+            case Sign::subtraction: next = total - c; break;
+            case Sign::multy: next = total * c; break;
+            // A divisor that is 0 at this one vertex would make the height infinite or NaN: the
+            // layer is left out here and the total so far kept.
+            case Sign::divide: next = c != 0.f ? total / c : total; break;
+            default: break;
+        }
+        if (std::isfinite(next)) total = next;
+    }
+    vertices[i] = engine::Vec3(x, total, z);
+}
+
+void Chunck::Bind(engine::SettingsBinder& b) {
+    b("waterMeshFilter", waterMeshFilter)("prefsList", prefsList)("Rocks", Rocks)("_matLand", _matLand)(
+        "_indZ", _indZ)("_indX", _indX)("isSpawnObjects", isSpawnObjects)("scalePolX", scalePolX)(
+        "maxCountChuncks", maxCountChuncks)("scalePolY", scalePolY)("isChange", isChange)(
+        "distantRocks", distantRocks)("randomAngle", randomAngle)("maxCountObjects", maxCountObjects)(
+        "countStepSpawnObjectsX", countStepSpawnObjectsX)("countStepSpawnObjectsZ", countStepSpawnObjectsZ)(
+        "rangeRandomX", rangeRandomX)("rangeRandomZ", rangeRandomZ)("offsetX", offsetX)("offsetZ", offsetZ)(
+        "objectsHeight", objectsHeight)("rocksHeight", rocksHeight)("withCollider", withCollider);
+}
+
+void Chunck::Start() {
+    // The biome's cell size scales the chunk, so a run of chunks laid globalScale x scalePol apart
+    // joins edge to edge; a size of 0 (unset) means one unit per cell.
+    if (_biom.biom) {
+        float sx = _biom.biom->globalScaleX > 0.f ? _biom.biom->globalScaleX : 1.f;
+        float sz = _biom.biom->globalScaleZ > 0.f ? _biom.biom->globalScaleZ : 1.f;
+        engine::Vec3 s = transform().localScale();
+        transform().SetLocalScale({s.x * sx, s.y, s.z * sz});
+    }
+    InitBuffers();
+    ScheduleDeformation();
+}
+
+void Chunck::InitBuffers() {
+    engine::MeshRenderer* mr = waterMeshFilter.Get();
+    if (!mr) {
+        mr = GetComponent<engine::MeshRenderer>();
+        if (!mr) mr = gameObject()->AddComponent<engine::MeshRenderer>();
+        waterMeshFilter = engine::Ref<engine::MeshRenderer>(mr);
+    }
+    if (_matLand) mr->sharedMaterial = _matLand;
+    if (!mr->mesh) {
+        int nx = std::max(1, scalePolX), nz = std::max(1, scalePolY);
+        auto m = std::make_shared<engine::Mesh>();
+        m->name = "Chunck";
+        m->vertices.reserve(size_t(nx + 1) * (nz + 1));
+        for (int i = 0; i <= nz; ++i)
+            for (int j = 0; j <= nx; ++j) {
+                m->vertices.emplace_back(float(j), 0.f, float(i));
+                m->normals.emplace_back(0.f, 1.f, 0.f);
+                m->uv.emplace_back(float(j) / nx, float(i) / nz);
+            }
+        for (int i = 0; i < nz; ++i)
+            for (int j = 0; j < nx; ++j) {
+                uint32_t a = i * (nx + 1) + j, b = a + 1, c = a + (nx + 1), d = c + 1;
+                m->triangles.insert(m->triangles.end(), {a, b, c, b, d, c});
+            }
+        m->MarkModified();
+        mr->mesh = m;
+        gridSurface_ = true;
+    } else {
+        // The renderer's mesh may be a shared primitive: deform a copy of it.
+        auto m = std::make_shared<engine::Mesh>();
+        m->name = mr->mesh->name;
+        m->vertices = mr->mesh->vertices;
+        m->normals = mr->mesh->normals;
+        m->uv = mr->mesh->uv;
+        m->colors = mr->mesh->colors;
+        m->triangles = mr->mesh->triangles;
+        if (m->normals.size() != m->vertices.size()) m->RecalculateNormals();
+        m->MarkModified();
+        mr->mesh = m;
+    }
+    waterMesh = mr->mesh;
+    waterVertices = waterMesh->vertices;
+    waterNormals = waterMesh->normals;
+    isInit = true;
+}
+
+void Chunck::ScheduleDeformation() {
+    if (!isInit || meshModificationJobHandle.valid()) return;
+    // The job reads its own copy of the layers, kept here until the job has completed.
+    jobLayers_ = layers;
+    meshModificationJob.vertices = waterVertices.data();
+    meshModificationJob.normals = waterNormals.data();
+    meshModificationJob.layers = jobLayers_.data();
+    meshModificationJob.layerCount = jobLayers_.size();
+    meshModificationJob.positionZ = _indZ;
+    meshModificationJob.positionX = _indX;
+    meshModificationJob.scalePoleX = scalePolX;
+    meshModificationJob.scalePoleZ = scalePolY;
+    UpdateMeshJob job = meshModificationJob;
+    meshModificationJobHandle =
+        engine::ScheduleParallelFor(0, waterVertices.size(), 512, [job](size_t i) { job.Execute(i); });
+}
+
+void Chunck::CompleteDeformation() {
+    if (!meshModificationJobHandle.valid()) return;
+    meshModificationJobHandle.Complete();
+    meshModificationJobHandle = engine::JobHandle();
+    if (!waterMesh) return;
+    waterMesh->vertices = waterVertices;
+    waterMesh->RecalculateNormals();
+    waterMesh->MarkModified();
+    if (withCollider) {
+        auto* mc = GetComponent<engine::MeshCollider>();
+        if (!mc) mc = gameObject()->AddComponent<engine::MeshCollider>();
+        mc->SetMesh({waterMesh->vertices, waterMesh->triangles});
+    }
+    if (!objectsSpawned_) {
+        objectsSpawned_ = true;
+        SpawnObjects();
+    }
+}
+
+void Chunck::Update() {
+    if (isChange && isInit) ScheduleDeformation();
+}
+
+void Chunck::LateUpdate() { CompleteDeformation(); }
+
+void Chunck::OnDestroy() {
+    // The job writes into this chunk's buffers: it must end before they go.
+    meshModificationJobHandle.Complete();
+}
+
+float Chunck::SurfaceHeight(float cellX, float cellZ) const {
+    if (!gridSurface_ || waterVertices.empty()) return 0.f;
+    int nx = std::max(1, scalePolX), nz = std::max(1, scalePolY);
+    cellX = std::clamp(cellX, 0.f, float(nx));
+    cellZ = std::clamp(cellZ, 0.f, float(nz));
+    int j = std::min(int(cellX), nx - 1), i = std::min(int(cellZ), nz - 1);
+    float fx = cellX - j, fz = cellZ - i;
+    auto h = [&](int ii, int jj) { return waterVertices[size_t(ii) * (nx + 1) + jj].y; };
+    float a = h(i, j) + (h(i, j + 1) - h(i, j)) * fx;
+    float b = h(i + 1, j) + (h(i + 1, j + 1) - h(i + 1, j)) * fx;
+    return a + (b - a) * fz;
+}
+
+void Chunck::SpawnObjects() {
+    if (!isSpawnObjects || !gridSurface_) return;
+    engine::Transform* holder = transform().root();
+    // A chunk's objects are the same on every load of the level: the layout draws from its own
+    // generator seeded by the chunk's place in the run, not from the race's random numbers.
+    engine::Random rng;
+    rng.SetSeed(0x9e3779b97f4a7c15ull ^ (uint64_t(uint32_t(_indZ)) << 20) ^ uint64_t(uint32_t(_indX)));
+    auto place = [&](const engine::TemplateRef& t, float cx, float cz) {
+        float h = SurfaceHeight(cx, cz);
+        engine::Vec3 world = transform().TransformPoint({cx, h, cz});
+        engine::Vec3 euler(rng.NextFloat(-randomAngle.x, randomAngle.x), rng.NextFloat(-randomAngle.y, randomAngle.y),
+                           rng.NextFloat(-randomAngle.z, randomAngle.z));
+        engine::GameObject* go = engine::Instantiate(t, world, engine::math::Euler(euler), holder);
+        if (go) {
+            float s = rng.NextFloat(0.8f, 1.25f);
+            go->transform().SetLocalScale(go->transform().localScale() * s);
+        }
+    };
+    int nx = std::max(1, scalePolX), nz = std::max(1, scalePolY);
+    int count = 0;
+    if (!prefsList.empty() && countStepSpawnObjectsX > 0.f && countStepSpawnObjectsZ > 0.f) {
+        for (float cz = offsetZ; cz <= nz; cz += countStepSpawnObjectsZ) {
+            for (float cx = offsetX; cx <= nx; cx += countStepSpawnObjectsX) {
+                if (maxCountObjects > 0 && count >= maxCountObjects) break;
+                float px = cx + rng.NextFloat(-rangeRandomX, rangeRandomX);
+                float pz = cz + rng.NextFloat(-rangeRandomZ, rangeRandomZ);
+                const engine::TemplateRef& t = prefsList[size_t(rng.NextInt(0, int(prefsList.size())))];
+                if (px < 0.f || px > nx || pz < 0.f || pz > nz) continue;
+                float h = SurfaceHeight(px, pz);
+                if (h < objectsHeight.x || h > objectsHeight.y) continue;
+                place(t, px, pz);
+                ++count;
+            }
+        }
+    }
+    if (!Rocks.empty() && distantRocks > 0.f) {
+        // Border objects follow the banks: one try per distantRocks cells on each row.
+        for (float cz = offsetZ; cz <= nz; cz += distantRocks) {
+            for (float cx = 0.f; cx <= nx; cx += distantRocks) {
+                float px = cx + rng.NextFloat(-0.5f, 0.5f) * distantRocks;
+                float pz = cz + rng.NextFloat(-0.5f, 0.5f) * distantRocks;
+                const engine::TemplateRef& t = Rocks[size_t(rng.NextInt(0, int(Rocks.size())))];
+                if (px < 0.f || px > nx || pz < 0.f || pz > nz) continue;
+                float h = SurfaceHeight(px, pz);
+                if (h < rocksHeight.x || h > rocksHeight.y) continue;
+                place(t, px, pz);
+            }
+        }
+    }
+}
+
+}  // namespace game

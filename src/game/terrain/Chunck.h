@@ -1,0 +1,96 @@
+// One terrain chunk of a WayGen run: a grid surface (in cell units, scaled to the biome's cell
+// size) whose heights come from the biome's noise layers, deformed by a job on the worker
+// threads, with the biome's decoration and border objects set on the finished surface.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/jobs/JobHandle.h"
+#include "game/terrain/LayerNoise.h"
+#include "game/terrain/WayGenTypes.h"
+
+namespace engine {
+class Material;
+class Mesh;
+class MeshRenderer;
+}  // namespace engine
+
+namespace game {
+
+class Chunck : public engine::Component {
+    ENGINE_COMPONENT(Chunck)
+public:
+    using NoiseSettings = game::NoiseSettings;
+    using Sign = game::Sign;
+
+    // The deformation of one vertex per index; runs on worker threads. Each index writes only
+    // its own vertex and reads the shared normals and layers.
+    struct UpdateMeshJob {
+        engine::Vec3* vertices = nullptr;
+        const engine::Vec3* normals = nullptr;
+        const LayerStruct* layers = nullptr;
+        size_t layerCount = 0;
+        int positionZ = 0, positionX = 0, scalePoleX = 0, scalePoleZ = 0;
+        void Execute(size_t i) const;
+    };
+
+    engine::Ref<engine::MeshRenderer> waterMeshFilter;
+    std::vector<engine::TemplateRef> prefsList, Rocks;
+    std::shared_ptr<engine::Material> _matLand;
+    int _indZ = 0, _indX = 0;
+    Bioms _biom;
+    bool isSpawnObjects = true;
+    int scalePolX = 90;
+    int maxCountChuncks = 0;
+    int scalePolY = 180;
+    std::vector<LayerStruct> layers;
+    std::shared_ptr<engine::Mesh> waterMesh;
+    bool isInit = false;
+    std::vector<engine::Vec3> waterVertices, waterNormals;
+    UpdateMeshJob meshModificationJob;
+    engine::JobHandle meshModificationJobHandle, prevJob;
+    bool isChange = false;
+
+    // Decoration layout (cells): a jittered grid every countStepSpawnObjectsX/Z cells, moved up to
+    // rangeRandomX/Z, turned up to randomAngle degrees, at most maxCountObjects; border objects
+    // every distantRocks cells. Objects stand where the surface height (above the chunk) lies in
+    // objectsHeight, border objects where it lies in rocksHeight; offsetX/Z shift the grid.
+    float distantRocks = 1.f;
+    engine::Vec3 randomAngle{0.f};
+    int maxCountObjects = 0;
+    float countStepSpawnObjectsX = 0.f, countStepSpawnObjectsZ = 0.f;
+    float rangeRandomX = 0.f, rangeRandomZ = 0.f;
+    float offsetX = 0.f, offsetZ = 0.f;
+    engine::Vec2 objectsHeight{1.f, 1e9f};
+    engine::Vec2 rocksHeight{-1e9f, 1e9f};
+    // A static mesh collider on the finished surface (on the chunk's layer) for terrain a runner
+    // or a ray must meet; distant scenery goes without.
+    bool withCollider = false;
+
+    void Bind(engine::SettingsBinder& b) override;
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+    // Builds the buffers from the surface mesh (a grid is made when the renderer has none) and
+    // sets isInit.
+    void InitBuffers();
+    // Starts the deformation over every vertex; CompleteDeformation waits for it and writes the mesh.
+    void ScheduleDeformation();
+    void CompleteDeformation();
+    // Height of the deformed surface at chunk-local cell coordinates (bilinear between vertices
+    // of a grid surface).
+    float SurfaceHeight(float cellX, float cellZ) const;
+
+private:
+    void SpawnObjects();
+    std::vector<LayerStruct> jobLayers_;
+    bool objectsSpawned_ = false;
+    bool gridSurface_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,6 @@
+// Registers the terrain components with the content registry.
+#pragma once
+
+namespace game {
+void RegisterTerrainComponents();
+}

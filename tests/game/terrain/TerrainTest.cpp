@@ -1,0 +1,326 @@
+// The terrain run: chunk layout, drops, waterfalls and biome switches on a real engine and
+// content loader; the per-vertex height function; the deformation job; NoisePlane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/content/ComponentRegistry.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Noise.h"
+#include "engine/jobs/ParallelFor.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Mesh.h"
+#include "game/RegisterGame.h"
+#include "game/terrain/Biom.h"
+#include "game/terrain/Chunck.h"
+#include "game/terrain/NoisePlane.h"
+#include "game/terrain/WayGen.h"
+
+using namespace engine;
+using game::Chunck;
+using game::LayerStruct;
+using game::WayGen;
+
+namespace {
+
+class TerrainWorld : public ::testing::Test {
+protected:
+    Engine eng;
+    void SetUp() override {
+        Log::SetQuiet(true);
+        LayerSetup::Get().ResetToDefaults();
+        Content::Get().Clear();
+        game::Biom::ClearCache();
+        RegisterPhysicsComponents();
+        RegisterGameComponents();
+        Expect(Content::Get().AddTemplate("Chunk", Json{{"name", "Chunk"}, {"components", {{{"type", "Chunck"}}}}}));
+        Expect(Content::Get().AddTemplate("Jump", Json{{"name", "Jump"}}));
+        Expect(Content::Get().AddTemplate("Fall", Json{{"name", "Fall"}}));
+    }
+    void TearDown() override {
+        Content::Get().Clear();
+        game::Biom::ClearCache();
+        Log::SetQuiet(false);
+    }
+    static void Expect(const ContentErrors& e) { ASSERT_TRUE(e.ok()) << e.Joined(); }
+
+    static Json Biome(int scalePolX = 2, Json layers = Json::array(), Json waterFall = Json::array({"Fall"})) {
+        return {{"scalePolX", scalePolX}, {"scalePolZ", 180}, {"globalScaleX", 1}, {"globalScaleZ", 1},
+                {"layers", layers},       {"_waterFall", waterFall}};
+    }
+
+    // A run built from content, laid out when its generator is enabled.
+    WayGen* Run(Json settings) {
+        settings["type"] = "WayGen";
+        if (!settings.contains("chunckWave")) settings["chunckWave"] = "Chunk";
+        if (!settings.contains("_triggerJump")) settings["_triggerJump"] = "Jump";
+        Json t{{"name", "Terrain"}, {"components", Json::array({settings})}};
+        ContentErrors e = Content::Get().AddTemplate("Run", t);
+        EXPECT_TRUE(e.ok()) << e.Joined();
+        GameObject* go = Content::Get().Instantiate(*Content::Get().FindTemplate("Run"));
+        return go ? go->GetComponent<WayGen>() : nullptr;
+    }
+};
+
+TEST_F(TerrainWorld, FiveChunksWithoutGapsLieEveryScalePolZAtHeightZero) {
+    WayGen* w = Run({{"sizeZ", 5}, {"_bioms", {{{"index", 0}, {"biom", Biome()}}}}});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->_chuncks.size(), 5u);
+    const float expected[] = {0.f, 180.f, 360.f, 540.f, 720.f};
+    for (int i = 0; i < 5; ++i) {
+        Vec3 p = w->_chuncks[i]->transform().localPosition();
+        EXPECT_FLOAT_EQ(p.z, expected[i]);
+        EXPECT_FLOAT_EQ(p.y, 0.f);
+        EXPECT_EQ(w->_chuncks[i]->_indZ, i);
+        EXPECT_EQ(w->_chuncks[i]->maxCountChuncks, 5);
+    }
+    EXPECT_TRUE(w->triggers.empty());
+    EXPECT_TRUE(w->waterFalls.empty());
+    EXPECT_EQ(w->capSpawner, -1);
+}
+
+TEST_F(TerrainWorld, GapDropsEveryLaterChunkAndPlacesTriggerAndWaterfall) {
+    struct Case {
+        const char* name;
+        Json gaps;
+    } cases[] = {
+        {"one gap", Json::array({{{"index", 2}, {"distantInDepth", 10}, {"distantInHeight", 4}}})},
+        // Only the first entry with an index counts.
+        {"two gaps at one index", Json::array({{{"index", 2}, {"distantInDepth", 10}, {"distantInHeight", 4}},
+                                               {{"index", 2}, {"distantInDepth", 50}, {"distantInHeight", 40}}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WayGen* w = Run({{"sizeZ", 5}, {"_gaps", c.gaps}, {"_bioms", {{{"index", 0}, {"biom", Biome(4)}}}}});
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->_chuncks.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            Vec3 p = w->_chuncks[i]->transform().localPosition();
+            bool after = i >= 2;
+            EXPECT_FLOAT_EQ(p.y, after ? -4.f : 0.f) << "chunk " << i;
+            EXPECT_FLOAT_EQ(p.z, 180.f * i + (after ? 10.f : 0.f)) << "chunk " << i;
+        }
+        // The trigger stands in the middle of chunk 1's far edge.
+        ASSERT_EQ(w->triggers.size(), 1u);
+        EXPECT_EQ(w->triggers[0]->transform().localPosition(), Vec3(2.f, 0.f, 360.f));
+        // The waterfall is made while chunk 2 is laid out: after it, before chunk 3; with nothing
+        // under it to settle on it keeps its local place.
+        ASSERT_EQ(w->waterFalls.size(), 1u);
+        GameObject* fall = w->waterFalls[0].Get();
+        int fallIndex = fall->transform().GetSiblingIndex();
+        EXPECT_GT(fallIndex, w->_chuncks[2]->transform().GetSiblingIndex());
+        EXPECT_LT(fallIndex, w->_chuncks[3]->transform().GetSiblingIndex());
+        EXPECT_EQ(fall->transform().localPosition(), Vec3(2.f, -4.f, 10.f + 2 * 180 + 3));
+        EXPECT_FLOAT_EQ(w->gloabalOffsetGapY, -4.f);
+        EXPECT_FLOAT_EQ(w->gloabalOffsetGapZ, 10.f);
+        Engine::Current().DestroyImmediate(w->gameObject());
+    }
+}
+
+TEST_F(TerrainWorld, WaterfallSettlesThirtyBelowTheGroundUnderIt) {
+    // A ground slab on layer 3 under the drop; the generator stands away from the origin, and the
+    // waterfall still finds the ground under its own place.
+    GameObject* ground = GameObject::Create("Ground");
+    ground->SetLayer(3);
+    ground->transform().SetPosition({50.f, -20.f, 400.f});
+    ground->AddComponent<BoxCollider>()->SetSize({40.f, 2.f, 400.f});
+    Json settings{{"sizeZ", 4},
+                  {"_gaps", {{{"index", 2}, {"distantInDepth", 10}, {"distantInHeight", 4}}}},
+                  {"_bioms", {{{"index", 0}, {"biom", Biome(4)}}}}};
+    settings["type"] = "WayGen";
+    settings["chunckWave"] = "Chunk";
+    settings["_triggerJump"] = "Jump";
+    Expect(Content::Get().AddTemplate("Run2", Json{{"name", "T"}, {"components", {settings}}}));
+    GameObject* go = Content::Get().Instantiate(*Content::Get().FindTemplate("Run2"), Vec3(48.f, 0.f, 0.f), Quat(1, 0, 0, 0));
+    WayGen* w = go->GetComponent<WayGen>();
+    ASSERT_EQ(w->waterFalls.size(), 1u);
+    Vec3 p = w->waterFalls[0]->transform().position();
+    EXPECT_NEAR(p.x, 50.f, 1e-4f);
+    EXPECT_NEAR(p.y, -19.f - 30.f, 1e-3f);
+    EXPECT_NEAR(p.z, 10.f + 363.f, 1e-3f);
+}
+
+TEST_F(TerrainWorld, BiomeSwitchesAtItsIndexAndLogsChanged) {
+    std::vector<size_t> changedAt;
+    WayGen* current = nullptr;
+    int hook = Log::AddHook([&](LogLevel, std::string_view m) {
+        if (m == "Changed") changedAt.push_back(current ? current->_chuncks.size() : 99);
+    });
+    Json settings{{"type", "WayGen"}, {"chunckWave", "Chunk"}, {"_triggerJump", "Jump"}, {"sizeZ", 5},
+                  {"_bioms", {{{"index", 0}, {"biom", Biome(2)}}, {{"index", 3}, {"biom", Biome(3)}}}}};
+    Expect(Content::Get().AddTemplate("Run3", Json{{"name", "T"}, {"active", false}, {"components", {settings}}}));
+    GameObject* go = Content::Get().Instantiate(*Content::Get().FindTemplate("Run3"));
+    current = go->GetComponent<WayGen>();
+    go->SetActive(true);
+    Log::RemoveHook(hook);
+    ASSERT_EQ(current->_chuncks.size(), 5u);
+    EXPECT_EQ(changedAt, (std::vector<size_t>{0, 3}));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(current->_chuncks[i]->scalePolX, i < 3 ? 2 : 3) << "chunk " << i;
+    EXPECT_EQ(current->_chuncks[0]->_biom.biom, current->_chuncks[2]->_biom.biom);
+    EXPECT_NE(current->_chuncks[2]->_biom.biom, current->_chuncks[3]->_biom.biom);
+}
+
+TEST_F(TerrainWorld, EmptyBiomListAndDividingByZeroAreRefusedAtLoad) {
+    auto errorsOf = [&](Json settings) {
+        settings["type"] = "WayGen";
+        settings["chunckWave"] = "Chunk";
+        return Content::Get().AddTemplate("Bad", Json{{"name", "Bad"}, {"components", {settings}}});
+    };
+    EXPECT_FALSE(errorsOf({{"_bioms", Json::array()}}).ok());
+    Json divideZero = Biome(2, Json::array({{{"sign", 3}, {"height", 0}, {"scaleX", 1}, {"scaleZ", 1}}}));
+    ContentErrors e = errorsOf({{"_bioms", {{{"index", 0}, {"biom", divideZero}}}}});
+    ASSERT_FALSE(e.ok());
+    EXPECT_NE(e.Joined().find("divide"), std::string::npos) << e.Joined();
+    Json zeroBand = Biome(2, Json::array({{{"sign", 3},
+                                           {"height", 1},
+                                           {"withTransition", true},
+                                           {"posTransition", 0},
+                                           {"scaleTransition", 0}}}));
+    EXPECT_FALSE(errorsOf({{"_bioms", {{{"index", 0}, {"biom", zeroBand}}}}}).ok());
+    // A sound divide layer loads.
+    Json sound = Biome(2, Json::array({{{"sign", 0}, {"height", 1}, {"scaleX", 0.1}, {"scaleZ", 0.1}},
+                                       {{"sign", 3}, {"height", 2}, {"scaleX", 0.1}, {"scaleZ", 0.1}}}));
+    EXPECT_TRUE(errorsOf({{"_bioms", {{{"index", 0}, {"biom", sound}}}}}).ok());
+}
+
+TEST(TerrainLayer, TransitionBandAndPlateau) {
+    LayerStruct band;
+    band.withTransition = true;
+    band.posTransition = 0.2f;
+    band.scaleTransition = 0.1f;
+    band.height = 1.f;
+    LayerStruct plateau;
+    plateau.offsetHeight = 0.3f;
+    plateau.isPositiveOffset = true;
+    plateau.height = 1.f;
+    LayerStruct cut = plateau;
+    cut.isPositiveOffset = false;
+    struct Case {
+        const LayerStruct* layer;
+        float raw, expected;
+    } cases[] = {
+        {&band, 0.5f, 0.3f}, {&band, -0.3f, 0.1f}, {&band, 0.25f, 0.25f},
+        {&plateau, 0.1f, 0.3f}, {&plateau, 0.6f, 0.6f},
+        {&cut, 0.6f, 0.3f}, {&cut, 0.1f, 0.1f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.layer->Shape(c.raw), c.expected, 1e-6f) << "raw " << c.raw;
+    LayerStruct tall = plateau;
+    tall.height = 4.f;
+    EXPECT_NEAR(tall.Shape(0.1f), 1.2f, 1e-6f);  // the height multiplies the shaped value
+}
+
+TEST(TerrainLayer, VertexDeformationKeepsDownFacesAndSkipsZeroDivisors) {
+    LayerStruct base;
+    base.noiseType = game::NoiseSettings::PNoise;
+    base.scaleX = base.scaleZ = 0.37f;
+    base.height = 3.f;
+    LayerStruct divisor;
+    divisor.noiseType = game::NoiseSettings::CNoise;  // classic Perlin is 0 on every lattice point
+    divisor.scaleX = divisor.scaleZ = 1.f;
+    divisor.height = 1.f;
+    divisor.sign = game::Sign::divide;
+    LayerStruct layers[] = {base, divisor};
+    std::vector<Vec3> v = {{0.f, 5.f, 0.f}, {2.f, 5.f, 3.f}, {0.5f, 0.f, 0.25f}};
+    std::vector<Vec3> n = {{0.f, 1.f, 0.f}, {0.f, -1.f, 0.f}, {0.f, 1.f, 0.f}};
+    Chunck::UpdateMeshJob job;
+    job.vertices = v.data();
+    job.normals = n.data();
+    job.layers = layers;
+    job.layerCount = 2;
+    job.scalePoleX = 4;
+    job.scalePoleZ = 4;
+    for (size_t i = 0; i < v.size(); ++i) job.Execute(i);
+    // Lattice point: the divisor is 0 there, so the height is the first layer alone.
+    EXPECT_FLOAT_EQ(v[0].y, base.getNoiseValue(0.f, 0.f, 0, 0, 4, 4));
+    // A face looking down keeps its height.
+    EXPECT_EQ(v[1], Vec3(2.f, 5.f, 3.f));
+    // Elsewhere both layers count.
+    float expected = base.getNoiseValue(0.5f, 0.25f, 0, 0, 4, 4) / divisor.getNoiseValue(0.5f, 0.25f, 0, 0, 4, 4);
+    EXPECT_FLOAT_EQ(v[2].y, expected);
+    for (const Vec3& p : v) EXPECT_TRUE(std::isfinite(p.y));
+}
+
+TEST_F(TerrainWorld, DeformedChunksJoinWithoutSeamsAndMatchTheSerialAnswer) {
+    Json layers = Json::array({
+        {{"noiseType", 0}, {"scaleX", 0.05}, {"scaleZ", 0.03}, {"height", 6}},
+        {{"noiseType", 1}, {"scaleX", 0.11}, {"scaleZ", 0.13}, {"height", 2}, {"sign", 0}},
+        {{"noiseType", 2}, {"scaleX", 0.2}, {"scaleZ", 0.2}, {"height", 1.5}, {"sign", 1}},
+        {{"noiseType", 0}, {"scaleX", 0.02}, {"scaleZ", 0.02}, {"height", 1}, {"sign", 2}, {"offsetHeight", 0.4},
+         {"isPositiveOffset", true}},
+    });
+    Json biome = Biome(12, layers);
+    biome["scalePolZ"] = 24;
+    WayGen* w = Run({{"sizeZ", 3}, {"_bioms", {{{"index", 0}, {"biom", biome}}}}});
+    ASSERT_NE(w, nullptr);
+    eng.RunFrames(1);
+    const int nx = 12, nz = 24;
+    for (int k = 0; k < 3; ++k) {
+        Chunck* c = w->_chuncks[k].Get();
+        ASSERT_TRUE(c->isInit);
+        ASSERT_FALSE(c->meshModificationJobHandle.valid());
+        const auto& mv = c->waterMesh->vertices;
+        ASSERT_EQ(mv.size(), size_t((nx + 1) * (nz + 1)));
+        // The worker threads' answer equals a serial pass of the same height function.
+        Chunck::UpdateMeshJob serial;
+        std::vector<Vec3> flat(mv.size());
+        std::vector<Vec3> up(mv.size(), Vec3(0.f, 1.f, 0.f));
+        for (size_t i = 0; i < mv.size(); ++i) flat[i] = Vec3(mv[i].x, 0.f, mv[i].z);
+        serial.vertices = flat.data();
+        serial.normals = up.data();
+        serial.layers = c->layers.data();
+        serial.layerCount = c->layers.size();
+        serial.positionZ = k;
+        serial.scalePoleX = nx;
+        serial.scalePoleZ = nz;
+        for (size_t i = 0; i < flat.size(); ++i) serial.Execute(i);
+        float spread = 0.f;
+        for (size_t i = 0; i < mv.size(); ++i) {
+            ASSERT_FLOAT_EQ(mv[i].y, flat[i].y) << "chunk " << k << " vertex " << i;
+            spread = std::max(spread, std::abs(mv[i].y));
+        }
+        EXPECT_GT(spread, 0.5f) << "the layers shape the surface";
+        if (k == 0) continue;
+        // The far row of the chunk before meets this chunk's first row.
+        const auto& pv = w->_chuncks[k - 1]->waterMesh->vertices;
+        for (int j = 0; j <= nx; ++j)
+            EXPECT_NEAR(pv[size_t(nz) * (nx + 1) + j].y, mv[size_t(j)].y, 1e-4f) << "chunk " << k << " column " << j;
+    }
+}
+
+TEST_F(TerrainWorld, NoisePlaneReappliesAChangedPowerWithoutRebuilding) {
+    GameObject* go = GameObject::Create("Plane");
+    auto* plane = go->AddComponent<game::NoisePlane>();
+    plane->_xSize = 8;
+    plane->_zSize = 6;
+    plane->startPoint = Vec2(0.3f, 0.7f);
+    eng.RunFrames(1);
+    ASSERT_EQ(plane->generations, 1);
+    ASSERT_EQ(plane->_mesh->name, "Grid");
+    ASSERT_EQ(plane->_mesh->vertices.size(), size_t(9 * 7));
+    std::shared_ptr<Mesh> mesh = plane->_mesh;
+    auto height = [&](const Vec3& v, float power) {
+        return (Noise::PerlinNoise(0.3f + v.x * 1.f, 0.7f + v.z * 1.f) - 0.5f) * power;
+    };
+    for (const Vec3& v : mesh->vertices) ASSERT_FLOAT_EQ(v.y, height(v, 3.f));
+    // Faces look up.
+    EXPECT_GT(mesh->normals[10].y, 0.f);
+    plane->power = 7.f;
+    eng.RunFrames(1);
+    EXPECT_EQ(plane->generations, 1);
+    EXPECT_EQ(plane->_mesh, mesh);
+    EXPECT_FLOAT_EQ(plane->lastPower, 7.f);
+    bool anyNonZero = false;
+    for (const Vec3& v : mesh->vertices) {
+        ASSERT_FLOAT_EQ(v.y, height(v, 7.f));
+        anyNonZero |= std::abs(v.y) > 1e-3f;
+    }
+    EXPECT_TRUE(anyNonZero);
+}
+
+}  // namespace

@@ -133,7 +133,9 @@ int main(int argc, char** argv) {
     if (!booted) {
         ContentErrors errors = Content::Get().Load(opt.contentDir);
         if (!errors.ok()) {
-            std::fprintf(stderr, "runner-race: content errors:\n%s\n", errors.Joined().c_str());
+            // Each error is already in the log above, with its file and JSON path.
+            std::fprintf(stderr, "runner-race: %zu content error(s) in %s\n", errors.messages.size(),
+                         opt.contentDir.c_str());
             return 1;
         }
         Content::Get().InstallSceneBuilder();

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/content/ContentLoader.h"
 #include "engine/content/LayerSetupReader.h"
@@ -12,6 +15,19 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+// The path text alone does not tell: a link inside the folder may point anywhere.
+bool InsideFolder(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    fs::path d = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    auto [dEnd, fIt] = std::mismatch(d.begin(), d.end(), f.begin(), f.end());
+    return dEnd == d.end();
+}
+}  // namespace
 
 std::string ContentErrors::Joined() const {
     std::string out;
@@ -49,6 +65,47 @@ ContentErrors Content::Validate(const Json& json, const std::string& file) {
     }
     scratch.Clear();
     return result;
+}
+
+ContentErrors Content::ValidateInScene(const std::string& templateName, int buildIndex) {
+    ContentErrors result;
+    const Template* t = FindTemplate(templateName);
+    if (!t) {
+        result.messages.push_back("no template named '" + templateName + "'");
+        return result;
+    }
+    if (!SceneJson(buildIndex)) {
+        result.messages.push_back(t->file + ": /: placed into scene " + std::to_string(buildIndex) +
+                                  ", which the content does not have");
+        return result;
+    }
+    Scene scratch("validation", -1);
+    {
+        // The scenes' own errors were reported when they were added; only the template's count.
+        std::vector<std::string> sceneErrors;
+        for (int index : {0, buildIndex}) {
+            const Json* sj = SceneJson(index);
+            if (!sj || (index == 0 && buildIndex == 0)) continue;
+            ContentLoader sceneLoader(scenes_[index].first, scratch, sceneErrors);
+            sceneLoader.allowSceneRefs = false;
+            for (size_t i = 0; i < (*sj)["objects"].size(); ++i) {
+                sceneLoader.Build((*sj)["objects"][i], nullptr, "/objects/" + std::to_string(i));
+                sceneLoader.PopRoot();
+            }
+            sceneLoader.ResolveRefs();
+        }
+        ContentLoader loader(t->file, scratch, result.messages);
+        loader.Build({{"template", t->name}}, nullptr, "");
+        loader.ResolveRefs();
+    }
+    scratch.Clear();
+    return result;
+}
+
+const Json* Content::SceneJson(int buildIndex) const {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size()) || scenes_[buildIndex].first.empty())
+        return nullptr;
+    return &scenes_[buildIndex].second;
 }
 
 ContentErrors Content::AddTemplate(const std::string& name, const Json& json, const std::string& file) {
@@ -106,9 +163,14 @@ ContentErrors Content::Load(const std::string& dir) {
     for (const char* sub : {"templates", "levels"}) {
         fs::path root = fs::path(dir) / sub;
         if (!fs::is_directory(root, ec)) continue;
-        for (auto& entry : fs::recursive_directory_iterator(root, ec))
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                files.emplace_back(entry.path().stem().string(), entry.path().string());
+        for (auto& entry : fs::recursive_directory_iterator(root, ec)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+            if (!InsideFolder(entry.path(), dir)) {
+                errors.push_back(entry.path().string() + ": /: links to a file outside the content folder");
+                continue;
+            }
+            files.emplace_back(entry.path().stem().string(), entry.path().string());
+        }
     }
     std::sort(files.begin(), files.end());
     for (size_t i = 1; i < files.size(); ++i)
@@ -151,6 +213,11 @@ ContentErrors Content::Load(const std::string& dir) {
                     }
                     Json sj;
                     std::string sp = dir + "/" + rel;
+                    if (!InsideFolder(sp, dir)) {
+                        errors.push_back(scenesPath + ": /scenes/" + std::to_string(i) +
+                                         ": scene files must be inside the content folder (links are followed)");
+                        continue;
+                    }
                     if (!ReadJsonFile(sp, sj, errors)) continue;
                     ContentErrors e = AddScene(static_cast<int>(i), sj, sp);
                     errors.insert(errors.end(), e.messages.begin(), e.messages.end());
@@ -158,6 +225,10 @@ ContentErrors Content::Load(const std::string& dir) {
             }
         }
     }
+    // A broken template is reported by every template and scene that uses it; one line per cause.
+    std::set<std::string> seen;
+    errors.erase(std::remove_if(errors.begin(), errors.end(), [&](const std::string& m) { return !seen.insert(m).second; }),
+                 errors.end());
     if (!result.ok()) {
         for (auto& m : errors) Log::Error("content: {}", m);
     }
@@ -181,8 +252,16 @@ GameObject* InstantiateTemplate(const Template& t, const Vec3* position, const Q
     loader.ResolveRefs();
     if (!errors.empty() || !root) {
         for (auto& e : errors) Log::Error("instantiate '{}': {}", t.name, e);
-        for (GameObject* go : loader.created)
-            if (!go->transform().parent()) Engine::Current().DestroyImmediate(go);
+        // Destroying a top object frees the objects under it, so the tops are all found before
+        // the first is destroyed. A top is a created object whose parent was not created here:
+        // none, or the caller's parent (which the half-built instance must not be left under).
+        std::unordered_set<GameObject*> made(loader.created.begin(), loader.created.end());
+        std::vector<GameObject*> tops;
+        for (GameObject* go : loader.created) {
+            Transform* p = go->transform().parent();
+            if (!p || !made.count(p->gameObject())) tops.push_back(go);
+        }
+        for (GameObject* go : tops) Engine::Current().DestroyImmediate(go);
         return nullptr;
     }
     Engine::Current().ActivateTree(root);

@@ -62,6 +62,12 @@ public:
 
     // Validates one object/template JSON by building it with lifecycle suspended.
     [[nodiscard]] ContentErrors Validate(const Json& json, const std::string& file);
+    // Validates a template as it will be placed at run time into the scene of `buildIndex`:
+    // its scene-absolute references ("/HUD/SpeedBar") must resolve against that scene's objects
+    // or the boot scene's (whose survivors are in the persistent scene then).
+    [[nodiscard]] ContentErrors ValidateInScene(const std::string& templateName, int buildIndex);
+    // The JSON of a scene (nullptr when the index has none), for tools that read its settings.
+    const Json* SceneJson(int buildIndex) const;
 
 private:
     std::string dir_;

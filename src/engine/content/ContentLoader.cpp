@@ -2,6 +2,7 @@
 // overrides, and the references resolved once the whole tree exists.
 #include "engine/content/ContentLoader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,18 +10,32 @@
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonBounds.h"
 #include "engine/core/Layers.h"
 
 namespace engine {
 
 bool ReadJsonFile(const std::string& path, Json& out, std::vector<std::string>& errors) {
-    std::ifstream in(path);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kContentJsonBounds.maxBytes) {
+        // Refused before reading: a runaway file should not be pulled into memory to find out.
+        errors.push_back(path + ": /: the file is " + std::to_string(size) + " bytes, more than the " +
+                         std::to_string(kContentJsonBounds.maxBytes) + " allowed");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         errors.push_back(path + ": cannot be read");
         return false;
     }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string bound = CheckJsonBounds(text, kContentJsonBounds); !bound.empty()) {
+        errors.push_back(path + ": /: the file " + bound);
+        return false;
+    }
     try {
-        out = Json::parse(in, nullptr, true, true);
+        out = Json::parse(text, nullptr, true, true);
     } catch (const Json::parse_error& e) {
         errors.push_back(path + ": not valid JSON: " + e.what());
         return false;

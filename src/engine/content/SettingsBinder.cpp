@@ -1,6 +1,7 @@
 #include "engine/content/SettingsBinder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
@@ -21,6 +22,10 @@ bool ReadFloats(const Json& j, float* out, size_t n, BindContext& c) {
     for (size_t i = 0; i < n; ++i) {
         if (!j[i].is_number()) {
             c.Error("expected an array of " + std::to_string(n) + " numbers");
+            return false;
+        }
+        if (!std::isfinite(j[i].get<float>())) {
+            c.Error("expected an array of " + std::to_string(n) + " finite numbers");
             return false;
         }
     }
@@ -97,6 +102,10 @@ bool BindTraits<Curve>::Read(const Json& j, Curve& curve, BindContext& c) {
         if (!k.is_array() || (k.size() != 2 && k.size() != 4) ||
             !std::all_of(k.begin(), k.end(), [](const Json& x) { return x.is_number(); })) {
             c.Error("curve keys are [time, value] or [time, value, inTangent, outTangent]");
+            return false;
+        }
+        if (!std::all_of(k.begin(), k.end(), [](const Json& x) { return std::isfinite(x.get<float>()); })) {
+            c.Error("curve keys must be finite numbers");
             return false;
         }
         CurveKey key{k[0].get<float>(), k[1].get<float>(), 0.f, 0.f};

@@ -16,7 +16,12 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -74,8 +79,29 @@ public:
         std::string saved = ctx_->path;
         ctx_->path += "/";
         ctx_->path += name;
-        BindTraits<T>::Read(*it, field, *ctx_);
+        bool ok = BindTraits<T>::Read(*it, field, *ctx_);
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            lastNumber_ = static_cast<double>(field);
+            lastNumberRead_ = ok;
+            lastPath_ = ctx_->path;
+        } else {
+            lastNumberRead_ = false;
+        }
         ctx_->path = saved;
+        return *this;
+    }
+
+    // Limits the number setting bound just before, where a value outside them breaks the game
+    // (a count the game allocates for, a size it divides by): b("botCount", botCount).Range(0, 64).
+    // Checked only when the content gives the setting; the code default is not checked.
+    SettingsBinder& Range(double min, double max) {
+        if (lastNumberRead_ && (lastNumber_ < min || lastNumber_ > max)) {
+            std::string saved = ctx_->path;
+            ctx_->path = lastPath_;
+            ctx_->Error(fmt::format("{} is outside the allowed range {} to {}", lastNumber_, min, max));
+            ctx_->path = saved;
+        }
+        lastNumberRead_ = false;
         return *this;
     }
 
@@ -87,6 +113,9 @@ private:
     const Json* json_;
     BindContext* ctx_;
     std::vector<std::string> consumed_;
+    double lastNumber_ = 0;
+    bool lastNumberRead_ = false;
+    std::string lastPath_;
 };
 
 // ---- traits for the built-in types ----
@@ -101,6 +130,23 @@ struct BindTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
         if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) {
                 c.Error("expected an integer");
+                return false;
+            }
+            // A value the field cannot hold would wrap silently.
+            bool fits = j.is_number_unsigned()
+                            ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
+                            : j.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+                                  (j.get<int64_t>() < 0 ||
+                                   static_cast<uint64_t>(j.get<int64_t>()) <=
+                                       static_cast<uint64_t>(std::numeric_limits<T>::max()));
+            if (!fits) {
+                c.Error("the integer does not fit this setting");
+                return false;
+            }
+        } else {
+            // 1e308 is valid JSON but infinite as a float; positions and speeds must stay finite.
+            if (!std::isfinite(static_cast<T>(j.get<double>()))) {
+                c.Error("expected a finite number");
                 return false;
             }
         }

@@ -14,9 +14,11 @@ namespace game {
 using engine::Vec3;
 
 void BotsLevelSpawn::Bind(engine::SettingsBinder& b) {
-    b("botCount", botCount)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
-        "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount", horizontalCount)(
-        "verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset);
+    // Each bot is a whole runner with a rig and a ragdoll: the field is capped where a phone
+    // still runs the race, and the grid needs at least one bot per row.
+    b("botCount", botCount).Range(0, 64)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
+        "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount", horizontalCount)
+        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset);
 }
 
 void BotsLevelSpawn::Awake() { Spawn(); }

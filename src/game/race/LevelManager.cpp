@@ -75,7 +75,14 @@ void LevelManager::OnLevelSceneLoaded() {
         return;
     }
     // At the template's own position and rotation, with no parent.
-    if (!engine::Content::Get().Instantiate(*t, nullptr)) return;
+    if (!engine::Content::Get().Instantiate(*t, nullptr)) {
+        // The instance's errors are logged above it. Without its level the gameplay scene has no
+        // race to run or finish: stop with a failure rather than idle for ever on an empty scene.
+        engine::Log::Error("LevelManager: level entry {} ('{}') could not be loaded; the game stops", n,
+                           levels[n].name);
+        engine::Engine::Current().RequestQuit(kLevelLoadFailedExitCode);
+        return;
+    }
     loadedLevelEntry = n;
     if (!_loadingTracked) {
         RaceSdk::LogGameLoadTime();

@@ -19,6 +19,8 @@ public:
     int loadedLevelEntry = -1;
 
     static engine::Ref<LevelManager> Instance;
+    // The process's exit code when the level picked from the list fails to instantiate.
+    static constexpr int kLevelLoadFailedExitCode = 3;
 
     // List entry for stored level count `stored` in a list of `count` entries; -1 when the
     // list is too short for the loop (fewer than offset + 2 entries) or the offset is negative.

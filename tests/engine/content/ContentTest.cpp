@@ -200,3 +200,21 @@ TEST_F(ContentTest, FolderLoadValidatesEverythingAndBuildsScenes) {
     EXPECT_NE(e.messages[0].find("Bad.json: /components/0/speed: expected a number"), std::string::npos);
     fs::remove_all(dir);
 }
+
+// A scene reference that does not resolve where the template is placed fails the instance: it
+// returns nothing and leaves nothing behind, neither loose in the scene nor under the parent.
+TEST_F(ContentTest, FailedInstanceLeavesNothingBehind) {
+    Json broken = Json::parse(R"({ "name": "Level", "children": [
+        { "name": "A", "children": [ { "name": "A1" }, { "name": "A2" } ] },
+        { "name": "B", "components": [ { "type": "Mover", "target": "/HUD/NoSuchBar" } ] } ] })");
+    ASSERT_TRUE(Content::Get().AddTemplate("Level", broken).ok()) << "scene references wait for a scene";
+    auto sceneObjects = [&] { return eng.scenes().activeScene().objects().size(); };
+    const size_t before = sceneObjects();
+    EXPECT_EQ(Instantiate(TemplateRef{"Level"}), nullptr);
+    EXPECT_EQ(sceneObjects(), before);
+
+    GameObject* holder = GameObject::Create("Holder");
+    EXPECT_EQ(Instantiate(TemplateRef{"Level"}, &holder->transform()), nullptr);
+    EXPECT_EQ(holder->transform().childCount(), 0u);
+    EXPECT_EQ(sceneObjects(), before + 1);
+}

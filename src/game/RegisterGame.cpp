@@ -17,7 +17,9 @@
 #include "game/runner/PlayerParticlesController.h"
 #include "game/runner/PlayerRunner.h"
 #include "game/runner/StopParticlesRoll.h"
+#include "game/track/RegisterTrack.h"
 #include "game/ui/DurationIndicatorsScreen.h"
+#include "game/ui/DurationProgressBar.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
@@ -57,6 +59,7 @@ void RegisterGameComponents() {
     r.Add<game::MainScreen>();
     r.Add<game::SpeedBarController>();
     r.Add<game::DurationIndicatorsScreen>();
+    r.Add<game::DurationProgressBar>();
     r.Add<game::VcamLockedRotation>();
     // World around the track
     game::RegisterTerrainComponents();
@@ -66,4 +69,5 @@ void RegisterGameComponents() {
 #if GAME_HAS_BOT_REGISTRATION
     game::RegisterBotComponents();
 #endif
+    game::RegisterTrackComponents();
 }

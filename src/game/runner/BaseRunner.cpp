@@ -7,6 +7,7 @@
 #include "engine/physics/RaycastHit.h"
 #include "engine/routine/Routine.h"
 #include "engine/time/Time.h"
+#include "game/track/RingBoost.h"
 #include "game/ui/Utilities.h"
 
 namespace game {
@@ -165,6 +166,8 @@ void BaseRunner::OnTriggerExit(engine::Collider& other) {
     if (below && std::fabs(vy) <= runnerCheckGroundMinYVelocity) return;
     checkStack();
 }
+
+void BaseRunner::OnDestroy() { RingBoost::ForgetRunner(Id); }
 
 void BaseRunner::checkStack() {
     if (auto* a = playerAnimator.Get()) a->SetAirMode(true);

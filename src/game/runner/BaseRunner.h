@@ -92,6 +92,8 @@ public:
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
+    // Track objects that keep per-runner state drop this runner's entries.
+    void OnDestroy() override;
 
 protected:
     virtual void OnStart() = 0;

@@ -1,18 +1,43 @@
-// The stacked timed-effect bars (boost, mount, rocket). This form has no bars yet; the race
-// clears it when the player dies.
+// The column of timed-effect bars (boost, mount, rocket) at the side of the HUD: at most one bar
+// per kind, oldest at the top, sliding in when an effect starts and out when it ends.
 #pragma once
+#include <map>
+#include <vector>
+
 #include "engine/content/SettingsBinder.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/ui/UIScreen.h"
 
 namespace game {
+
+class DurationProgressBar;
 
 class DurationIndicatorsScreen : public UIScreen {
     ENGINE_COMPONENT(DurationIndicatorsScreen)
 public:
     enum class BarType { Boost = 0, Mount = 1, Rocket = 2 };
 
-    int clears = 0;
-    void Clear() { ++clears; }
+    engine::Ref<engine::CanvasGroup> globalGroup;
+    // Row heights of the column (world y); the last one's world x is where bars slide in to.
+    std::vector<engine::Ref<engine::Transform>> markers;
+    engine::Ref<engine::Transform> spawnPoint;
+    engine::Ref<engine::Transform> barsDomain;
+    std::map<BarType, engine::Ref<DurationProgressBar>> activeBars;
+    engine::TemplateRef progressBarTemplate;
+    float slideSpeed = 0.f;
+
+    // Renews the bar of `type` with `duration` (its icon stays) or creates one showing `icon`.
+    // Null only when the bar template is missing from the content.
+    DurationProgressBar* AddProgressBar(BarType type, const engine::TemplateRef& icon, float duration);
+    // True from a bar's creation until its fade-out has ended.
+    bool HasIndicator(BarType type) const;
+    // Drops the map entry; the bar destroys its own object.
+    void Remove(BarType type);
+    // Destroys every bar at once, without animation (the player died).
+    void Clear();
+
+    void Bind(engine::SettingsBinder& b) override;
+    void Update() override;
 
 protected:
     void OnStart() override;

@@ -1,0 +1,23 @@
+// What the player has set off on the track in the current level, per kind of track object, for
+// balancing reports. Counted by the objects themselves; the race report resets and reads it.
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace game {
+
+class PickupStats {
+public:
+    enum Kind { RingBoost, PlayerBoost, WindZoneBonus, LocalTouchImpulse, Coin, RocketBonus, SpringJumper, Count };
+
+    // The kind's name as reports spell it (the object's type name).
+    static std::string_view Name(Kind kind);
+    static void Add(Kind kind) { counts_[kind] += 1; }
+    static int Get(Kind kind) { return counts_[kind]; }
+    static void Reset() { counts_.fill(0); }
+
+private:
+    static inline std::array<int, Count> counts_{};
+};
+
+}  // namespace game

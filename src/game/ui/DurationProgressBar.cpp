@@ -1,0 +1,136 @@
+#include "game/ui/DurationProgressBar.h"
+
+#include <algorithm>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Tweens.h"
+#include "game/ui/Utilities.h"
+
+namespace game {
+
+void DurationProgressBar::Bind(engine::SettingsBinder& b) { b("group", group)("icon", icon)("fill", fill); }
+
+float DurationProgressBar::fillAmount() const { return fillValue_; }
+
+void DurationProgressBar::SetFillAmount(float v) {
+    fillValue_ = v;
+    if (engine::UiImage* f = fill.Get()) f->SetFillAmount(v);
+}
+
+namespace {
+// A value tween on the bar's fill amount; it touches the bar only while the bar exists.
+engine::Tween FillTo(DurationProgressBar& bar, float from, float to, float seconds) {
+    engine::Ref<DurationProgressBar> ref(&bar);
+    return engine::Tweens::To([from] { return from; },
+                              [ref](float v) {
+                                  if (ref) ref->SetFillAmount(v);
+                              },
+                              to, seconds);
+}
+}  // namespace
+
+void DurationProgressBar::ConfigureProgressBar(DurationIndicatorsScreen* screen, BarType type,
+                                               const engine::TemplateRef& iconTemplate, float duration) {
+    _spawnX = transform().position().x;
+    _domain = screen;
+    _sourceType = type;
+    if (engine::Transform* slot = icon.Get(); slot && iconTemplate) engine::Instantiate(iconTemplate, slot);
+    _duration = duration;
+    addTime = engine::Time::timeSinceLevelLoad();
+    SetFillAmount(1.f);
+    engine::Ref<DurationProgressBar> self(this);
+    _fillTween = engine::Tweens::NewSequence();
+    _fillTween.Append(FillTo(*this, 1.f, 0.f, _duration))
+        .SetUpdate(engine::UpdateType::Fixed)
+        .SetLink(gameObject())
+        .OnComplete([self] {
+            if (self) self->OnFillComplete();
+        });
+}
+
+void DurationProgressBar::Show() {
+    if (engine::CanvasGroup* g = group.Get()) Utilities::Fade(*g, 1.f, 1.f);
+}
+
+void DurationProgressBar::UpdateDuration(float duration) {
+    _fillTween.Kill(false);
+    _duration = std::max(duration - kRefillSeconds, 0.f);
+    engine::Ref<DurationProgressBar> self(this);
+    _fillTween = engine::Tweens::NewSequence();
+    _fillTween.Append(FillTo(*this, fillValue_, 1.f, kRefillSeconds));
+    // A sequence never plays a tween of no length, so an empty remainder is a callback.
+    if (_duration > 0.f) {
+        _fillTween.Append(FillTo(*this, 1.f, 0.f, _duration));
+    } else {
+        _fillTween.AppendCallback([self] {
+            if (self) self->SetFillAmount(0.f);
+        });
+    }
+    _fillTween.SetUpdate(engine::UpdateType::Fixed)
+        .SetLink(gameObject())
+        .OnComplete([self] {
+            if (self) self->OnFillComplete();
+        });
+}
+
+void DurationProgressBar::OnFillComplete() {
+    if (!_hasHideCondition) Remove();
+}
+
+void DurationProgressBar::SetHideCondition(std::function<bool()> condition) {
+    _hasHideCondition = true;
+    if (gameObject()->activeInHierarchy()) StartRoutine(WaitForHideCondition(std::move(condition)));
+}
+
+engine::Routine DurationProgressBar::WaitForHideCondition(std::function<bool()> condition) {
+    while (!(condition && condition())) co_await engine::NextFrame();
+    Remove();
+}
+
+engine::Tween DurationProgressBar::MoveX(float x, float seconds) {
+    engine::Ref<engine::Transform> t(&transform());
+    return engine::Tweens::To([t] { return t ? t->position().x : 0.f; },
+                              [t](float v) {
+                                  if (!t) return;
+                                  engine::Vec3 p = t->position();
+                                  t->SetPosition({v, p.y, p.z});
+                              },
+                              x, seconds)
+        .SetLink(gameObject());
+}
+
+void DurationProgressBar::SlideIn(float x) { slide_ = MoveX(x, kSlideInSeconds); }
+
+void DurationProgressBar::Remove() {
+    // A second end (a renewal that ran out while the bar was already leaving) changes nothing:
+    // the fade under way destroys the bar.
+    if (discarded_ || fade_.IsActive()) return;
+    slide_.Kill(false);
+    slide_ = MoveX(_spawnX, kRemoveSeconds);
+    engine::Ref<DurationProgressBar> self(this);
+    auto finish = [self] {
+        if (!self || self->discarded_) return;
+        self->discarded_ = true;
+        engine::Destroy(self->gameObject());
+        if (DurationIndicatorsScreen* screen = self->_domain.Get()) screen->Remove(self->_sourceType);
+    };
+    if (engine::CanvasGroup* g = group.Get()) {
+        fade_ = Utilities::Fade(*g, 0.f, kRemoveSeconds).OnComplete(finish);
+    } else {
+        fade_ = engine::Tweens::DelayedCall(kRemoveSeconds, finish).SetLink(gameObject());
+    }
+}
+
+void DurationProgressBar::Discard() {
+    discarded_ = true;
+    _fillTween.Kill(false);
+    slide_.Kill(false);
+    fade_.Kill(false);
+    StopAllRoutines();
+    gameObject()->SetActive(false);
+    engine::Destroy(gameObject());
+}
+
+}  // namespace game

@@ -1,0 +1,67 @@
+// One timed-effect bar of the indicator column: an icon and a fill that empties as the effect
+// runs out. The bar times itself and removes itself from its screen when it is done.
+#pragma once
+#include <functional>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Component.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiImage.h"
+#include "game/ui/DurationIndicatorsScreen.h"
+
+namespace game {
+
+class DurationProgressBar : public engine::Component {
+    ENGINE_COMPONENT(DurationProgressBar)
+public:
+    using BarType = DurationIndicatorsScreen::BarType;
+
+    engine::Ref<engine::CanvasGroup> group;
+    // Where the effect's icon (a small UI template) is built.
+    engine::Ref<engine::Transform> icon;
+    engine::Ref<engine::UiImage> fill;
+    engine::Ref<DurationIndicatorsScreen> _domain;
+    float _duration = 0.f;
+    float _spawnX = 0.f;
+    engine::Sequence _fillTween;
+    BarType _sourceType = BarType::Boost;
+    float addTime = 0.f;
+    bool _hasHideCondition = false;
+
+    // Seconds a renewal takes to refill the bar; the rest of the renewed duration empties it.
+    static constexpr float kRefillSeconds = 0.25f;
+    static constexpr float kSlideInSeconds = 0.25f;
+    static constexpr float kRemoveSeconds = 0.5f;
+
+    void ConfigureProgressBar(DurationIndicatorsScreen* screen, BarType type, const engine::TemplateRef& iconTemplate,
+                              float duration);
+    void Show();
+    // Slides the bar to world x over 0.25 s.
+    void SlideIn(float x);
+    void UpdateDuration(float duration);
+    // From now on the bar leaves only once `condition` holds (checked now and then every frame),
+    // not when its fill runs out.
+    void SetHideCondition(std::function<bool()> condition);
+    // Slides out and fades, then destroys itself and leaves the screen's map.
+    void Remove();
+
+    // The screen's Clear: gone at once, and nothing of it runs later.
+    void Discard();
+
+    float fillAmount() const;
+    void SetFillAmount(float v);
+
+    void Bind(engine::SettingsBinder& b) override;
+
+private:
+    void OnFillComplete();
+    engine::Routine WaitForHideCondition(std::function<bool()> condition);
+    engine::Tween MoveX(float x, float seconds);
+    engine::Tween slide_;
+    engine::Tween fade_;
+    float fillValue_ = 1.f;
+    bool discarded_ = false;
+};
+
+}  // namespace game

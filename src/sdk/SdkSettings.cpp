@@ -101,6 +101,21 @@ std::optional<std::string> SdkSettings::Parse(const std::string& text, SdkSettin
         return all;
     }
     if (next.requestTimeoutMs <= 0) return name + ": $.requestTimeoutMs: must be positive";
+    // Identity strings go into every request, event and log line: a runaway value would be
+    // copied everywhere. The lengths leave room for any real id (store tokens are the longest).
+    const std::pair<const char*, const std::string*> identities[] = {
+        {"gameId", &next.gameId},           {"bundleId", &next.bundleId},
+        {"appVersion", &next.appVersion},   {"deviceModel", &next.deviceModel},
+        {"deviceOs", &next.deviceOs},       {"deviceUniqueIdentifier", &next.deviceUniqueIdentifier},
+        {"installStore", &next.installStore}, {"advertisingId", &next.advertisingId},
+        {"appToken", &next.appToken},       {"adSdkKey", &next.adSdkKey}};
+    for (const auto& [key, value] : identities)
+        if (value->size() > kMaxIdentityLength)
+            return name + ": $." + key + ": is " + std::to_string(value->size()) + " characters, more than the " +
+                   std::to_string(kMaxIdentityLength) + " allowed";
+    if (next.fcmToken.size() > kMaxTokenLength)
+        return name + ": $.fcmToken: is " + std::to_string(next.fcmToken.size()) + " characters, more than the " +
+               std::to_string(kMaxTokenLength) + " allowed";
     base = std::move(next);
     return std::nullopt;
 }

@@ -27,6 +27,10 @@ struct AdStandInSettings {
 };
 
 struct SdkSettings {
+    // Longest accepted identity string (ids, versions, keys) and push token.
+    static constexpr size_t kMaxIdentityLength = 256;
+    static constexpr size_t kMaxTokenLength = 4096;
+
     // Publisher identity and secrets.
     std::string gameId;
     std::string appToken;

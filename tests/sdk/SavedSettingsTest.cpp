@@ -153,3 +153,33 @@ TEST_F(SdkTest, AttributionWithANewNetworkBecomesTheIdentity) {
     eng.RunFrames(1);
     EXPECT_EQ(Events("conversion_data").size(), 1u);
 }
+
+// Identity strings are copied into every request, event and log line: a runaway one is refused
+// with its name and length, never echoed, and the settings in force stay as they were.
+TEST(SdkSettingsFile, OverlongIdentityIsRefusedWithoutEchoingIt) {
+    struct Case {
+        const char* key;
+        size_t length;
+        bool accepted;
+    } cases[] = {
+        {"bundleId", sdk::SdkSettings::kMaxIdentityLength, true},
+        {"bundleId", sdk::SdkSettings::kMaxIdentityLength + 1, false},
+        {"advertisingId", 1u << 20, false},
+        {"fcmToken", 1000, true},
+        {"fcmToken", sdk::SdkSettings::kMaxTokenLength + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.length));
+        sdk::SdkSettings base;
+        base.bundleId = "com.example.kept";
+        const std::string value(c.length, 'x');
+        auto error = sdk::SdkSettings::Parse(sdk::Json{{c.key, value}}.dump(), base, "override.json");
+        EXPECT_EQ(!error, c.accepted);
+        if (error) {
+            EXPECT_NE(error->find(std::string("override.json: $.") + c.key), std::string::npos) << *error;
+            EXPECT_NE(error->find(std::to_string(c.length)), std::string::npos) << *error;
+            EXPECT_EQ(error->find("xxxxxxxx"), std::string::npos) << "the value is not echoed";
+            EXPECT_EQ(base.bundleId, "com.example.kept");
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "engine/prefs/Prefs.h"
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
@@ -30,6 +32,7 @@ struct Store {
     std::string path;
     bool dirty = false;
     bool warnedNoPath = false;
+    std::optional<std::chrono::steady_clock::time_point> lastSaveError;  // when the last failure was logged
 
     ~Store() {
         // Last chance at exit: what was set is not lost because nobody called Save. The log
@@ -134,9 +137,15 @@ bool Store::SaveLocked() {
     }
     std::string error;
     if (!WriteFileAtomically(path, Serialize(values), &error)) {
-        Log::Error("preferences not saved: {}", error);
+        // A read-only or full folder fails every save: say so once, then at most once a minute.
+        auto now = std::chrono::steady_clock::now();
+        if (!lastSaveError || now - *lastSaveError >= std::chrono::minutes(1)) {
+            Log::Error("preferences not saved: {}", error);
+            lastSaveError = now;
+        }
         return false;
     }
+    lastSaveError.reset();
     dirty = false;
     return true;
 }

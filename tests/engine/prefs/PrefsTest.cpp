@@ -180,6 +180,11 @@ TEST_F(PrefsTest, SaveFailureKeepsTheOldFileAndTheValues) {
     fs::create_directory(blocker);
     EXPECT_FALSE(Prefs::Save());
     EXPECT_EQ(errors_, 1);
+    Prefs::SetInt("a", 3);
+    Prefs::SetInt("a", 2);
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(errors_, 1) << "a folder that keeps failing is reported once, not at every save";
     EXPECT_TRUE(Prefs::HasUnsavedChanges());
     EXPECT_EQ(Prefs::GetInt("a"), 2);
     auto onDisk = nlohmann::json::parse(std::ifstream(path_));

@@ -14,6 +14,7 @@
 #include "sdk/PelloraAdjust.h"
 #include "sdk/PelloraConfig.h"
 #include "sdk/PelloraDebug.h"
+#include "sdk/PelloraOfflineManager.h"
 #include "sdk/PelloraRemoteConfig.h"
 #include "sdk/SdkFiles.h"
 #include "sdk/SdkSettings.h"
@@ -105,6 +106,8 @@ void PelloraManager::ResetForTests() {
     PelloraDebug::_exceptionList.clear();
     PelloraAdjust::adjustInstance.Reset();
     PelloraRemoteConfig::ResetForTests();
+    PelloraOfflineManager::ResetForTests();
+    ResetPingForTests();
 }
 
 // ---- start-up ----
@@ -268,10 +271,6 @@ engine::Routine PelloraManager::StartupRoutine() {
     SendEventAfterInit("ads_timing_config", PelloraRemoteConfig::statusOfAdsTimeConfig);
 }
 
-engine::Routine PelloraManager::PingRoutine() { co_return; }
-
-void PelloraManager::OfflineTimePingRoutine() {}
-
 // ---- operations ----
 
 void PelloraManager::NoAds() {
@@ -325,8 +324,6 @@ void PelloraManager::RewardedButtonActive(const std::string& placement) {
 void PelloraManager::ShowRewarded(const std::string& placement, std::function<void(bool)> cb) {
     PelloraAds::ShowRewarded(placement, std::move(cb));
 }
-
-int PelloraManager::GetServerTime() { return -1; }
 
 void PelloraManager::ShowRatePopup() {
     if (auto r = pelloraJava.CallStatic("showRatePopup"); !r.ok) Log::Error("[Pellora] {}", r.error);
@@ -513,14 +510,7 @@ void PelloraManager::OnEnable() { logHook_ = Log::AddHook(&PelloraDebug::OnEngin
 void PelloraManager::OnDisable() {
     if (logHook_) Log::RemoveHook(logHook_);
     logHook_ = 0;
+    PelloraOfflineManager::CancelOfflineTask();
 }
 
 void PelloraManager::Update() { ++framesCountFPS; }
-
-void PelloraManager::OnApplicationFocus(bool focused) {
-    if (!focused) timePause = CurrentTimestampInSeconds();
-}
-
-void PelloraManager::OnApplicationPause(bool paused) {
-    if (paused) timePause = CurrentTimestampInSeconds();
-}

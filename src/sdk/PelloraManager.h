@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -116,9 +117,18 @@ public:
     void GooleCMPCallback(const std::string& status);
     void GetFcmTokenFromIos(const std::string& fcm_token);
 
-    // Timers of the initialised SDK (the ping and offline tracking complete them).
+    // Timers of the initialised SDK: the play-time ping (one tick a second) and offline tracking.
     static engine::Routine PingRoutine();
+    // One second of the ping: play time, a frame-rate sample, and the "ping" when one is due.
+    static void PingTick(float now);
     static void OfflineTimePingRoutine();
+    // Ping state: unscaled time of the last sample, seconds since the last ping, play seconds,
+    // the level-started flag at the last sample, and the samples since the last ping.
+    static float timeFPS;
+    static float timeSendFPS;
+    static int sessionPlayTime;
+    static bool prevLevelState;
+    static std::vector<int> fpsList;
 
     // Back to the state of a fresh process (tests; the game never calls it).
     static void ResetForTests();
@@ -135,5 +145,6 @@ private:
     static engine::Routine StartupRoutine();
     static engine::Routine AdvertisingIdRoutine();
     static void StartupIdentity();
+    static void ResetPingForTests();
     int logHook_ = 0;
 };

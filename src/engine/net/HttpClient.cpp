@@ -59,7 +59,10 @@ struct HttpClient::Worker {
     Finished Complete(std::unique_ptr<Transfer> t, CURLcode code);
 };
 
-void HttpClient::Worker::Start(Transfer& t) {
+namespace {
+
+// Options shared by the worker's transfers and the blocking form.
+void Configure(Transfer& t) {
     t.easy = curl_easy_init();
     CURL* e = t.easy;
     curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
@@ -83,25 +86,36 @@ void HttpClient::Worker::Start(Transfer& t) {
     for (auto& [name, value] : t.request.headers)
         t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
     if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
-    curl_multi_add_handle(multi, e);
 }
 
-Finished HttpClient::Worker::Complete(std::unique_ptr<Transfer> t, CURLcode code) {
-    Finished f;
-    f.op = t->op;
-    HttpResponse& r = f.response;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &r.status);
-    if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        r.error = "response larger than " + std::to_string(t->request.maxResponseBytes) + " bytes";
+HttpResponse ResponseOf(Transfer& t, CURLcode code) {
+    HttpResponse r;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+    if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        r.error = "response larger than " + std::to_string(t.request.maxResponseBytes) + " bytes";
     } else if (code != CURLE_OK) {
-        r.error = t->errorBuffer[0] ? std::string(t->errorBuffer) : std::string(curl_easy_strerror(code));
+        r.error = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
     } else if (r.status >= 400) {
         r.error = "HTTP " + std::to_string(r.status);
     } else {
         r.ok = true;
     }
-    r.body = std::move(t->body);
-    if (!r.ok && t->tooLarge) r.body.clear();
+    r.body = std::move(t.body);
+    if (!r.ok && t.tooLarge) r.body.clear();
+    return r;
+}
+
+}  // namespace
+
+void HttpClient::Worker::Start(Transfer& t) {
+    Configure(t);
+    curl_multi_add_handle(multi, t.easy);
+}
+
+Finished HttpClient::Worker::Complete(std::unique_ptr<Transfer> t, CURLcode code) {
+    Finished f;
+    f.op = t->op;
+    f.response = ResponseOf(*t, code);
     curl_multi_remove_handle(multi, t->easy);
     curl_easy_cleanup(t->easy);
     curl_slist_free_all(t->headers);
@@ -203,6 +217,18 @@ void HttpClient::DeliverCompleted() {
             Log::Exception(std::string("std::exception: ") + e.what(), "HttpClient completion");
         }
     }
+}
+
+HttpResponse HttpGetBlocking(HttpRequest request) {
+    GlobalInit();
+    Transfer t;
+    t.request = std::move(request);
+    Configure(t);
+    CURLcode code = curl_easy_perform(t.easy);
+    HttpResponse r = ResponseOf(t, code);
+    curl_easy_cleanup(t.easy);
+    curl_slist_free_all(t.headers);
+    return r;
 }
 
 }  // namespace engine

@@ -83,4 +83,9 @@ struct HttpAwaiter : WaitUntil {
 };
 inline HttpAwaiter HttpGet(HttpRequest request) { return HttpAwaiter(HttpClient::Get().Send(std::move(request))); }
 
+// The same request performed on the calling thread, which waits for it (up to the request's
+// timeouts). Only for callers whose contract is a synchronous answer; a frame that calls it
+// stalls for as long as the transfer takes. Needs no Engine.
+HttpResponse HttpGetBlocking(HttpRequest request);
+
 }  // namespace engine

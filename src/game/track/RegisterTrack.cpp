@@ -1,8 +1,13 @@
 #include "game/track/RegisterTrack.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "game/track/Coin.h"
+#include "game/track/LocalTouchImpulse.h"
+#include "game/track/LongJumps.h"
 #include "game/track/PlayerBoost.h"
 #include "game/track/RingBoost.h"
+#include "game/track/TrackSpinner.h"
+#include "game/track/WindZoneBonus.h"
 
 namespace game {
 
@@ -10,6 +15,11 @@ void RegisterTrackComponents() {
     auto& r = engine::ComponentRegistry::Get();
     r.Add<RingBoost>();
     r.Add<PlayerBoost>();
+    r.Add<WindZoneBonus>();
+    r.Add<LocalTouchImpulse>();
+    r.Add<Coin>();
+    r.Add<LongJumps>();
+    r.Add<TrackSpinner>();
 }
 
 }  // namespace game

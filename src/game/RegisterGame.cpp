@@ -24,6 +24,7 @@
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
 #include "game/terrain/RegisterTerrain.h"
+#include "game/visual/RegisterVisual.h"
 // The presentation and the bots register their own types; they join here as they land.
 #if __has_include("game/ui/RegisterGameUi.h")
 #include "game/ui/RegisterGameUi.h"
@@ -63,6 +64,7 @@ void RegisterGameComponents() {
     r.Add<game::VcamLockedRotation>();
     // World around the track
     game::RegisterTerrainComponents();
+    game::RegisterVisualComponents();
 #if GAME_HAS_UI_REGISTRATION
     RegisterGameUiComponents();
 #endif

@@ -7,6 +7,9 @@
 #include "engine/anim/ProceduralClip.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#if RUNNER_ANIM_HAS_RENDER
+#include "engine/render/MeshRenderer.h"
+#endif
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -316,6 +319,8 @@ void Animator::SamplePose() {
     pose_.Reset();
     auto sample = [&](const AnimatorState& s, float t, Pose& out) {
         const ProceduralClip* clip = ClipLibrary::Get().Find(s.clip);
+        // A cycle offset shifts where in its loop the state plays (props that should not move in step).
+        if (s.cycleOffsetParameter >= 0) t += params_[s.cycleOffsetParameter].f;
         float nt = s.loop ? t - std::floor(t) : math::Clamp01(t);
         if (clip) clip->Sample(nt, params, out);
     };
@@ -338,7 +343,7 @@ void Animator::SamplePose() {
 }
 
 void Animator::Bind(SettingsBinder& b) {
-    b("controller", asset_)("speed", speed)("rig", rig);
+    b("controller", asset_)("speed", speed)("rig", rig)("cullingMode", cullingMode);
     if (asset_.controller && asset_.controller != controller_) SetController(asset_.controller);
 }
 
@@ -346,6 +351,19 @@ void Animator::Start() {
     if (!rig) rig = GetComponentInChildren<CharacterRig>(true);
 }
 
-void Animator::Update() { Step(Time::deltaTime()); }
+bool Animator::IsSeen() const {
+#if RUNNER_ANIM_HAS_RENDER
+    std::vector<MeshRenderer*> renderers;
+    GetComponentsInChildren<MeshRenderer>(renderers);
+    for (MeshRenderer* r : renderers)
+        if (r->isVisible()) return true;
+#endif
+    return false;
+}
+
+void Animator::Update() {
+    if (cullingMode == AnimatorCullingMode::CullCompletely && !IsSeen()) return;
+    Step(Time::deltaTime());
+}
 
 }  // namespace engine

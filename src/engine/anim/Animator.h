@@ -28,6 +28,11 @@ struct BindTraits<AnimatorControllerAsset> {
     static bool Read(const Json& j, AnimatorControllerAsset& out, BindContext& c);
 };
 
+// CullCompletely stops the state machine while none of the object's renderers (its own and its
+// children's) was drawn in the last rendered frame; a headless run draws nothing, so such props
+// stand still there.
+enum class AnimatorCullingMode : uint8_t { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+
 class Animator : public Component {
     ENGINE_COMPONENT(Animator)
 public:
@@ -39,6 +44,9 @@ public:
 
     // Playback speed multiplier of every layer.
     float speed = 1.f;
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
+    // Whether a renderer of this object or its children was drawn in the last rendered frame.
+    bool IsSeen() const;
     // Rig driven by the pose; found on this object or below at Start when not set.
     Ref<CharacterRig> rig;
 

@@ -183,12 +183,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
         for (size_t si = 0; si < ss.size(); ++si) {
             std::string sp = lp + "/states/" + std::to_string(si);
             const Json& sj = ss[si];
-            if (!r.Keys(sj, sp, {"name", "clip", "speed", "speedParameter", "loop", "tag", "events", "transitions"}))
+            if (!r.Keys(sj, sp, {"name", "clip", "speed", "speedParameter", "cycleOffsetParameter", "loop", "tag", "events",
+                                    "transitions"}))
                 return nullptr;
             AnimatorState st;
-            std::string speedParam;
+            std::string speedParam, offsetParam;
             if (!r.Get(sj, "name", st.name, sp) || !r.Get(sj, "clip", st.clip, sp) || !r.Get(sj, "speed", st.speed, sp) ||
-                !r.Get(sj, "speedParameter", speedParam, sp) || !r.Get(sj, "loop", st.loop, sp) ||
+                !r.Get(sj, "speedParameter", speedParam, sp) || !r.Get(sj, "cycleOffsetParameter", offsetParam, sp) ||
+                !r.Get(sj, "loop", st.loop, sp) ||
                 !r.Get(sj, "tag", st.tag, sp))
                 return nullptr;
             if (st.name.empty()) return r.Fail(sp + "/name", "a state needs a name"), nullptr;
@@ -203,6 +205,13 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
                 st.speedParameter = c->FindParameter(AnimatorHash(speedParam));
                 if (st.speedParameter < 0 || c->parameters[st.speedParameter].type != AnimatorParameterType::Float)
                     return r.Fail(sp + "/speedParameter", "no float parameter named '" + speedParam + "'"), nullptr;
+            }
+            if (!offsetParam.empty()) {
+                st.cycleOffsetParameter = c->FindParameter(AnimatorHash(offsetParam));
+                if (st.cycleOffsetParameter < 0 ||
+                    c->parameters[st.cycleOffsetParameter].type != AnimatorParameterType::Float)
+                    return r.Fail(sp + "/cycleOffsetParameter", "no float parameter named '" + offsetParam + "'"),
+                           nullptr;
             }
             if (sj.contains("events")) {
                 const Json& es = sj["events"];

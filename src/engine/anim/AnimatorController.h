@@ -4,7 +4,8 @@
 //
 // { "parameters": [ {"name": "speedRun", "type": "float", "default": 1}, {"name": "startRun", "type": "trigger"} ],
 //   "layers": [ { "name": "Base", "default": "idle",
-//     "states": [ { "name": "idle", "clip": "Idle", "speed": 1, "speedParameter": "", "loop": true, "tag": "Reset",
+//     "states": [ { "name": "idle", "clip": "Idle", "speed": 1, "speedParameter": "", "cycleOffsetParameter": "",
+//                   "loop": true, "tag": "Reset",
 //                   "events": [ {"time": 0.9, "function": "OnFinish", "argument": ""} ],
 //                   "transitions": [ { "to": "run", "conditions": [ {"parameter": "startRun", "mode": "if"} ],
 //                                      "hasExitTime": false, "exitTime": 0.75, "duration": 0.15, "offset": 0 } ] } ],
@@ -65,6 +66,7 @@ struct AnimatorState {
     float length = 1.f;    // seconds of one loop, from the clip
     float speed = 1.f;
     int speedParameter = -1;  // float parameter multiplying the speed, -1 none
+    int cycleOffsetParameter = -1;  // float parameter added to the normalized time, -1 none
     bool loop = true;
     std::string tag;
     int tagHash = 0;

@@ -1,6 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/time/Time.h"
 #include "engine/render/RenderBind.h"
 #include "engine/render/RenderRegistry.h"
 
@@ -12,6 +13,11 @@ void MeshRenderer::Bind(SettingsBinder& b) {
         b("color", bindColor_);
         hasBindColor_ = true;
     }
+}
+
+bool MeshRenderer::isVisible() const {
+    uint64_t now = Time::frameCount() + 1;
+    return lastVisibleFrame != 0 && lastVisibleFrame + 1 >= now;
 }
 
 void MeshRenderer::Awake() {

@@ -29,6 +29,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    // True when a camera drew this renderer in the last rendered frame (or the one before, so a
+    // reader in the frame's updates sees the picture just shown).
+    bool isVisible() const;
+    uint64_t lastVisibleFrame = 0;  // Time::frameCount() + 1 of the last frame a camera drew it
+
     // Renderer-side cache.
     Mat4 cachedWorld{1.f};
     uint64_t cachedStamp = ~0ull;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/time/Time.h"
 #include "engine/render/RenderSystemImpl.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/FrameQueue.h"
@@ -337,6 +338,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
             stats.culled++;
             continue;
         }
+        mr->lastVisibleFrame = Time::frameCount() + 1;
         Material* mat = mr->sharedMaterial ? mr->sharedMaterial.get() : Material::Default().get();
         DrawItem item{mr, mr->mesh.get(), mat, glm::dot(mr->cachedBounds.center - camPos, fwd)};
         (mat->IsBlended() ? blended : opaque).push_back(item);

@@ -1,4 +1,5 @@
 #include "game/runner/PlayerRunner.h"
+#include "game/visual/ToonMaterial.h"
 
 #include <cmath>
 #include <random>
@@ -365,7 +366,15 @@ void PlayerRunner::SetTemporaryInvincible(float d) {
     engine::Ref<PlayerRunner> self(this);
     engine::Color c{1.f, 1.f, 1.f, 1.f};
 #if RUNNER_HAS_ENGINE_RENDER
-    if (playerMaterial) c = playerMaterial->color();
+    if (!playerMaterial) {
+        engine::Transform* model = _model.Get();
+        engine::GameObject* owner = model ? model->gameObject() : nullptr;
+        if (owner) {
+            ToonMaterial* tm = owner->GetComponent<ToonMaterial>();
+            playerMaterial = engine::Ref<ToonMaterial>(tm ? tm : owner->AddComponent<ToonMaterial>());
+        }
+    }
+    if (ToonMaterial* tm = playerMaterial.Get()) c = tm->Color();
 #endif
     blink_ = Utilities::DOColorBlink(c, d / 6.f, 3, [self](engine::Color col) {
         if (self) self->SetBlinkAlpha(col.a);
@@ -377,22 +386,10 @@ void PlayerRunner::SetTemporaryInvincible(float d) {
 
 void PlayerRunner::SetBlinkAlpha(float alpha) {
 #if RUNNER_HAS_ENGINE_RENDER
-    if (playerMaterial) {
-        engine::Color c = playerMaterial->color();
+    if (ToonMaterial* tm = playerMaterial.Get()) {
+        engine::Color c = tm->Color();
         c.a = alpha;
-        playerMaterial->SetColor(c);
-        return;
-    }
-    engine::Transform* model = _model.Get();
-    if (!model) return;
-    std::vector<engine::MeshRenderer*> renderers;
-    model->gameObject()->GetComponentsInChildren<engine::MeshRenderer>(renderers, true);
-    for (engine::MeshRenderer* r : renderers) {
-        engine::Material* m = r->material();
-        if (!m) continue;
-        engine::Color c = m->color();
-        c.a = alpha;
-        m->SetColor(c);
+        tm->SetColor(c);
     }
 #else
     (void)alpha;

@@ -15,6 +15,7 @@
 #include "game/runner/StopParticlesRoll.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
+#include "game/visual/ToonMaterial.h"
 
 #if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Material.h"
@@ -22,6 +23,7 @@
 #endif
 
 namespace game {
+
 
 class PlayerRunner : public BaseRunner {
     ENGINE_COMPONENT(PlayerRunner)
@@ -46,9 +48,10 @@ public:
 #if RUNNER_HAS_ENGINE_RENDER
     // The screen's motion blur (the one on the main camera when content names none).
     engine::Ref<engine::MotionBlur> mobileMotionBlur;
-    // The character's material, whose alpha blinks while invincible. Content may name one; without
-    // it every renderer of the model blinks on its own copy (parts share materials with the bots).
-    std::shared_ptr<engine::Material> playerMaterial;
+    // The character's toon colour, whose alpha blinks while invincible. Content may name one; without
+    // it the model gets one over its own renderers, each blinking on its own copy (parts share
+    // materials with the bots).
+    engine::Ref<ToonMaterial> playerMaterial;
 #endif
     engine::Ref<StopParticlesRoll> _stopParticlesRoll;
     engine::Ref<engine::Transform> speedBarPoint;

@@ -17,6 +17,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Paths.h"
 #include "engine/ui/RegisterUi.h"
+#include "game/visual/InvertedDistanceScaler.h"
 #include "game/bots/BotMagnetizer.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/BotZoneModifier.h"
@@ -62,6 +63,7 @@ protected:
         r.Add<game::PlayerAnimator>();
         r.Add<game::PlayerParticlesController>();
         r.Add<game::SkinSelector>();
+        r.Add<game::InvertedDistanceScaler>();
         engine::Paths::SetContentDir(RUNNER_CONTENT_DIR);  // the model's animator controller
         engine::Content::Get().Clear();
         auto errors = engine::Content::Get().AddTemplate(

@@ -1,0 +1,6 @@
+// Registers the visual helpers with the content registry.
+#pragma once
+
+namespace game {
+void RegisterVisualComponents();
+}

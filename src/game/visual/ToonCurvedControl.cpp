@@ -1,0 +1,49 @@
+#include "game/visual/ToonCurvedControl.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Shader.h"
+
+namespace game {
+
+int ToonCurvedControl::BendId() {
+    static const int id = engine::Shader::PropertyToID("_V_CW_Bend");
+    return id;
+}
+int ToonCurvedControl::BiasId() {
+    static const int id = engine::Shader::PropertyToID("_V_CW_Bias");
+    return id;
+}
+int ToonCurvedControl::OffsetId() {
+    static const int id = engine::Shader::PropertyToID("_V_CW_Offset");
+    return id;
+}
+
+void ToonCurvedControl::Bind(engine::SettingsBinder& b) { b("Blend", Blend)("Bias", Bias)("Offset", Offset); }
+
+void ToonCurvedControl::UpdateNow() {
+    engine::Shader::SetGlobalVector(BendId(), engine::Vec4(Blend, 0.f));
+    engine::Shader::SetGlobalVector(BiasId(), engine::Vec4(Bias, 0.f));
+}
+
+void ToonCurvedControl::WriteAll() {
+    UpdateNow();
+    engine::Shader::SetGlobalVector(OffsetId(), engine::Vec4(Offset, 0.f));
+}
+
+// The level's content is its authoring: the values it was made with are on screen from the
+// first frame, as the authoring tool had written them.
+void ToonCurvedControl::Awake() { WriteAll(); }
+
+void ToonCurvedControl::Start() {
+    if (engine::Camera* cam = engine::Camera::main()) mainCamera = engine::Ref<engine::Transform>(&cam->transform());
+}
+
+// The bend belongs to the level: the next level (or a menu) starts straight.
+void ToonCurvedControl::OnDestroy() {
+    engine::Shader::SetGlobalVector(BendId(), engine::Vec4(0.f));
+    engine::Shader::SetGlobalVector(BiasId(), engine::Vec4(0.f));
+    engine::Shader::SetGlobalVector(OffsetId(), engine::Vec4(0.f));
+}
+
+}  // namespace game

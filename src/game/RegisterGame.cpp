@@ -23,6 +23,7 @@
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
+#include "game/bots/RegisterAwareness.h"
 #include "game/terrain/RegisterTerrain.h"
 #include "game/visual/RegisterVisual.h"
 // The presentation and the bots register their own types; they join here as they land.
@@ -65,6 +66,7 @@ void RegisterGameComponents() {
     // World around the track
     game::RegisterTerrainComponents();
     game::RegisterVisualComponents();
+    game::RegisterAwarenessComponents();
 #if GAME_HAS_UI_REGISTRATION
     RegisterGameUiComponents();
 #endif

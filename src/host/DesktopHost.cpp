@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include "engine/time/Time.h"
+#include "host/DesktopAdMediation.h"
 #include "host/DesktopAttribution.h"
 #include "host/NativeCallLog.h"
 #include "sdk/SdkFiles.h"
@@ -203,12 +204,16 @@ void InstallDesktopHost(const std::string& nativeLogPath) {
     if (!nativeLogPath.empty() && CallLog().Open(nativeLogPath))
         r.SetObserver([](const sdk::native::CallRecord& c) { CallLog().Append(c); });
     sdk::AttributionSdk::Install(std::make_unique<DesktopAttribution>());
+    sdk::AdMediationSdk::Install(std::make_unique<DesktopAdMediation>());
+    sdk::PreBiddingSdk::Install(std::make_unique<DesktopPreBidding>());
     ProcessStartTimestamp();
 }
 
 void UninstallDesktopHost() {
     sdk::native::NativeRegistry::Get().Clear();
     sdk::AttributionSdk::Install(nullptr);
+    sdk::AdMediationSdk::Install(nullptr);
+    sdk::PreBiddingSdk::Install(nullptr);
     CallLog().Close();
 }
 

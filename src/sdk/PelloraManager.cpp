@@ -108,6 +108,7 @@ void PelloraManager::ResetForTests() {
     PelloraRemoteConfig::ResetForTests();
     PelloraOfflineManager::ResetForTests();
     ResetPingForTests();
+    PelloraAds::ResetForTests();
 }
 
 // ---- start-up ----
@@ -286,7 +287,7 @@ void PelloraManager::DisableNoAds() {
     Prefs::SetInt("pellora_noads", 0);
     SaveSettings();
     PelloraAds::InitInterstitial();
-    PelloraAds::InitBanner();
+    PelloraAds::InitializeBanner();
     SendEventAfterInit("disable_noads", "");
 }
 

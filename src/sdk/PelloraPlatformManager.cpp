@@ -237,3 +237,23 @@ void PelloraPlatformManager::CrashlyticsCustomKey(const std::string& key, const 
     auto r = firebaseWrapper.CallStatic("crashlyticsCustomKey", key, value);
     if (!r.ok) engine::Log::Error("[Pellora] {}", r.error);
 }
+
+void PelloraPlatformManager::FirebaseCustomLogEvent(
+    const std::string& eventName, const std::vector<std::pair<std::string, CustomEventValue>>& parameters) {
+    sdk::native::Bundle bundle;
+    for (const auto& [key, value] : parameters) {
+        std::visit(
+            [&, &k = key](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, int32_t>) bundle.putInt(k, v);
+                else if constexpr (std::is_same_v<T, float>) bundle.putFloat(k, v);
+                else if constexpr (std::is_same_v<T, double>) bundle.putDouble(k, v);
+                else if constexpr (std::is_same_v<T, std::string>) bundle.putString(k, v);
+                else if constexpr (std::is_same_v<T, int64_t>) bundle.putLong(k, v);
+                else if constexpr (std::is_same_v<T, bool>) bundle.putBoolean(k, v);
+            },
+            value);
+    }
+    auto r = firebaseWrapper.CallStatic("firebaseCustomLogEvent", eventName, std::move(bundle));
+    if (!r.ok) engine::Log::Error("[Pellora] {}", r.error);
+}

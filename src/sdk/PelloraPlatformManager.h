@@ -1,8 +1,12 @@
 // The SDK's single event send path and the event operations built on it: every analytics event
 // becomes one record handed to the platform side. Also the three platform-class handles.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "sdk/native/NativeBridge.h"
 
@@ -55,6 +59,10 @@ public:
 
     // Platform-side helpers.
     static void CrashlyticsCustomKey(const std::string& key, const std::string& value);
+    // A native analytics event with typed parameters; null values are skipped.
+    using CustomEventValue = std::variant<std::monostate, int32_t, float, double, std::string, int64_t, bool>;
+    static void FirebaseCustomLogEvent(const std::string& eventName,
+                                       const std::vector<std::pair<std::string, CustomEventValue>>& parameters);
 
 private:
     static void LevelEndReports(int level);

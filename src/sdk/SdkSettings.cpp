@@ -34,10 +34,39 @@ void AttributionSettings::Read(JsonMembers& m, const Json& j, const std::string&
 }
 
 void AdStandInSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
+    static const char* const known[] = {"fillRate", "loadLatencyMs", "revenue", "networkName", "failure",
+                                        "interstitialSeconds", "rewardedSeconds", "bannerRefreshSeconds",
+                                        "tablet", "prebidFails", "seed"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool found = false;
+        for (const char* k : known) found |= it.key() == k;
+        if (!found) m.Error(p + "." + it.key(), "unknown setting");
+    }
     m(j, "fillRate", fillRate, p);
     m(j, "loadLatencyMs", loadLatencyMs, p);
     m(j, "revenue", revenue, p);
     m(j, "networkName", networkName, p);
+    m(j, "failure", failure, p);
+    m(j, "interstitialSeconds", interstitialSeconds, p);
+    m(j, "rewardedSeconds", rewardedSeconds, p);
+    m(j, "bannerRefreshSeconds", bannerRefreshSeconds, p);
+    m(j, "tablet", tablet, p);
+    m(j, "prebidFails", prebidFails, p);
+    int s = static_cast<int>(seed);
+    m(j, "seed", s, p);
+    seed = static_cast<uint32_t>(s);
+    if (std::string e = Check(); !e.empty()) m.Error(p, e);
+}
+
+std::string AdStandInSettings::Check() const {
+    if (!(fillRate >= 0.0 && fillRate <= 1.0)) return "fillRate must be within 0 and 1";
+    if (loadLatencyMs < 0) return "loadLatencyMs must not be negative";
+    if (!(revenue >= 0.0)) return "revenue must not be negative";
+    if (failure != "none" && failure != "load" && failure != "display")
+        return "failure must be \"none\", \"load\" or \"display\"";
+    if (!(interstitialSeconds >= 0.f) || !(rewardedSeconds >= 0.f) || !(bannerRefreshSeconds > 0.f))
+        return "ad durations must not be negative";
+    return "";
 }
 
 void SdkSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {

@@ -2,6 +2,7 @@
 // content/sdk/PelloraSdkSettings.json and optionally overridden member by member by another file
 // (--sdk-config). Secrets (app token, ad SDK key) live here and are never written to the log.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,17 @@ struct AdStandInSettings {
     int loadLatencyMs = 200;
     double revenue = 0.0125;     // USD per impression
     std::string networkName = "DesktopTestNetwork";
+    // "none"; "load": every load fails; "display": every show fails after it was started.
+    std::string failure = "none";
+    float interstitialSeconds = 5.f;   // countdown before an interstitial can be closed
+    float rewardedSeconds = 15.f;      // watch time that earns the reward
+    float bannerRefreshSeconds = 30.f; // banner reload while auto-refresh is on
+    bool tablet = false;
+    bool prebidFails = false;          // pre-bid requests answer with an error
+    uint32_t seed = 1;                 // of the fill draws, so a run repeats
     void Read(JsonMembers& m, const Json& j, const std::string& p);
+    // An error message for a value outside its range, or "" when every value is usable.
+    std::string Check() const;
 };
 
 struct SdkSettings {

@@ -411,4 +411,188 @@ TEST_F(AdsTest, EndToEndAgainstALoopbackConfigurationServer) {
     EXPECT_TRUE(Pellora::InterstitialAvailable("int_level_complete"));
 }
 
+// ---- banner ----
+
+TEST_F(AdsTest, BannerAskedForBeforeItExistsIsShownAtCreationAndReportsItsImpressions) {
+    ASSERT_TRUE(Start());
+    Pellora::ShowBanner();
+    Pellora::HideBanner();  // before creation: sends nothing, keeps the remembered show
+    EXPECT_TRUE(PelloraAds::showBannerWhenReady);
+    eng.RunFrames(2);
+    EXPECT_EQ(Count("banner_start"), 1u);
+    EXPECT_EQ(Count("banner_hide"), 0u);
+    EXPECT_TRUE(Calls("createBanner").empty());
+    AdvanceToSinceInit(4.9f);
+    EXPECT_TRUE(Calls("createBanner").empty());  // 5 s of real time after the ads' start-up
+    AdvanceToSinceInit(5.6f);
+    ASSERT_EQ(Calls("createBanner").size(), 1u);
+    EXPECT_EQ(Calls("createBanner")[0]["args"], Json::array({"desktop-banner", "bottom_center"}));
+    EXPECT_EQ(Calls("setBannerBackgroundColor")[0]["args"], Json::array({"desktop-banner", "1.000000", "1.000000", "1.000000", "1.000000"}));
+    EXPECT_EQ(Calls("showBanner").size(), 1u);
+    EXPECT_TRUE(PelloraAds::bannerShowing);
+    EXPECT_EQ(Count("banner_init"), 1u);
+    Advance(0.5f);  // loaded, on screen: one paid impression
+    ASSERT_EQ(Count("banner_paid"), 1u);
+    EXPECT_EQ(Count("banner_shown"), 1u);
+    Json paid = Events("banner_paid")[0];
+    EXPECT_EQ(paid["placement"], "banner");
+    EXPECT_EQ(paid["batch_mode"], false);
+    auto ctx = sdk::OrderedJson::parse(std::string(paid["context"]));
+    EXPECT_EQ(ctx["placement"], "banner");
+    EXPECT_TRUE(ctx.contains("ad_info_placement"));
+    EXPECT_EQ(Events("banner_shown")[0]["context"], "");
+    // Attribution and native revenue, but banners never count towards the ten.
+    ASSERT_EQ(Calls("trackAdRevenue").size(), 1u);
+    EXPECT_EQ(Calls("trackAdRevenue")[0]["args"][0], "applovin_max_sdk");
+    EXPECT_EQ(Calls("trackAdRevenue")[0]["args"][2], "USD");
+    EXPECT_EQ(Calls("firebaseAdRevenue").size(), 1u);
+    EXPECT_EQ(Prefs::GetInt("pellora_revenue10x_count", 0), 0);
+    // A click, then a hide.
+    StandIn().ClickBanner();
+    ASSERT_EQ(Count("banner_clicked"), 1u);
+    std::string clicked = Events("banner_clicked")[0]["context"];
+    EXPECT_EQ(clicked.find("\"placement\": \"banner\""), 2u);
+    EXPECT_NE(clicked.find("\"placement\": \"\""), std::string::npos);  // the record's own, empty placement
+    Pellora::StopBannerAutoRefresh();
+    EXPECT_EQ(Calls("stopBannerAutoRefresh").size(), 1u);
+    Pellora::HideBanner();
+    EXPECT_EQ(Count("banner_hide"), 1u);
+    EXPECT_EQ(Calls("hideBanner").size(), 1u);
+    Pellora::StopBannerAutoRefresh();  // not showing: nothing
+    EXPECT_EQ(Calls("stopBannerAutoRefresh").size(), 1u);
+    Pellora::ShowBanner();
+    EXPECT_EQ(Calls("showBanner").size(), 2u);
+}
+
+TEST_F(AdsTest, BannerSwitches) {
+    struct Case {
+        const char* name;
+        Json patch;
+        bool disabledEvent;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"internals off", {{"internals", {{"banner_enabled", false}}}}, true, false},
+        {"version settings off",
+         {{"internals", {{"use_banner_version_settings", true}}}, {"ad_internals", {{"banner_enabled", false}}}},
+         true, false},
+        {"version settings on", {{"internals", {{"use_banner_version_settings", true}, {"banner_enabled", false}}}}, false,
+         true},
+        {"disable_banner", {{"ad_config", {{"disable_banner", true}}}}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PelloraManager::ResetForTests();
+        fs::remove(LogPath());
+        host::InstallDesktopHost(LogPath());
+        StoreConfig(c.patch);
+        ASSERT_TRUE(Start());
+        Pellora::ShowBanner();
+        Advance(6.f);
+        EXPECT_EQ(Count("banner_disabled"), c.disabledEvent ? 1u : 0u);
+        if (c.disabledEvent) {
+            EXPECT_EQ(Events("banner_disabled")[0]["context"], "Banner disabled in remote config.");
+        }
+        EXPECT_EQ(Calls("createBanner").size(), c.disabledEvent ? 0u : 1u);
+        // disable_banner: created, but the remembered show is refused.
+        EXPECT_EQ(Calls("showBanner").size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(PelloraAds::bannerShowing, c.shown);
+        fs::remove(dir / EmbeddedName());
+    }
+    // Ad removal bought before the wait ends: the routine creates nothing.
+    PelloraManager::ResetForTests();
+    fs::remove(LogPath());
+    host::InstallDesktopHost(LogPath());
+    ASSERT_TRUE(Start());
+    Pellora::ShowBanner();
+    Pellora::NoAds();
+    Advance(6.f);
+    EXPECT_TRUE(Calls("createBanner").empty());
+}
+
+// ---- revenue ----
+
+TEST_F(AdsTest, TenPaidFullScreenImpressionsAcrossRunsSendOneAggregateAndReset) {
+    StoreConfig({{"ad_config", {{"after_start", 0}, {"between_interstitial", 0}, {"after_rewarded", 0}}}});
+    // Eight impressions from earlier runs.
+    Prefs::SetInt("pellora_revenue10x_count", 8);
+    Prefs::SetString("pellora_revenue10x_sum", "0.1");
+    ASSERT_TRUE(Start());
+    Pellora::ShowBanner();
+    ASSERT_TRUE(ShowAndClose());
+    Advance(6.f);  // the banner's paid impression does not count
+    EXPECT_EQ(Count("banner_paid"), 1u);
+    EXPECT_EQ(Prefs::GetInt("pellora_revenue10x_count", 0), 9);
+    EXPECT_EQ(Prefs::GetString("pellora_revenue10x_sum", ""), "0.1125");
+    EXPECT_TRUE(Calls("firebaseCustomLogEvent").empty());
+    // The next run loads the stored values and the tenth impression reports their sum.
+    PelloraManager::ResetForTests();
+    host::InstallDesktopHost(LogPath());
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(PelloraAds::_counterForAdsRevenue, 9);
+    EXPECT_DOUBLE_EQ(PelloraAds::_sumAdsRewarded, 0.1125);
+    ASSERT_TRUE(ShowAndClose());
+    auto events = Calls("firebaseCustomLogEvent");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["args"][0], "AdsShown10");
+    EXPECT_EQ(events[0]["args"][1][0]["put"], "putDouble");
+    EXPECT_EQ(events[0]["args"][1][0]["key"], "RevenueAdsShown10");
+    EXPECT_DOUBLE_EQ(events[0]["args"][1][0]["value"].get<double>(), 0.125);
+    EXPECT_EQ(Prefs::GetInt("pellora_revenue10x_count", -1), 0);
+    EXPECT_EQ(Prefs::GetString("pellora_revenue10x_sum", ""), "0");
+}
+
+TEST_F(AdsTest, WatchedAdCountersAndTheAttributionRecord) {
+    StoreConfig({{"ad_config", {{"after_start", 0}, {"between_interstitial", 0}, {"after_rewarded", 0}}}});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ShowAndClose("int_level_complete"));
+    EXPECT_EQ(Prefs::GetInt("WATCHED_INTERSTITIAL_AD_COUNTER", 0), 0);
+    EXPECT_EQ(Prefs::GetInt("WATCHED_REWARDED_AD_COUNTER", 0), 0);
+    auto track = Calls("trackAdRevenue");
+    ASSERT_EQ(track.size(), 1u);
+    EXPECT_EQ(track[0]["args"][3], "network=DesktopTestNetwork&placement=int_level_complete");
+    EXPECT_EQ(Count("int_paid"), 1u);
+    EXPECT_EQ(Events("int_paid")[0]["placement"], "int_level_complete");
+    ASSERT_TRUE(ShowAndClose("Interstitial_pause"));
+    EXPECT_EQ(Prefs::GetInt("WATCHED_INTERSTITIAL_AD_COUNTER", 0), 1);
+    EXPECT_EQ(Calls("trackAdRevenue")[1]["args"][3],
+              "impressions=1&network=DesktopTestNetwork&placement=Interstitial_pause");
+    bool done = false;
+    Pellora::ShowRewarded("rewarded_interstitial_mix", [&](bool) { done = true; });
+    ASSERT_TRUE(testing_support::PumpUntil(eng, [&] { return done; }));
+    EXPECT_EQ(Prefs::GetInt("WATCHED_REWARDED_AD_COUNTER", 0), 1);
+    EXPECT_EQ(Prefs::GetInt("WATCHED_INTERSTITIAL_AD_COUNTER", 0), 1);
+    EXPECT_EQ(PelloraAds::watchedAdsCounter, 1);
+    EXPECT_EQ(Count("rew_paid"), 1u);
+    EXPECT_EQ(PelloraAds::_counterForAdsRevenue, 3);
+}
+
+TEST_F(AdsTest, NativeRevenueSwitchedOffKeepsTheAnalyticsAndAttributionReports) {
+    StoreConfig({{"ad_config", {{"after_start", 0}}}, {"internals", {{"firebase_ads_events_enabled", false}}}});
+    ASSERT_TRUE(Start());
+    Pellora::ShowBanner();
+    ASSERT_TRUE(ShowAndClose());
+    Advance(6.f);
+    EXPECT_EQ(Count("int_paid"), 1u);
+    EXPECT_EQ(Count("banner_paid"), 1u);
+    EXPECT_EQ(Calls("trackAdRevenue").size(), 2u);
+    EXPECT_TRUE(Calls("firebaseAdRevenue").empty());
+    EXPECT_TRUE(Calls("firebaseCustomLogEvent").empty());
+    EXPECT_EQ(PelloraAds::_counterForAdsRevenue, 0);
+    EXPECT_EQ(Prefs::GetInt("pellora_revenue10x_count", 0), 0);
+}
+
+TEST_F(AdsTest, StoredRevenueSumThatDoesNotParseCountsAsZero) {
+    for (const char* stored : {"abc", "0,5", "", "1e999", "0.25x"}) {
+        Prefs::SetString("pellora_revenue10x_sum", stored);
+        Prefs::SetInt("pellora_revenue10x_count", 4);
+        PelloraAds::LoadRevenueData();
+        EXPECT_EQ(PelloraAds::_sumAdsRewarded, 0.0) << stored;
+        EXPECT_EQ(PelloraAds::_counterForAdsRevenue, 4);
+    }
+    Prefs::SetString("pellora_revenue10x_sum", "0.0375");
+    PelloraAds::LoadRevenueData();
+    EXPECT_DOUBLE_EQ(PelloraAds::_sumAdsRewarded, 0.0375);
+}
+
 }  // namespace

@@ -20,6 +20,10 @@
 #endif
 #if RUNNER_HAS_HOST_HOST
 #include "host/DesktopHost.h"
+#include "sdk/SdkSettings.h"
+#endif
+#if RUNNER_HAS_HOST_ADVIEW
+#include "host/DesktopAdOverlay.h"
 #endif
 #if __has_include("engine/platform/WindowBackend.h") && RUNNER_HAS_ENGINE_RENDER
 #include "engine/platform/WindowBackend.h"
@@ -67,6 +71,14 @@ int main(int argc, char** argv) {
     app.add_flag("--demo-ui", opt.demoUi, "Show the UI/camera/character demo instead of the game");
     app.add_flag("--bench", opt.bench, "Print timing figures of the run when it ends");
     app.add_flag("-v,--verbose", opt.verbose, "Log debug messages");
+    // The desktop ad stand-in's answers (over the SDK settings file's "ads" section).
+    double adFill = -1.0, adRevenue = -1.0;
+    int adLatencyMs = -1;
+    std::string adFailure;
+    app.add_option("--ad-fill", adFill, "Share of test ad loads that succeed (0-1)")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--ad-latency-ms", adLatencyMs, "Milliseconds a test ad takes to load")->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-revenue", adRevenue, "US dollars a test ad impression pays")->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-failure", adFailure, "Test ad failure mode")->check(CLI::IsMember({"none", "load", "display"}));
     CLI11_PARSE(app, argc, argv);
 
     if (!opt.headless && !DisplayAvailable() && opt.screenshot.empty()) opt.headless = true;
@@ -91,6 +103,13 @@ int main(int argc, char** argv) {
     // game still runs on the settings that could be read.
     if (!host::ConfigureFromCommandLine(opt.sdkConfig, opt.nativeLog) && !opt.sdkConfig.empty())
         Log::Warning("SDK settings from '{}' could not be used in full", opt.sdkConfig);
+    {
+        sdk::AdStandInSettings& ads = sdk::SdkSettings::Current().ads;
+        if (adFill >= 0.0) ads.fillRate = adFill;
+        if (adLatencyMs >= 0) ads.loadLatencyMs = adLatencyMs;
+        if (adRevenue >= 0.0) ads.revenue = adRevenue;
+        if (!adFailure.empty()) ads.failure = adFailure;
+    }
 #endif
 
     std::unique_ptr<AppBackend> backend;
@@ -119,6 +138,11 @@ int main(int argc, char** argv) {
 #endif
     if (!backend) backend = std::make_unique<HeadlessBackend>();
 
+#if RUNNER_HAS_HOST_ADVIEW
+    // Test ads are drawn whenever frames are; a person closes them in a window, and they close
+    // themselves headless or under the autopilot so a run never waits for a click.
+    if (backend->rendersFrames()) host::InstallAdOverlay(!opt.headless && !opt.autopilot);
+#endif
     bool booted = false;
     if (opt.demoScene || opt.demoUi) {
         bool (*demo)() = opt.demoScene ? BuildDemoScene : BuildDemoUi;

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerPanelControl.h"
+#include "game/track/ZSocket.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VictoryScreen.h"
@@ -23,11 +24,18 @@ void PlayerRespawn::Awake() {
     Instance = this;
     if (engine::GameObject* player = engine::FindWithTag("MainPlayer")) currentPlayer = player->GetComponent<PlayerRunner>();
     if (!currentPlayer) engine::Log::Error("PlayerRespawn: no player runner on an object tagged \"MainPlayer\"");
+    FollowCurrentPlayer();
     if (!_FovControl) _FovControl = engine::FindObjectOfType<CameraFOVControl>();
     engine::GameObject* cameraObject = engine::FindWithTag("MainVirtualCamera");
     engine::VirtualCamera* camera = cameraObject ? cameraObject->GetComponent<engine::VirtualCamera>() : nullptr;
     if (!camera) engine::Log::Error("PlayerRespawn: no virtual camera on an object tagged \"MainVirtualCamera\"");
     BindCamera(camera);
+}
+
+void PlayerRespawn::FollowCurrentPlayer() {
+    if (engine::GameObject* follower = folowerZPlayer.Get())
+        if (ZSocket* socket = follower->GetComponent<ZSocket>())
+            socket->target = currentPlayer ? &currentPlayer->transform() : nullptr;
 }
 
 void PlayerRespawn::BindCamera(engine::VirtualCamera* camera) {
@@ -103,6 +111,7 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
         co_return;
     }
     currentPlayer = fresh;
+    FollowCurrentPlayer();
     if (PlayerPanelControl* panel = playerPanelControl.Get()) {
         panel->_CharacterControl = fresh;
         panel->_isFirstDrag = false;

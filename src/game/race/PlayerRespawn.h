@@ -53,6 +53,8 @@ public:
 private:
     engine::Routine RespawnRoutine();
     void BindCamera(engine::VirtualCamera* camera);
+    // Points the z-follower on folowerZPlayer at currentPlayer.
+    void FollowCurrentPlayer();
 };
 
 }  // namespace game

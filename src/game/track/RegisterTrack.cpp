@@ -6,6 +6,10 @@
 #include "game/track/LongJumps.h"
 #include "game/track/PlayerBoost.h"
 #include "game/track/RingBoost.h"
+#include "game/track/RocketAnimate.h"
+#include "game/track/RocketBonus.h"
+#include "game/track/SpringJumper.h"
+#include "game/track/ZSocket.h"
 #include "game/track/TrackSpinner.h"
 #include "game/track/WindZoneBonus.h"
 
@@ -20,6 +24,10 @@ void RegisterTrackComponents() {
     r.Add<Coin>();
     r.Add<LongJumps>();
     r.Add<TrackSpinner>();
+    r.Add<RocketBonus>();
+    r.Add<RocketAnimate>();
+    r.Add<SpringJumper>();
+    r.Add<ZSocket>();
 }
 
 }  // namespace game

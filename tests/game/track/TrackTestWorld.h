@@ -3,7 +3,11 @@
 #pragma once
 #include "../race/RaceTestWorld.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RegisterUi.h"
 #include "game/race/PlayerRespawn.h"
+#include "game/ui/DurationIndicatorsScreen.h"
+#include "game/ui/UIManager.h"
 
 namespace tracktest {
 
@@ -22,6 +26,23 @@ public:
         s->SetIsTrigger(true);
         s->SetRadius(radius);
         return go->AddComponent<T>();
+    }
+
+    // The HUD's indicator column with a plain bar template.
+    game::DurationIndicatorsScreen* Indicators() {
+        RegisterUiComponents();
+        auto errors = Content::Get().AddTemplate(
+            "TrackTestBar", Json::parse(R"({"name": "Bar", "components": [{"type": "CanvasGroup"},
+                {"type": "DurationProgressBar", "group": ""}]})"));
+        EXPECT_TRUE(errors.ok()) << errors.Joined();
+        GameObject::Create("UI")->AddComponent<game::UIManager>();
+        GameObject* root = GameObject::Create("Indicators");
+        root->SetActive(false);
+        root->AddComponent<Canvas>();
+        auto* screen = root->AddComponent<game::DurationIndicatorsScreen>();
+        screen->progressBarTemplate = TemplateRef{"TrackTestBar"};
+        root->SetActive(true);
+        return screen;
     }
 
     // The race session, pointed at the runner tagged "MainPlayer" when it wakes.

@@ -1,31 +1,8 @@
 include(GoogleTest)
-# CI configures with RUNNER_STRICT=ON: there a test that cannot be built is an error, not a skip.
-if(RUNNER_STRICT)
-  set(RUNNER_MISSING_TEST_LEVEL FATAL_ERROR)
-else()
-  set(RUNNER_MISSING_TEST_LEVEL WARNING)
-endif()
 # runner_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per test folder; each TEST becomes its own CTest case.
 function(runner_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  # A folder someone is still writing must not stop everyone else from configuring;
-  # a committed tree always has every file, so nothing is skipped there.
-  foreach(src IN LISTS T_SOURCES)
-    if(NOT IS_ABSOLUTE "${src}")
-      set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
-    endif()
-    if(NOT EXISTS "${src}")
-      message(${RUNNER_MISSING_TEST_LEVEL} "test ${name} skipped: ${src} does not exist")
-      return()
-    endif()
-  endforeach()
-  foreach(lib IN LISTS T_LIBS)
-    if(NOT TARGET ${lib})
-      message(${RUNNER_MISSING_TEST_LEVEL} "test ${name} skipped: target ${lib} does not exist")
-      return()
-    endif()
-  endforeach()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock runner_warnings)
   target_compile_definitions(${name} PRIVATE RUNNER_CONTENT_DIR="${RUNNER_CONTENT_DIR}"

@@ -6,33 +6,19 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Registration.h"
-#include "engine/core/Engine.h"
-#include "engine/platform/AppBackend.h"
-#include "engine/platform/LaunchOptions.h"
-#include "engine/core/Random.h"
-#include "engine/platform/Paths.h"
-#if RUNNER_HAS_ENGINE_CONTENT
+#include "Demos.h"
 #include "engine/content/Content.h"
-#endif
-#if RUNNER_HAS_ENGINE_PREFS
+#include "engine/core/Engine.h"
+#include "engine/core/LaunchOptions.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/platform/AppBackend.h"
+#include "engine/platform/WindowBackend.h"
 #include "engine/prefs/Prefs.h"
-#endif
-#if RUNNER_HAS_HOST_HOST
+#include "game/RegisterGame.h"
+#include "host/DesktopAdOverlay.h"
 #include "host/DesktopHost.h"
 #include "sdk/SdkSettings.h"
-#endif
-#if RUNNER_HAS_HOST_ADVIEW
-#include "host/DesktopAdOverlay.h"
-#endif
-#if __has_include("engine/platform/WindowBackend.h") && RUNNER_HAS_ENGINE_RENDER
-#include "engine/platform/WindowBackend.h"
-#define RUNNER_WINDOW 1
-#endif
-
-// Demo scenes live in demos/ and exist once their modules do.
-bool BuildDemoScene() __attribute__((weak));
-bool BuildDemoUi() __attribute__((weak));
 
 namespace {
 
@@ -95,10 +81,7 @@ int main(int argc, char** argv) {
     if (opt.seed != 0) Random::Seed(opt.seed);
     RegisterAllComponents();
 
-#if RUNNER_HAS_ENGINE_PREFS
     Prefs::Open(Paths::PersistentDataPath() + "/prefs.json");
-#endif
-#if RUNNER_HAS_HOST_HOST
     // The desktop stands in for the phone's native side; a bad --sdk-config is logged and the
     // game still runs on the settings that could be read.
     if (!host::ConfigureFromCommandLine(opt.sdkConfig, opt.nativeLog) && !opt.sdkConfig.empty())
@@ -110,11 +93,9 @@ int main(int argc, char** argv) {
         if (adRevenue >= 0.0) ads.revenue = adRevenue;
         if (!adFailure.empty()) ads.failure = adFailure;
     }
-#endif
 
     std::unique_ptr<AppBackend> backend;
     bool wantsPicture = !opt.screenshot.empty();
-#if RUNNER_WINDOW
     if (!opt.headless || wantsPicture) {
         WindowOptions wo;
         wo.width = opt.width;
@@ -130,30 +111,16 @@ int main(int argc, char** argv) {
             Log::Warning("no window could be opened; running headless");
         }
     }
-#else
-    if (wantsPicture) {
-        Log::Error("this build has no renderer; --screenshot is not available");
-        return 1;
-    }
-#endif
     if (!backend) backend = std::make_unique<HeadlessBackend>();
 
-#if RUNNER_HAS_HOST_ADVIEW
     // Test ads are drawn whenever frames are; a person closes them in a window, and they close
     // themselves headless or under the autopilot so a run never waits for a click.
     if (backend->rendersFrames()) host::InstallAdOverlay(!opt.headless && !opt.autopilot);
-#endif
     bool booted = false;
     if (opt.demoScene || opt.demoUi) {
-        bool (*demo)() = opt.demoScene ? BuildDemoScene : BuildDemoUi;
-        if (!demo) {
-            Log::Error("this build has no {} demo", opt.demoScene ? "scene" : "UI");
-            return 1;
-        }
-        if (!demo()) return 1;
+        if (!(opt.demoScene ? BuildDemoScene() : BuildDemoUi())) return 1;
         booted = true;
     }
-#if RUNNER_HAS_ENGINE_CONTENT
     if (!booted) {
         ContentErrors errors = Content::Get().Load(opt.contentDir);
         if (!errors.ok()) {
@@ -168,7 +135,6 @@ int main(int argc, char** argv) {
             booted = true;
         }
     }
-#endif
     if (!booted) Log::Info("no scenes in the content; running an empty scene");
 
     uint64_t frame = 0;
@@ -191,8 +157,6 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(frame), engine.time().time, engine.lastFrameTimes.fixedMs,
                     engine.lastFrameTimes.updateMs, engine.lastFrameTimes.renderMs);
     }
-#if RUNNER_HAS_ENGINE_PREFS
     Prefs::Save();
-#endif
     return engine.exitCode();
 }

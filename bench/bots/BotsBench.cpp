@@ -15,25 +15,13 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/LaunchOptions.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/LaunchOptions.h"
+#include "engine/core/Paths.h"
 #include "game/RegisterGame.h"
 #include "game/bots/BotRunner.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
-#if RUNNER_HAS_ENGINE_RENDER
-#include "engine/render/RegisterRender.h"
-#endif
-#if RUNNER_HAS_ENGINE_CAMERA
-#include "engine/camera/RegisterCamera.h"
-#endif
-#if RUNNER_HAS_ENGINE_UI
-#include "engine/ui/RegisterUi.h"
-#endif
-#if RUNNER_HAS_ENGINE_ANIM
-#include "engine/anim/RegisterAnim.h"
-#endif
 
 using namespace engine;
 
@@ -63,19 +51,7 @@ struct Race {
         opt.dataDir = dataDir;
         Paths::SetPersistentDataPath(dataDir);  // the preference store the level count lives in
         Log::SetQuiet(true);
-        RegisterGameComponents();
-#if RUNNER_HAS_ENGINE_RENDER
-        RegisterRenderComponents();
-#endif
-#if RUNNER_HAS_ENGINE_CAMERA
-        RegisterCameraComponents();
-#endif
-#if RUNNER_HAS_ENGINE_UI
-        RegisterUiComponents();
-#endif
-#if RUNNER_HAS_ENGINE_ANIM
-        RegisterAnimComponents();
-#endif
+        RegisterAllComponents();  // as the game does: the shipped content uses every module
         ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
         if (!errors.ok()) {
             error = "content does not load: " + errors.Joined();

@@ -15,25 +15,13 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/LaunchOptions.h"
+#include "engine/core/LaunchOptions.h"
 #include "game/RegisterGame.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/race/RaceAutopilot.h"
 #include "game/runner/PlayerRunner.h"
-#if RUNNER_HAS_ENGINE_RENDER
-#include "engine/render/RegisterRender.h"
-#endif
-#if RUNNER_HAS_ENGINE_CAMERA
-#include "engine/camera/RegisterCamera.h"
-#endif
-#if RUNNER_HAS_ENGINE_UI
-#include "engine/ui/RegisterUi.h"
-#endif
-#if RUNNER_HAS_ENGINE_ANIM
-#include "engine/anim/RegisterAnim.h"
-#endif
 
 using namespace engine;
 
@@ -112,20 +100,7 @@ void BM_HeadlessLevel(benchmark::State& state) {
         game::GamePrefs::DeleteKey("currentGameLevel");
         Log::SetQuiet(true);
         Engine eng;
-        RegisterGameComponents();
-#if RUNNER_HAS_ENGINE_RENDER
-        RegisterRenderComponents();  // the shipped content draws its track and runner
-#endif
-        // ... and films it with the race camera, steers through the touch panel and animates the runner.
-#if RUNNER_HAS_ENGINE_CAMERA
-        RegisterCameraComponents();
-#endif
-#if RUNNER_HAS_ENGINE_UI
-        RegisterUiComponents();
-#endif
-#if RUNNER_HAS_ENGINE_ANIM
-        RegisterAnimComponents();
-#endif
+        RegisterAllComponents();  // as the game does: the shipped content uses every module
         ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
         if (!errors.ok()) {
             state.SkipWithError(("content does not load: " + errors.Joined()).c_str());

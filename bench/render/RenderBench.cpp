@@ -23,13 +23,12 @@
 #define RUNNER_COLLECT(on) ((void)0)
 #endif
 
+#include "Demos.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
-
-bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEach);
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "host/DesktopHost.h"
 #include "sdk/Pellora.h"

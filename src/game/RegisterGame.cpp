@@ -1,7 +1,11 @@
 #include "game/RegisterGame.h"
 
+#include "engine/anim/RegisterAnim.h"
+#include "engine/camera/RegisterCamera.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/RegisterRender.h"
+#include "engine/ui/RegisterUi.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/race/Finish.h"
@@ -26,15 +30,8 @@
 #include "game/bots/RegisterAwareness.h"
 #include "game/terrain/RegisterTerrain.h"
 #include "game/visual/RegisterVisual.h"
-// The presentation and the bots register their own types; they join here as they land.
-#if __has_include("game/ui/RegisterGameUi.h")
-#include "game/ui/RegisterGameUi.h"
-#define GAME_HAS_UI_REGISTRATION 1
-#endif
-#if __has_include("game/bots/RegisterBots.h")
 #include "game/bots/RegisterBots.h"
-#define GAME_HAS_BOT_REGISTRATION 1
-#endif
+#include "game/ui/RegisterGameUi.h"
 
 void RegisterGameComponents() {
     auto& r = engine::ComponentRegistry::Get();
@@ -67,11 +64,17 @@ void RegisterGameComponents() {
     game::RegisterTerrainComponents();
     game::RegisterVisualComponents();
     game::RegisterAwarenessComponents();
-#if GAME_HAS_UI_REGISTRATION
+    // The presentation, the bots and the track keep their own lists.
     RegisterGameUiComponents();
-#endif
-#if GAME_HAS_BOT_REGISTRATION
     game::RegisterBotComponents();
-#endif
     game::RegisterTrackComponents();
+}
+
+void RegisterAllComponents() {
+    engine::RegisterPhysicsComponents();
+    engine::RegisterRenderComponents();
+    engine::RegisterAnimComponents();
+    engine::RegisterUiComponents();
+    engine::RegisterCameraComponents();
+    RegisterGameComponents();
 }

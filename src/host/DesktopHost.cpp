@@ -10,7 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "engine/time/Time.h"
 #include "host/DesktopAdMediation.h"
 #include "host/DesktopAttribution.h"

@@ -7,7 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Time.h"
 #include "sdk/PelloraAds.h"

@@ -7,7 +7,7 @@
 #include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "sdk/PelloraConfig.h"
 #include "sdk/PelloraManager.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "host/DesktopHost.h"
 #include "host/NativeCallLog.h"
 #include "sdk/SdkSettings.h"

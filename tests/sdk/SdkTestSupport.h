@@ -13,7 +13,7 @@
 #include "../engine/net/LoopbackServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "host/DesktopHost.h"
 #include "sdk/Pellora.h"

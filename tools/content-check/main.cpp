@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "Registration.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
+#include "game/RegisterGame.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The renderer's demo scene, built in code: a bent track of boxes, runners as capsules with
 // blob shadows and a trail, particle effects and a red marker box in the middle of the view.
 // `runner-race --demo-scene --screenshot out.png` draws it; tests and benchmarks build it too.
+#include "Demos.h"
+
 #include <memory>
 
 #include "engine/core/Engine.h"

@@ -2,6 +2,8 @@
 // driving, one knocked over as a ragdoll a moment in) filmed by a virtual camera with an offset
 // extension, world-space labels above two runners, and a HUD canvas with rich-text labels, filled bars, a radial ring, a faded group and a
 // button. `runner-race --demo-ui --screenshot out.png` draws it.
+#include "Demos.h"
+
 #include <memory>
 
 #include "engine/anim/Animator.h"

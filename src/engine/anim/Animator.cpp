@@ -7,9 +7,7 @@
 #include "engine/anim/ProceduralClip.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#if RUNNER_ANIM_HAS_RENDER
 #include "engine/render/MeshRenderer.h"
-#endif
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -352,12 +350,10 @@ void Animator::Start() {
 }
 
 bool Animator::IsSeen() const {
-#if RUNNER_ANIM_HAS_RENDER
     std::vector<MeshRenderer*> renderers;
     GetComponentsInChildren<MeshRenderer>(renderers);
     for (MeshRenderer* r : renderers)
         if (r->isVisible()) return true;
-#endif
     return false;
 }
 

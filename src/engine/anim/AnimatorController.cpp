@@ -6,7 +6,7 @@
 #include "engine/anim/ProceduralClip.h"
 #include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 
 namespace engine {
 

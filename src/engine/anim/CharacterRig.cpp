@@ -2,18 +2,15 @@
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/GameObject.h"
-#if RUNNER_ANIM_HAS_RENDER
 #include <map>
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#endif
 
 namespace engine {
 namespace {
 
-#if RUNNER_ANIM_HAS_RENDER
 // Parts of one colour share a material and parts of one bone share a mesh, so a crowd of
 // runners draws in a few instanced calls.
 std::shared_ptr<Material> PartMaterial(Color c) {
@@ -68,17 +65,6 @@ CharacterRig::VisualRecolor& Recolor() {
     static CharacterRig::VisualRecolor f = DefaultRecolor;
     return f;
 }
-#else
-
-CharacterRig::VisualFactory& Factory() {
-    static CharacterRig::VisualFactory f;
-    return f;
-}
-CharacterRig::VisualRecolor& Recolor() {
-    static CharacterRig::VisualRecolor f;
-    return f;
-}
-#endif
 
 Color PartColor(const CharacterSkin& s, BodyPart k) {
     switch (k) {

@@ -7,7 +7,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
-#if RUNNER_ANIM_HAS_PHYSICS
 #include <limits>
 
 #include "engine/physics/BoxCollider.h"
@@ -15,7 +14,6 @@
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Rigidbody.h"
-#endif
 
 namespace engine {
 namespace {
@@ -98,8 +96,6 @@ void Ragdoll::Start() { Build(); }
 void Ragdoll::OnDisable() {
     if (active_) SetActive(false);
 }
-
-#if RUNNER_ANIM_HAS_PHYSICS
 
 bool Ragdoll::Build() {
     if (built_) return true;
@@ -226,18 +222,6 @@ void Ragdoll::AddImpulseAtPosition(Vec3 impulse, Vec3 point) {
     nearest->AddForce(impulse, ForceMode::Impulse);
     nearest->AddTorque(glm::cross(point - centre, impulse), ForceMode::Impulse);
 }
-
-#else
-
-bool Ragdoll::Build() {
-    Log::Warning("Ragdoll on '{}': this build has no physics", gameObject()->name);
-    return false;
-}
-void Ragdoll::ApplyState(Vec3) {}
-void Ragdoll::SetActive(bool on, Vec3) { active_ = false; (void)on; }
-void Ragdoll::AddImpulseAtPosition(Vec3, Vec3) {}
-
-#endif
 
 void Ragdoll::SetActive(bool on, Vec3 velocity, Vec3 impulse, Vec3 worldPoint) {
     SetActive(on, velocity);

@@ -6,9 +6,7 @@
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Time.h"
-#if RUNNER_CAMERA_HAS_RENDER
 #include "engine/render/Camera.h"
-#endif
 
 namespace engine {
 
@@ -20,10 +18,8 @@ std::vector<CameraBrain*>& Brains() {
 }  // namespace
 
 CameraBrain* CameraBrain::main() {
-#if RUNNER_CAMERA_HAS_RENDER
     if (Camera* cam = Camera::main())
         if (auto* b = cam->GetComponent<CameraBrain>()) return b;
-#endif
     return Brains().empty() ? nullptr : Brains().front();
 }
 
@@ -63,7 +59,6 @@ void CameraBrain::ManualUpdate(float dt) {
         output_ = best->state();
     }
     transform().SetPositionAndRotation(output_.finalPosition(), output_.finalOrientation());
-#if RUNNER_CAMERA_HAS_RENDER
     if (Camera* cam = GetComponent<Camera>()) {
         cam->fieldOfView = output_.lens.fieldOfView;
         cam->nearClipPlane = output_.lens.nearClipPlane;
@@ -72,16 +67,13 @@ void CameraBrain::ManualUpdate(float dt) {
     if (syncOverlayFieldOfView)
         for (auto& o : overlayCameras)
             if (Camera* c = o.Get()) c->fieldOfView = output_.lens.fieldOfView;
-#endif
 }
 
 void CameraBrain::LateUpdate() { ManualUpdate(Time::deltaTime()); }
 
 void CameraBrain::Bind(SettingsBinder& b) {
     b("blendTime", blendTime)("syncOverlayFieldOfView", syncOverlayFieldOfView);
-#if RUNNER_CAMERA_HAS_RENDER
     b("overlayCameras", overlayCameras);
-#endif
 }
 
 }  // namespace engine

@@ -28,6 +28,21 @@ void Guarded(Component* c, const char* what, F&& f) {
         Log::Exception("unknown exception", std::string(what) + " of " + c->typeName());
     }
 }
+// Routines are owned by components: they run while the component lives and its object is
+// active, and stop with the object.
+RoutineOwnerQueries RoutineOwners() {
+    RoutineOwnerQueries q;
+    q.objectOf = [](const Object* owner) -> const Object* { return static_cast<const Component*>(owner)->gameObject(); };
+    q.mayRun = [](const Object* owner) {
+        const auto* c = static_cast<const Component*>(owner);
+        return c->gameObject() && c->gameObject()->activeInHierarchy();
+    };
+    q.nameOf = [](const Object* owner) {
+        const auto* c = static_cast<const Component*>(owner);
+        return c->gameObject() ? c->gameObject()->name : std::string("?");
+    };
+    return q;
+}
 }  // namespace
 
 Engine& Engine::Current() {
@@ -39,7 +54,8 @@ bool Engine::HasCurrent() { return g_engine != nullptr; }
 Engine::Engine(EngineConfig config) : config_(config), previous_(g_engine) {
     g_engine = this;
     time_.fixedDeltaTime = config.fixedDeltaTime;
-    routines_ = std::make_unique<RoutineScheduler>();
+    previousTime_ = Time::Attach(&time_);
+    routines_ = std::make_unique<RoutineScheduler>(RoutineOwners());
     scenes_ = std::make_unique<SceneManager>();
     random_.seed(config.seed ? config.seed : std::random_device{}());
     behaviours_.reserve(1024);
@@ -51,6 +67,7 @@ Engine::~Engine() {
     scenes_.reset();
     systems_.clear();
     routines_.reset();
+    Time::Attach(previousTime_);
     g_engine = previous_;
 }
 

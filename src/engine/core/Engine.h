@@ -136,6 +136,7 @@ private:
 
     EngineConfig config_;
     TimeState time_;
+    TimeState* previousTime_ = nullptr;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;

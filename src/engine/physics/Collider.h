@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace engine {
 

@@ -12,9 +12,7 @@
 #include "engine/render/DebugDraw.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
-#if RUNNER_PLATFORM_HAS_PHYSICS
 #include "engine/physics/Physics.h"
-#endif
 
 namespace engine {
 
@@ -35,7 +33,6 @@ struct WindowBackend::Sdl {
 
 namespace {
 
-#if RUNNER_PLATFORM_HAS_PHYSICS
 // F4: every enabled collider as a wireframe; triggers yellow, bodies green, static ones cyan.
 void DrawColliders() {
     for (const ColliderDebugShape& s : Physics::DebugShapes()) {
@@ -72,7 +69,6 @@ void DrawColliders() {
         }
     }
 }
-#endif
 
 double NowSeconds() {
     using namespace std::chrono;
@@ -214,9 +210,7 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
         return nullptr;
     }
     b->renderer_ = rs;
-#if RUNNER_PLATFORM_HAS_PHYSICS
     if (!DebugDraw::HasColliderSource()) DebugDraw::SetColliderSource(DrawColliders);
-#endif
     Screen::SetSize(b->width_, b->height_);
     Input::Reset();
     b->lastTick_ = NowSeconds();

@@ -19,7 +19,6 @@
 
 namespace engine {
 
-class Component;
 class RoutineScheduler;
 
 struct RoutineHandle {

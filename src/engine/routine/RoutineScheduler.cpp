@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 namespace {
@@ -15,7 +15,8 @@ RoutineScheduler& RoutineScheduler::Current() {
     return *g_current;
 }
 
-RoutineScheduler::RoutineScheduler() : previous_(g_current) {
+RoutineScheduler::RoutineScheduler(RoutineOwnerQueries owners) : previous_(g_current), owners_(owners) {
+    ENGINE_ASSERT(owners_.objectOf && owners_.mayRun && owners_.nameOf, "a routine scheduler needs every owner query");
     g_current = this;
     entries_.reserve(64);
 }
@@ -30,10 +31,10 @@ void RoutineHandle::Stop() const {
     if (g_current) g_current->Stop(*this);
 }
 
-RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
+RoutineHandle RoutineScheduler::Start(Routine routine, Object* owner) {
     if (!routine.valid()) return {};
-    if (owner && (!owner->gameObject() || !owner->gameObject()->activeInHierarchy())) {
-        Log::Warning("routine not started: object '{}' is inactive", owner->gameObject() ? owner->gameObject()->name : "?");
+    if (owner && !owners_.mayRun(owner)) {
+        Log::Warning("routine not started: object '{}' is inactive", owners_.nameOf(owner));
         return {};
     }
     uint32_t index;
@@ -47,7 +48,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     Entry& e = entries_[index];
     e.handle = routine.Release();
     e.owner = owner;
-    e.ownerObject = owner ? owner->gameObject() : nullptr;
+    e.ownerObject = owner ? owners_.objectOf(owner) : nullptr;
     e.hasOwner = owner != nullptr;
     e.kind = WaitKind::None;
     e.live = true;
@@ -61,7 +62,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
 }
 
 RoutineHandle RoutineScheduler::StartChild(std::coroutine_handle<Routine::promise_type> h) {
-    Component* owner = nullptr;
+    Object* owner = nullptr;
     if (current_ >= 0) owner = entries_[current_].owner.Get();
     RoutineHandle parent = current_ >= 0 ? RoutineHandle{static_cast<uint32_t>(current_), entries_[current_].generation}
                                          : RoutineHandle{};
@@ -76,7 +77,7 @@ RoutineHandle RoutineScheduler::StartChild(std::coroutine_handle<Routine::promis
     Entry& e = entries_[index];
     e.handle = h;
     e.owner = owner;
-    e.ownerObject = owner ? owner->gameObject() : nullptr;
+    e.ownerObject = owner ? owners_.objectOf(owner) : nullptr;
     e.hasOwner = owner != nullptr;
     e.kind = WaitKind::None;
     e.live = true;
@@ -98,12 +99,12 @@ void RoutineScheduler::Stop(RoutineHandle h) {
     if (IsRunning(h)) Kill(h.index);
 }
 
-void RoutineScheduler::StopAllOwnedBy(const Component* owner) {
+void RoutineScheduler::StopAllOwnedBy(const Object* owner) {
     for (uint32_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].live && entries_[i].hasOwner && entries_[i].owner.Get() == owner) Kill(i);
 }
 
-void RoutineScheduler::StopAllOnObject(const GameObject* object) {
+void RoutineScheduler::StopAllOnObject(const Object* object) {
     for (uint32_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].live && entries_[i].hasOwner && entries_[i].ownerObject == object) Kill(i);
 }
@@ -116,7 +117,7 @@ void RoutineScheduler::StopAll() {
 void RoutineScheduler::SetWait(WaitKind kind, double value, int frames) {
     ENGINE_ASSERT(current_ >= 0, "a routine wait was awaited outside a routine");
     Entry& e = entries_[current_];
-    auto& t = Engine::Current().time();
+    auto& t = Time::State();
     e.kind = kind;
     e.frames = frames;
     e.until = value;
@@ -129,7 +130,7 @@ void RoutineScheduler::SetPredicateWait(std::function<bool()> predicate, bool un
     e.kind = WaitKind::Predicate;
     e.predicate = std::move(predicate);
     e.predicateUntil = until;
-    e.waitFrame = Engine::Current().time().frameCount;
+    e.waitFrame = Time::State().frameCount;
 }
 
 void RoutineScheduler::SetRoutineWait(RoutineHandle target) {
@@ -165,7 +166,7 @@ void RoutineScheduler::SetWaitFor(uint32_t index) {
     Entry& e = entries_[index];
     e.kind = WaitKind::Frames;
     e.frames = 1;
-    e.waitFrame = Engine::Current().time().frameCount;
+    e.waitFrame = Time::State().frameCount;
 }
 
 void RoutineScheduler::Finish(uint32_t index) {
@@ -209,12 +210,12 @@ void RoutineScheduler::Kill(uint32_t index) {
 
 bool RoutineScheduler::OwnerGone(const Entry& e) const {
     if (!e.hasOwner) return false;
-    Component* c = e.owner.Get();
-    return !c || c->IsDestroying() || !c->gameObject()->activeInHierarchy();
+    const Object* owner = e.owner.Get();
+    return !owner || owner->IsDestroying() || !owners_.mayRun(owner);
 }
 
 bool RoutineScheduler::Ready(const Entry& e, WaitKind phase) const {
-    const auto& t = Engine::Current().time();
+    const auto& t = Time::State();
     switch (e.kind) {
         case WaitKind::Frames: return phase == WaitKind::Frames && t.frameCount >= e.waitFrame + e.frames;
         case WaitKind::GameSeconds: return phase == WaitKind::Frames && t.time >= e.until;
@@ -259,10 +260,10 @@ void WaitFrames::await_suspend(std::coroutine_handle<>) const {
     RoutineScheduler::Current().SetWait(WaitKind::Frames, 0.0, frames);
 }
 void WaitSeconds::await_suspend(std::coroutine_handle<>) const {
-    RoutineScheduler::Current().SetWait(WaitKind::GameSeconds, Engine::Current().time().time + seconds, 0);
+    RoutineScheduler::Current().SetWait(WaitKind::GameSeconds, Time::State().time + seconds, 0);
 }
 void WaitRealSeconds::await_suspend(std::coroutine_handle<>) const {
-    RoutineScheduler::Current().SetWait(WaitKind::RealSeconds, Engine::Current().time().unscaledTime + seconds, 0);
+    RoutineScheduler::Current().SetWait(WaitKind::RealSeconds, Time::State().unscaledTime + seconds, 0);
 }
 void WaitFixedStep::await_suspend(std::coroutine_handle<>) const {
     RoutineScheduler::Current().SetWait(WaitKind::FixedStep, 0.0, 0);

@@ -1,5 +1,9 @@
 // Owns every running routine and resumes them at the frame's phases. One per Engine.
+// The scheduler sits below the object model: it holds owners as weak handles and asks the
+// object model, through the queries it was made with, what an owner's object is and whether
+// the owner may still run routines.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -7,19 +11,27 @@
 
 namespace engine {
 
-class GameObject;
+struct RoutineOwnerQueries {
+    // The object whose deactivation or destruction stops the owner's routines.
+    const Object* (*objectOf)(const Object* owner) = nullptr;
+    // False while the owner's object is inactive (a destroyed owner reads as gone by itself).
+    bool (*mayRun)(const Object* owner) = nullptr;
+    // For the log line of a routine that could not start.
+    std::string (*nameOf)(const Object* owner) = nullptr;
+};
 
 class RoutineScheduler {
 public:
-    RoutineScheduler();
+    explicit RoutineScheduler(RoutineOwnerQueries owners);
     ~RoutineScheduler();
 
-    // owner may be null for engine-owned routines (they stop only when stopped or finished).
-    RoutineHandle Start(Routine routine, Component* owner);
+    // owner (a component) may be null for engine-owned routines (they stop only when stopped
+    // or finished).
+    RoutineHandle Start(Routine routine, Object* owner);
     bool IsRunning(RoutineHandle h) const;
     void Stop(RoutineHandle h);
-    void StopAllOwnedBy(const Component* owner);
-    void StopAllOnObject(const GameObject* object);
+    void StopAllOwnedBy(const Object* owner);
+    void StopAllOnObject(const Object* object);
     void StopAll();
 
     // Phases called by the frame.
@@ -39,8 +51,8 @@ public:
 private:
     struct Entry {
         std::coroutine_handle<Routine::promise_type> handle;
-        Ref<Component> owner;
-        const GameObject* ownerObject = nullptr;
+        Ref<Object> owner;
+        const Object* ownerObject = nullptr;
         bool hasOwner = false;
         uint32_t generation = 1;
         WaitKind kind = WaitKind::None;
@@ -69,6 +81,7 @@ private:
     int current_ = -1;
     size_t running_ = 0;
     RoutineScheduler* previous_ = nullptr;
+    RoutineOwnerQueries owners_;
 };
 
 }  // namespace engine

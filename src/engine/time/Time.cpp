@@ -1,10 +1,22 @@
 #include "engine/time/Time.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace engine {
+namespace {
+TimeState* g_state = nullptr;
+}
 
-TimeState& Time::State() { return Engine::Current().time(); }
+TimeState* Time::Attach(TimeState* state) {
+    TimeState* previous = g_state;
+    g_state = state;
+    return previous;
+}
+
+TimeState& Time::State() {
+    ENGINE_ASSERT(g_state != nullptr, "no engine clocks (create an Engine first)");
+    return *g_state;
+}
 float Time::deltaTime() { return State().deltaTime; }
 float Time::unscaledDeltaTime() { return State().unscaledDeltaTime; }
 float Time::fixedDeltaTime() { return State().fixedDeltaTime; }

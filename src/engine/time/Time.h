@@ -26,9 +26,13 @@ struct TimeState {
     int targetFrameRate = 60;
 };
 
-// Read access for game code, Unity-style; all values come from the current Engine.
+// Read access for game code, Unity-style; all values come from the clocks of the current Engine,
+// which attaches them while it lives.
 class Time {
 public:
+    // Makes `state` the current clocks and returns the ones it replaces (the engine restores
+    // them when it goes, so engines nest as tests make them).
+    static TimeState* Attach(TimeState* state);
     static float deltaTime();
     static float unscaledDeltaTime();
     static float fixedDeltaTime();

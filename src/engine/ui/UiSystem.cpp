@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/platform/LaunchOptions.h"
+#include "engine/core/LaunchOptions.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Font.h"
@@ -13,15 +13,11 @@
 #include "engine/ui/PositionConstraint.h"
 #include "engine/ui/RectTransform.h"
 
-#if RUNNER_UI_HAS_INPUT
 #include "engine/input/Input.h"
-#endif
-#if RUNNER_UI_HAS_RENDER
 #include "engine/render/Camera.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
-#endif
 
 namespace engine {
 
@@ -35,22 +31,18 @@ UiSystem* UiSystem::Find() { return Engine::HasCurrent() ? Engine::Current().Get
 
 Vec2 UiSystem::screenSize() const {
     if (screenOverride_.x > 0.f && screenOverride_.y > 0.f) return screenOverride_;
-#if RUNNER_UI_HAS_RENDER
     if (Screen::width() > 0 && Screen::height() > 0)
         return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
-#endif
     const LaunchOptions& o = LaunchOptions::Get();
     return {static_cast<float>(o.width), static_cast<float>(o.height)};
 }
 
 bool UiSystem::WorldToScreen(Vec3 world, Vec3& screen) const {
     if (worldToScreen_) return worldToScreen_(world, screen);
-#if RUNNER_UI_HAS_RENDER
     if (Camera* cam = Camera::main()) {
         screen = cam->WorldToScreenPoint(world);
         return screen.z > 0.f;
     }
-#endif
     return false;
 }
 
@@ -239,14 +231,12 @@ void UiSystem::DispatchPointer(UiPointerAction action, Vec2 pos, int id) {
 
 void UiSystem::OnFrameBegin() {
     UpdateLayout();
-#if RUNNER_UI_HAS_INPUT
     for (const PointerEvent& e : Input::pointerEvents()) {
         UiPointerAction a = e.type == PointerEventType::Down ? UiPointerAction::Down
                             : e.type == PointerEventType::Up ? UiPointerAction::Up
                                                              : UiPointerAction::Move;
         DispatchPointer(a, e.position, e.pointerId);
     }
-#endif
 }
 
 void UiSystem::OnAfterLateUpdate() {
@@ -288,7 +278,6 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
     // Screen pixels per world unit at one unit of depth (perspective) or at any depth (orthographic).
     float pixelsPerUnitAtOne = 200.f;
     bool ortho = false;
-#if RUNNER_UI_HAS_RENDER
     if (Camera* cam = Camera::main()) {
         camRot = cam->transform().rotation();
         camPos = cam->transform().position();
@@ -298,7 +287,6 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
         pixelsPerUnitAtOne = ortho ? h / (2.f * std::max(1e-3f, cam->orthographicSize))
                                    : h / (2.f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)) * 0.5f));
     }
-#endif
     for (auto& r : canvases_) {
         Canvas* c = r.Get();
         if (!c || !c->isActiveAndEnabled() || c->renderMode != CanvasRenderMode::WorldSpace || !c->isRootCanvas())
@@ -333,7 +321,6 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
     }
 }
 
-#if RUNNER_UI_HAS_RENDER
 namespace {
 std::shared_ptr<Texture> AtlasTexture(int fontId) {
     struct Entry {
@@ -357,10 +344,8 @@ std::shared_ptr<Texture> AtlasTexture(int fontId) {
     return nullptr;
 }
 }  // namespace
-#endif
 
 void UiSystem::OnRender() {
-#if RUNNER_UI_HAS_RENDER
     if (!Draw2D::Active()) return;
     UpdateLayout();
     BuildWorldDrawList(worldVertices_, worldBatches_);
@@ -387,7 +372,6 @@ void UiSystem::OnRender() {
         }
         Draw2D::Triangles(tex, tri.data(), static_cast<int>(b.count));
     }
-#endif
 }
 
 }  // namespace engine

@@ -6,9 +6,7 @@
 #include "game/race/GamePrefs.h"
 #include "game/race/RaceSdk.h"
 
-#if RUNNER_HAS_ENGINE_INPUT
 #include "engine/input/Input.h"
-#endif
 
 namespace game {
 
@@ -110,9 +108,7 @@ void LevelManager::Restart() {
 }
 
 void LevelManager::Update() {
-#if RUNNER_HAS_ENGINE_INPUT
     if (engine::Input::GetKeyDown(engine::kBackKey)) Restart();
-#endif
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/LaunchOptions.h"
+#include "engine/core/LaunchOptions.h"
 #include "engine/time/Time.h"
 #include "game/bots/BotRunner.h"
 #include "game/race/LevelManager.h"
@@ -17,10 +17,8 @@
 #include "game/ui/Utilities.h"
 #include "game/ui/VictoryScreen.h"
 
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
-#endif
 
 namespace game {
 
@@ -189,9 +187,7 @@ void RaceAutopilot::Drive(PlayerPanelControl& panel, PlayerRunner& runner) {
     float now = engine::Time::time();
     float width = PlayerPanelControl::ScreenWidth();
     float y = 0.5f * static_cast<float>(engine::LaunchOptions::Get().height);
-#if RUNNER_HAS_ENGINE_RENDER
     if (engine::Screen::height() > 0) y = 0.5f * static_cast<float>(engine::Screen::height());
-#endif
     engine::Vec2 centre(0.5f * width, y);
 
     if (touchedRunner_.Get() != &runner) {

@@ -4,10 +4,7 @@
 
 #include "engine/core/Log.h"
 
-#if RUNNER_HAS_SDK_SDK && __has_include("sdk/Pellora.h")
 #include "sdk/Pellora.h"
-#define GAME_WITH_PELLORA 1
-#endif
 
 namespace game {
 namespace {
@@ -37,47 +34,31 @@ void RaceSdk::Notify(RaceSdkCall call) {
 
 void RaceSdk::Init() {
     Notify({"Init", 0, {}});
-#if GAME_WITH_PELLORA
     Pellora::Init();
-#endif
 }
 
 void RaceSdk::LevelStart(int level, const std::string& context) {
     Notify({"LevelStart", level, context});
-#if GAME_WITH_PELLORA
     Pellora::LevelStart(level, context);
-#endif
 }
 
 void RaceSdk::LevelComplete(int level, const std::string& context) {
     Notify({"LevelComplete", level, context});
-#if GAME_WITH_PELLORA
     Pellora::LevelComplete(level, context);
-#endif
 }
 
 void RaceSdk::LogGameLoadTime() {
     Notify({"LogGameLoadTime", 0, {}});
-#if GAME_WITH_PELLORA
     Pellora::LogGameLoadTime();
-#endif
 }
 
 int RaceSdk::LevelToShowAd() {
-#if GAME_WITH_PELLORA
     return Pellora::remoteConfig.levelToShowAd;
-#else
-    return 2;
-#endif
 }
 
 void RaceSdk::ShowInterstitial(const std::string& placement, std::function<void()> onClosed) {
     Notify({"ShowInterstitial", 0, placement});
-#if GAME_WITH_PELLORA
     Pellora::ShowInterstitial(placement, std::move(onClosed));
-#else
-    if (onClosed) onClosed();
-#endif
 }
 
 }  // namespace game

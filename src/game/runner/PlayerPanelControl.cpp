@@ -3,24 +3,16 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/LaunchOptions.h"
+#include "engine/core/LaunchOptions.h"
 #include "engine/time/Time.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
 
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Screen.h"
-#endif
-#if RUNNER_HAS_ENGINE_INPUT
 #include "engine/input/Input.h"
-#endif
-// The bots join once their runner is built (header and implementation both present).
-#if __has_include("game/bots/BotRunner.h") && __has_include("game/bots/BotRunner.cpp")
 #include "game/bots/BotRunner.h"
-#define GAME_HAS_BOT_RUNNER 1
-#endif
 
 namespace game {
 
@@ -32,7 +24,6 @@ void PlayerPanelControl::Bind(engine::SettingsBinder& b) {
 }
 
 void PlayerPanelControl::Update() {
-#if RUNNER_HAS_ENGINE_INPUT
     if (!useInputEvents) return;
     // A press is a touch down and the start of a drag; moves while pressed are drags.
     for (const engine::PointerEvent& e : engine::Input::pointerEvents()) {
@@ -49,13 +40,10 @@ void PlayerPanelControl::Update() {
                 break;
         }
     }
-#endif
 }
 
 float PlayerPanelControl::ScreenWidth() {
-#if RUNNER_HAS_ENGINE_RENDER
     if (int w = engine::Screen::width(); w > 0) return static_cast<float>(w);
-#endif
     int w = engine::LaunchOptions::Get().width;
     return w > 0 ? static_cast<float>(w) : 540.f;
 }
@@ -72,9 +60,7 @@ void PlayerPanelControl::OnPointerDown(engine::Vec2) {
             if (LevelManager* lm = LevelManager::Instance.Get()) lm->LevelStart();
             _levelStarted = true;
         }
-#if GAME_HAS_BOT_RUNNER
         for (BotRunner* bot : engine::FindObjectsOfType<BotRunner>()) bot->startRun(false);
-#endif
         if (PlayerRunner* runner = _CharacterControl.Get()) runner->startRun();
         if (MainScreen* hud = _mainScreen.Get()) hud->HideTutorial();
     }

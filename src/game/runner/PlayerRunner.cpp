@@ -13,10 +13,8 @@
 #include "game/ui/Utilities.h"
 #include "game/ui/VictoryScreen.h"
 
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderBind.h"
-#endif
 
 namespace game {
 
@@ -44,9 +42,7 @@ void PlayerRunner::Bind(engine::SettingsBinder& b) {
         "boostedWindColor", boostedWindColor)("collisionCollider", collisionCollider)(
         "_stopParticlesRoll", _stopParticlesRoll)("speedBarPoint", speedBarPoint)("isBaseCharacter", isBaseCharacter)(
         "_cameraOffset", _cameraOffset);
-#if RUNNER_HAS_ENGINE_RENDER
     b("mobileMotionBlur", mobileMotionBlur)("playerMaterial", playerMaterial);
-#endif
 }
 
 float PlayerRunner::YApplicantSum() const {
@@ -62,9 +58,7 @@ float PlayerRunner::SpeedCap() const {
 void PlayerRunner::OnStart() {
     IsMainPlayer = true;
     if (engine::CameraOffset* offset = _cameraOffset.Get()) virtCam = offset->GetComponent<engine::VirtualCamera>();
-#if RUNNER_HAS_ENGINE_RENDER
     if (!mobileMotionBlur) mobileMotionBlur = engine::MotionBlur::Active();
-#endif
     PlayerRespawn* session = PlayerRespawn::Instance.Get();
     if (session) speedBarController = session->speedBarController;
     if (auto* bar = speedBarController.Get()) bar->InitSpeedBar(limitVelocityForward);
@@ -189,17 +183,11 @@ void PlayerRunner::ApplyMotionBlur() {
 }
 
 void PlayerRunner::SetMotionBlur(float intensity) {
-#if RUNNER_HAS_ENGINE_RENDER
     if (auto* blur = mobileMotionBlur.Get()) blur->SetIntensity(intensity);
-#else
-    (void)intensity;
-#endif
 }
 
 void PlayerRunner::ResetMotionBlur() {
-#if RUNNER_HAS_ENGINE_RENDER
     if (auto* blur = mobileMotionBlur.Get()) blur->Reset();
-#endif
 }
 
 void PlayerRunner::OnRunnerUpdate() {
@@ -365,7 +353,6 @@ void PlayerRunner::SetTemporaryInvincible(float d) {
     blink_.Kill();
     engine::Ref<PlayerRunner> self(this);
     engine::Color c{1.f, 1.f, 1.f, 1.f};
-#if RUNNER_HAS_ENGINE_RENDER
     if (!playerMaterial) {
         engine::Transform* model = _model.Get();
         engine::GameObject* owner = model ? model->gameObject() : nullptr;
@@ -375,7 +362,6 @@ void PlayerRunner::SetTemporaryInvincible(float d) {
         }
     }
     if (ToonMaterial* tm = playerMaterial.Get()) c = tm->Color();
-#endif
     blink_ = Utilities::DOColorBlink(c, d / 6.f, 3, [self](engine::Color col) {
         if (self) self->SetBlinkAlpha(col.a);
     }, true);
@@ -385,15 +371,11 @@ void PlayerRunner::SetTemporaryInvincible(float d) {
 }
 
 void PlayerRunner::SetBlinkAlpha(float alpha) {
-#if RUNNER_HAS_ENGINE_RENDER
     if (ToonMaterial* tm = playerMaterial.Get()) {
         engine::Color c = tm->Color();
         c.a = alpha;
         tm->SetColor(c);
     }
-#else
-    (void)alpha;
-#endif
 }
 
 engine::Routine PlayerRunner::InvincibleFor(float seconds) {

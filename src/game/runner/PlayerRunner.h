@@ -17,10 +17,8 @@
 #include "game/ui/SpeedBarController.h"
 #include "game/visual/ToonMaterial.h"
 
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Material.h"
 #include "engine/render/MotionBlur.h"
-#endif
 
 namespace game {
 
@@ -45,14 +43,12 @@ public:
     engine::Ref<engine::VirtualCamera> virtCam;
     // The camera-offset extension of that camera; its offset moves back and down with speed.
     engine::Ref<engine::CameraOffset> _cameraOffset;
-#if RUNNER_HAS_ENGINE_RENDER
     // The screen's motion blur (the one on the main camera when content names none).
     engine::Ref<engine::MotionBlur> mobileMotionBlur;
     // The character's toon colour, whose alpha blinks while invincible. Content may name one; without
     // it the model gets one over its own renderers, each blinking on its own copy (parts share
     // materials with the bots).
     engine::Ref<ToonMaterial> playerMaterial;
-#endif
     engine::Ref<StopParticlesRoll> _stopParticlesRoll;
     engine::Ref<engine::Transform> speedBarPoint;
     bool isBaseCharacter = true;

@@ -4,17 +4,13 @@
 #include <map>
 
 #include "engine/content/Content.h"
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/Material.h"
-#endif
 
 namespace game {
 
 void Biom::Bind(engine::SettingsBinder& b) {
     b("_biomType", _biomType);
-#if RUNNER_HAS_ENGINE_RENDER
     b("_MaterialLandscape", _MaterialLandscape);
-#endif
     b("scalePolX", scalePolX)("scalePolZ", scalePolZ)("globalScaleX", globalScaleX)("globalScaleZ", globalScaleZ)(
         "layers", layers)("isSpawnObjects", isSpawnObjects)("isChunksObjects", isChunksObjects)(
         "scaleChunkX", scaleChunkX)("scaleChunkZ", scaleChunkZ)("isProgressionSpawn", isProgressionSpawn)(

@@ -8,9 +8,7 @@
 
 #include "engine/content/SettingsBinder.h"
 #include "game/terrain/LayerNoise.h"
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/RenderBind.h"
-#endif
 
 namespace engine {
 class Material;

@@ -8,20 +8,16 @@
 #include "game/runner/PlayerRunner.h"
 #include "game/track/PickupStats.h"
 
-#if RUNNER_HAS_ENGINE_ANIM
 #include "engine/anim/Animator.h"
-#endif
 
 namespace game {
 
 void Coin::Bind(engine::SettingsBinder& b) { b("offset", offset)("sphere", sphere); }
 
 void Coin::OnEnable() {
-#if RUNNER_HAS_ENGINE_ANIM
     // Neighbouring coins spin out of step.
     if (auto* animator = GetComponent<engine::Animator>())
         animator->SetFloat("offset", std::fabs(std::sin(transform().position().z)));
-#endif
 }
 
 void Coin::OnTriggerEnter(engine::Collider& other) {

@@ -6,9 +6,7 @@
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
 
-#if RUNNER_HAS_ENGINE_ANIM
 #include "engine/anim/Animator.h"
-#endif
 
 namespace game {
 
@@ -21,9 +19,7 @@ void TrackSpinner::Start() {
     if (!target) target = &transform();
     rest_ = target->localPosition();
     restRotation_ = target->localRotation();
-#if RUNNER_HAS_ENGINE_ANIM
     if (auto* animator = GetComponentInParent<engine::Animator>()) phase_ = animator->GetFloat("offset");
-#endif
 }
 
 void TrackSpinner::Update() {

@@ -10,6 +10,7 @@
 #include <set>
 #include <cstring>
 
+#include "Demos.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
@@ -22,9 +23,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 #include "engine/time/Time.h"
-
-bool BuildDemoScene();
-bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEach);
 
 using namespace engine;
 

@@ -15,7 +15,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "engine/ui/RegisterUi.h"
 #include "game/visual/InvertedDistanceScaler.h"
 #include "game/bots/BotMagnetizer.h"

@@ -14,22 +14,18 @@
 
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/Ragdoll.h"
-#include "engine/anim/RegisterAnim.h"
-#include "engine/camera/RegisterCamera.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/platform/LaunchOptions.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/LaunchOptions.h"
+#include "engine/core/Paths.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/render/RegisterRender.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/RegisterUi.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
@@ -96,12 +92,7 @@ protected:
         config.headless = true;
         config.seed = opt.seed;
         eng_ = std::make_unique<Engine>(config);
-        RegisterPhysicsComponents();
-        RegisterRenderComponents();
-        RegisterAnimComponents();
-        RegisterUiComponents();
-        RegisterCameraComponents();
-        RegisterGameComponents();
+        RegisterAllComponents();  // as the game does: the shipped content uses every module
         (void)Prefs::Open(prefsFile_.string());
         ASSERT_TRUE(host::ConfigureFromCommandLine("", ""));
 

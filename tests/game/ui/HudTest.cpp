@@ -9,7 +9,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
-#include "engine/platform/Paths.h"
+#include "engine/core/Paths.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/RaceCounter.h"
 #include "sdk/Pellora.h"

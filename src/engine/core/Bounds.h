@@ -1,4 +1,4 @@
-// Axis-aligned box in world space: what a collider covers (its world bounds).
+// Axis-aligned box in world space: the bounds of a mesh, a renderer or a collider.
 #pragma once
 #include "engine/core/Math.h"
 

@@ -1,4 +1,4 @@
-#include "engine/platform/LaunchOptions.h"
+#include "engine/core/LaunchOptions.h"
 
 namespace engine {
 LaunchOptions& LaunchOptions::Get() {

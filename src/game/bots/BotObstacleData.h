@@ -4,7 +4,7 @@
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Guid.h"
-#include "engine/physics/Bounds.h"
+#include "engine/core/Bounds.h"
 
 namespace game {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -400,7 +401,7 @@ void PelloraManager::SaveSettings() {
     s.registeredSKAD = Prefs::GetInt("pellora_registeredSKAD", 0) == 1;
     s.noads = Prefs::GetInt("pellora_noads", 0) == 1;
     std::string error;
-    if (!sdk::WriteFileAtomic(SavePath(), s.ToJson(), &error)) Log::Error("Setting save exception: {}", error);
+    if (!engine::WriteFileAtomically(SavePath(), s.ToJson(), &error)) Log::Error("Setting save exception: {}", error);
     pelloraSavedSettings = s;
 }
 

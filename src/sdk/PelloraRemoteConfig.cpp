@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
@@ -209,7 +210,7 @@ engine::Routine PelloraRemoteConfig::RemoteConfigRoutine() {
 
     std::string path = engine::Paths::PersistentDataPath() + "/" + StoredConfigName(PelloraConfig::gameId, AppVersion());
     std::string error;
-    if (!sdk::WriteFileAtomic(path, second.body, &error)) Log::Error("Save exception: {}", error);
+    if (!engine::WriteFileAtomically(path, second.body, &error)) Log::Error("Save exception: {}", error);
     initialized = true;
 }
 

@@ -1,13 +1,12 @@
-// Small helpers of the SDK: files written atomically, text measured in UTF-16 units (the unit
-// the publisher's limits are given in), URL percent-encoding and the machine's identity.
+// Small helpers of the SDK: file reads, text measured in UTF-16 units (the unit the publisher's
+// limits are given in), URL percent-encoding and the machine's identity. Files are written with
+// the engine's WriteFileAtomically.
 #pragma once
 #include <optional>
 #include <string>
 
 namespace sdk {
 
-// Writes to "<path>.tmp", syncs, then renames over `path`; false with `error` set on failure.
-[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& contents, std::string* error);
 // nullopt when the file cannot be read (`error` set).
 std::optional<std::string> ReadFile(const std::string& path, std::string* error = nullptr);
 bool FileExists(const std::string& path);

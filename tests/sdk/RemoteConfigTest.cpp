@@ -131,7 +131,7 @@ TEST_F(RemoteConfigTest, TwoStageFetchAppliesTheDocumentAndStoresItVerbatim) {
     EXPECT_EQ(PelloraRemoteConfig::parsedEndTokens,
               (std::vector<AdjustLevelEndTokens>{{3, "abc"}, {5, "def"}}));
     EXPECT_EQ(ReadText(StoredPath()), doc);
-    EXPECT_FALSE(fs::exists(StoredPath().string() + ".tmp"));
+    EXPECT_TRUE(NoTemporaryBeside(StoredPath()));
 }
 
 TEST_F(RemoteConfigTest, EveryFailureEndsInitialisedWithTheStoredDocument) {

@@ -35,7 +35,7 @@ TEST_F(SdkTest, FirstLaunchCountsCreatesTheDeviceIdAndWritesTheFile) {
     EXPECT_EQ(PelloraManager::pelloraSavePath, (dir / "PelloraSettings.json").string());
     auto file = Json::parse(ReadText(dir / "PelloraSettings.json"));
     EXPECT_EQ(file["deviceId"], "test-device-uid");
-    EXPECT_FALSE(fs::exists(dir / "PelloraSettings.json.tmp"));
+    EXPECT_TRUE(NoTemporaryBeside(dir / "PelloraSettings.json"));
     // A second call has no effect.
     Pellora::Init();
     EXPECT_EQ(Prefs::GetInt("pellora_game_start_count", 0), 1);

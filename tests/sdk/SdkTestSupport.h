@@ -26,6 +26,15 @@
 namespace sdktest {
 
 namespace fs = std::filesystem;
+
+// True when no temporary file of an atomic write of `file` is left beside it.
+inline bool NoTemporaryBeside(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return false;
+    return true;
+}
 using Json = nlohmann::json;
 
 class SdkTest : public ::testing::Test {

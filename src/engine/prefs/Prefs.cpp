@@ -15,7 +15,7 @@
 
 #include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/AtomicFile.h"
+#include "engine/core/AtomicFile.h"
 
 namespace engine {
 namespace fs = std::filesystem;

@@ -2,10 +2,9 @@
 
 #include <stb/stb_image_write.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -15,17 +14,19 @@ bool Image::WritePng(const std::string& path) const {
         Log::Error("screenshot: no picture to write to {}", path);
         return false;
     }
-    std::string tmp = path + ".tmp";
-    if (!stbi_write_png(tmp.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        Log::Error("screenshot: cannot write {}", tmp);
-        std::remove(tmp.c_str());
+    // Encoded in memory, then written like every other file of the engine, so a crash or a full
+    // disk never leaves half a picture under the final name.
+    std::string png;
+    auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+        Log::Error("screenshot: cannot encode {}", path);
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        Log::Error("screenshot: cannot move {} to {}: {}", tmp, path, ec.message());
-        std::remove(tmp.c_str());
+    std::string error;
+    if (!WriteFileAtomically(path, png, &error)) {
+        Log::Error("screenshot: {}", error);
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Recorder.h"
+#include "../core/Recorder.h"
 
 using namespace engine;
 

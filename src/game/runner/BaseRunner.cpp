@@ -178,7 +178,12 @@ void BaseRunner::checkStack() {
 bool BaseRunner::Die() {
     if (isDead || isFinished || _isInvincible) return false;
     isDead = true;
-    if (auto* model = _model.Get()) model->SetParent(nullptr, true);
+    if (auto* model = _model.Get()) {
+        model->SetParent(nullptr, true);
+        // The detached model (the ragdoll) is no longer the runner's: nothing else removes it,
+        // so without this every death would leave a body tree falling for the rest of the level.
+        engine::Destroy(model->gameObject(), kDetachedModelSeconds);
+    }
     if (auto* label = raceLabel.Get()) label->transform().SetLocalScale(Vec3(0.f));
     if (auto* a = playerAnimator.Get()) a->Disable();
     if (auto* p = particlesController.Get()) p->StopDustParticles();

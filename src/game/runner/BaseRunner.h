@@ -72,6 +72,9 @@ public:
     // Vertical speed at or below which the fall timer counts down.
     static constexpr float kFallSpeed = -110.f;
 
+    // How long the model detached at death (the ragdoll) stays in the scene: the fall and the
+    // respawn wait are seen, then it goes.
+    static constexpr float kDetachedModelSeconds = 6.f;
     virtual bool Die();
     virtual void CalculateOther() {}
     virtual void OnTriggerEnterOther(engine::Collider&) {}

@@ -120,3 +120,26 @@ TEST(PlayerRespawn, RespawnedRunnerStandsAtTheLastSuitablePointUntilTouched) {
 }
 
 }  // namespace
+
+// A long level with many deaths must not grow the scene: each death's detached model (the
+// ragdoll) goes a few seconds later, so after the same number of respawns the scene holds the
+// same number of objects.
+TEST(PlayerRespawn, RepeatedDeathsLeaveNoObjectsBehind) {
+    Session s;
+    auto objects = [&] { return s.w.eng.scenes().activeScene().objects().size(); };
+    auto dieAndRespawn = [&] {
+        PlayerRunner* p = s.session->currentPlayer.Get();
+        ASSERT_NE(p, nullptr);
+        s.panel->OnPointerDown({100.f, 100.f});
+        s.w.eng.RunFrames(60);
+        ASSERT_TRUE(p->Die());
+        // The respawn after 2 s, then past the model's lifetime.
+        s.w.eng.RunFrames(static_cast<int>((2.f + game::BaseRunner::kDetachedModelSeconds) * 60.f) + 30);
+        ASSERT_NE(s.session->currentPlayer.Get(), p);
+    };
+    dieAndRespawn();
+    const size_t afterOne = objects();
+    for (int i = 0; i < 4; ++i) dieAndRespawn();
+    EXPECT_EQ(objects(), afterOne);
+    EXPECT_EQ(s.session->playerDeaths, 5);
+}

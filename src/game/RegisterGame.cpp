@@ -32,6 +32,7 @@
 #include "game/visual/RegisterVisual.h"
 #include "game/bots/RegisterBots.h"
 #include "game/ui/RegisterGameUi.h"
+#include "sdk/ui/RegisterSdkUi.h"
 
 void RegisterGameComponents() {
     auto& r = engine::ComponentRegistry::Get();
@@ -76,5 +77,6 @@ void RegisterAllComponents() {
     engine::RegisterAnimComponents();
     engine::RegisterUiComponents();
     engine::RegisterCameraComponents();
+    RegisterSdkUiComponents();
     RegisterGameComponents();
 }

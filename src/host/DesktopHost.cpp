@@ -14,6 +14,7 @@
 #include "engine/time/Time.h"
 #include "host/DesktopAdMediation.h"
 #include "host/DesktopAttribution.h"
+#include "host/DesktopPlatformServices.h"
 #include "host/NativeCallLog.h"
 #include "sdk/SdkFiles.h"
 #include "sdk/SdkSettings.h"
@@ -200,6 +201,8 @@ void InstallDesktopHost(const std::string& nativeLogPath) {
     RegisterJava(r);
     RegisterActivity(r);
     RegisterFirebase(r);
+    RegisterPlatformServices(r);
+    sdk::AdConsentPlatform::Install(std::make_unique<DesktopAdConsent>());
     CallLog().Close();
     if (!nativeLogPath.empty() && CallLog().Open(nativeLogPath))
         r.SetObserver([](const sdk::native::CallRecord& c) { CallLog().Append(c); });
@@ -214,6 +217,7 @@ void UninstallDesktopHost() {
     sdk::AttributionSdk::Install(nullptr);
     sdk::AdMediationSdk::Install(nullptr);
     sdk::PreBiddingSdk::Install(nullptr);
+    sdk::AdConsentPlatform::Install(nullptr);
     CallLog().Close();
 }
 

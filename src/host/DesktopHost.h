@@ -26,6 +26,9 @@ struct DesktopHostState {
     int32_t eventSeq = 0;
     int sessionCount = 0;
     uint64_t idfaBusyUntilFrame = 0;
+    int urlsOpened = 0;
+    int consentFormsShown = 0;
+    bool adMediationConsent = false;
 };
 DesktopHostState& HostState();
 

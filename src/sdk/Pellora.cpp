@@ -2,6 +2,7 @@
 
 #include "sdk/PelloraAds.h"
 #include "sdk/PelloraDebug.h"
+#include "sdk/GdprManager.h"
 
 namespace {
 bool CustomEventsDisabled() { return PelloraRemoteConfig::gameInternalSettings.events_disable_custom; }
@@ -45,7 +46,7 @@ void Pellora::ShowRewarded(const std::string& p, std::function<void(bool)> cb) {
 }
 int Pellora::GetServerTime() { return PelloraManager::GetServerTime(); }
 void Pellora::ShowRatePopup() { PelloraManager::ShowRatePopup(); }
-void Pellora::ShowGDPRPopup() { (void)PelloraPlatformManager::pelloraJava.CallStatic("ShowGoogleCMPPopup"); }
+void Pellora::ShowGDPRPopup() { GdprManager::ShowPopup(); }
 void Pellora::ProgressionStart(const std::string& w, const std::string& s, int q) { PelloraManager::ProgressionStart(w, s, q); }
 void Pellora::ProgressionCompleted(const std::string& w, const std::string& s, int q, int d) {
     PelloraManager::ProgressionCompleted(w, s, q, d);

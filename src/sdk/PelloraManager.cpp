@@ -15,6 +15,7 @@
 #include "sdk/PelloraAdjust.h"
 #include "sdk/PelloraConfig.h"
 #include "sdk/PelloraDebug.h"
+#include "sdk/GdprManager.h"
 #include "sdk/PelloraOfflineManager.h"
 #include "sdk/PelloraRemoteConfig.h"
 #include "sdk/SdkFiles.h"
@@ -108,6 +109,7 @@ void PelloraManager::ResetForTests() {
     PelloraAdjust::adjustInstance.Reset();
     PelloraRemoteConfig::ResetForTests();
     PelloraOfflineManager::ResetForTests();
+    PelloraLocalization::ResetForTests();
     ResetPingForTests();
     PelloraAds::ResetForTests();
 }
@@ -149,6 +151,8 @@ void PelloraManager::Init() {
     const sdk::SdkSettings& settings = sdk::SdkSettings::Current();
     PelloraConfig::gameId = settings.gameId;
     appToken = settings.appToken;
+    GdprManager::gdprTermOfUseLink = settings.gdprTermOfUseLink;
+    GdprManager::gdprPrivacyPolicyLink = settings.gdprPrivacyPolicyLink;
 
     StartupIdentity();
     pelloraSavePath = engine::Paths::PersistentDataPath() + "/PelloraSettings.json";
@@ -330,6 +334,14 @@ void PelloraManager::ShowRewarded(const std::string& placement, std::function<vo
 void PelloraManager::ShowRatePopup() {
     if (auto r = pelloraJava.CallStatic("showRatePopup"); !r.ok) Log::Error("[Pellora] {}", r.error);
 }
+
+std::string PelloraManager::GetLocalizedText(const std::string& key, PelloraLocalization::Value val1,
+                                             PelloraLocalization::Value val2, PelloraLocalization::Value val3,
+                                             PelloraLocalization::Value val4, PelloraLocalization::Value val5) {
+    return PelloraLocalization::GetLocalizedText(key, val1, val2, val3, val4, val5);
+}
+
+void PelloraManager::OverrideLanguage(PelloraLanguages language) { PelloraLocalization::OverrideLanguage(language); }
 
 bool PelloraManager::CheckSource() { return Prefs::GetString("pellora_source", "").empty(); }
 

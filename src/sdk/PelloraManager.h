@@ -15,6 +15,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
+#include "sdk/PelloraLocalization.h"
 #include "sdk/PelloraPlatformManager.h"
 #include "sdk/PelloraRemoteJSONConfig.h"
 #include "sdk/PelloraSavedSettings.h"
@@ -101,6 +102,12 @@ public:
     static int CurrentTimestampInSeconds();
     static int eventSeq();
     static void RemoveUnusedFiles(const std::string& path, const std::string& pattern, bool forceDelete);
+    static std::string GetLocalizedText(const std::string& key, PelloraLocalization::Value val1 = std::nullopt,
+                                        PelloraLocalization::Value val2 = std::nullopt,
+                                        PelloraLocalization::Value val3 = std::nullopt,
+                                        PelloraLocalization::Value val4 = std::nullopt,
+                                        PelloraLocalization::Value val5 = std::nullopt);
+    static void OverrideLanguage(PelloraLanguages language);
 
     // Settings file and identity.
     static void SaveSettings();

@@ -11,6 +11,7 @@
 #include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "sdk/PelloraConfig.h"
+#include "sdk/PelloraLocalization.h"
 #include "sdk/PelloraManager.h"
 #include "sdk/SdkFiles.h"
 #include "sdk/SdkSettings.h"
@@ -107,7 +108,7 @@ void PelloraRemoteConfig::ApplyDocument(const PelloraRemoteJSONConfig& doc) {
     adsInternalSettings = doc.ad_internals;
     adsPlacmentSettings = doc.ads_placements;
     crossPromoData = doc.cross_promo;
-    // Localised texts are taken by the localisation module from remoteJsonConfig.localization.
+    PelloraLocalization::Setup(doc.localization ? *doc.localization : std::vector<LocalizationData>{});
     PelloraManager::remoteConfig = doc.game_config;
 }
 

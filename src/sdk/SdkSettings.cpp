@@ -73,7 +73,8 @@ void SdkSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
     static const char* const known[] = {"gameId", "appToken", "adSdkKey", "configServerBase", "storePageHost",
                                         "requestTimeoutMs", "bundleId", "appVersion", "deviceModel", "deviceOs",
                                         "deviceUniqueIdentifier", "installStore", "advertisingId", "limitAdTracking",
-                                        "advertisingIdFrames", "consentFrames", "fcmToken", "attribution", "ads"};
+                                        "advertisingIdFrames", "consentFrames", "fcmToken", "attribution", "ads",
+                                        "gdprTermOfUseLink", "gdprPrivacyPolicyLink", "adConsentRegion", "urlOpener"};
     // A misspelt member would silently keep the embedded value; name it instead.
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool found = false;
@@ -99,6 +100,10 @@ void SdkSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
     m(j, "advertisingIdFrames", advertisingIdFrames, p);
     m(j, "consentFrames", consentFrames, p);
     m(j, "fcmToken", fcmToken, p);
+    m(j, "gdprTermOfUseLink", gdprTermOfUseLink, p);
+    m(j, "gdprPrivacyPolicyLink", gdprPrivacyPolicyLink, p);
+    m(j, "adConsentRegion", adConsentRegion, p);
+    m(j, "urlOpener", urlOpener, p);
     // Nested sections overlay member by member, so an override file can change one value.
     if (const Json* a = JsonMembers::Find(j, "attribution")) {
         if (a->is_object()) attribution.Read(m, *a, p + ".attribution");

@@ -48,6 +48,8 @@ struct SdkSettings {
     std::string adSdkKey;
     std::string configServerBase;  // "" = no configuration server; start-up uses the stored/embedded document
     std::string storePageHost;
+    std::string gdprTermOfUseLink;      // the publisher's terms-of-use page
+    std::string gdprPrivacyPolicyLink;  // the publisher's privacy-policy page
     long requestTimeoutMs = 10'000;  // bound on each configuration request (connect and total)
     // The application as the SDK reports it.
     std::string bundleId;
@@ -61,6 +63,8 @@ struct SdkSettings {
     int advertisingIdFrames = 2;   // frames the id lookup stays busy
     int consentFrames = 1;         // frames until the consent popup answers "Done"
     std::string fcmToken;
+    bool adConsentRegion = false;       // the ad-mediation stand-in reports the consent (GDPR) region
+    std::string urlOpener = "xdg-open";  // program the desktop opens addresses with (run without a shell)
     AttributionSettings attribution;
     AdStandInSettings ads;
 

@@ -63,6 +63,7 @@ protected:
         engine::Log::RemoveHook(hook);
         PelloraManager::ResetForTests();
         host::UninstallDesktopHost();
+        engine::Prefs::Save();  // flushed here, not into the next test's folder switch
         fs::remove_all(dir);
     }
 

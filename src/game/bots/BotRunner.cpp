@@ -211,8 +211,7 @@ void BotRunner::CalculateOther() {
         velocity.x *= k;
         velocity.z *= k;
     }
-    Vec3 n = _lastHitNormal;
-    if (!LockYVelocity) n.y = 0.f;
+    Vec3 n = GroundTermNormal();
     // The drive queued this step is not in the body's velocity yet (it lands in the coming
     // physics step) but is already in `velocity`; leaving it out here would add it twice, and
     // the bot would run at its limit plus its whole drive (the limit would never hold).
@@ -245,11 +244,36 @@ float BotRunner::CalculateDistanceToMainPlayer() const {
 
 // ---- catch-up ----
 
+Vec3 BotRunner::SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at) {
+    // Lanes across the track in a random order; the first with safe ground under the bot's
+    // whole width and nobody (no runner, no obstacle) standing there wins.
+    int lanes[2 * kSpreadLanes + 1];
+    for (int i = 0; i < 2 * kSpreadLanes + 1; ++i) lanes[i] = i - kSpreadLanes;
+    std::shuffle(std::begin(lanes), std::end(lanes), engine::Engine::Current().random());
+    uint32_t ground = 0;
+    for (const char* name : {"Ground", "GroundIgnoreRespawn", "RaceBonus"})
+        if (int l = engine::LayerMask::NameToLayer(name); l >= 0) ground |= 1u << l;
+    const engine::LayerMask blockers(~ground);
+    for (int lane : lanes) {
+        Vec3 p(at.x + kSpreadLaneWidth * static_cast<float>(lane), at.y, at.z);
+        Vec3 side(kSpreadMargin, 0.f, 0.f);
+        if (!path.IsSafePoint(p - side) || !path.IsSafePoint(p + side)) continue;
+        if (!engine::Physics::OverlapSphere(p + Vec3(0.f, 0.5f, 0.f), kSpreadClearance, blockers,
+                                            engine::QueryTriggerInteraction::Ignore)
+                 .empty())
+            continue;
+        return p;
+    }
+    return at;
+}
+
 void BotRunner::Teleport() {
     PlayerPathWriter* path = BotRace::PlayerPath();
     if (!path) return;
-    Vec3 p = path->GetPosition(0);
-    transform().SetPosition(p + Vec3(0.f, 0.f, -100.f));
+    // 100 units behind the player's newest point may be over a gap: the bot lands on recorded
+    // safe ground there or behind, beside the others rather than inside one.
+    Vec3 target = path->SafePositionAtOrBehind(path->GetPosition(0) + Vec3(0.f, 0.f, -100.f));
+    transform().SetPosition(SpreadAcrossTrack(*path, target));
     Boost(14.f, UniformFloat(1.f, 2.f), 0.75f);
     _canUseTeleport = false;
     botSpeedDifference = _startSpeedDiff;
@@ -398,6 +422,8 @@ engine::Routine BotRunner::RespawnRoutine() {
         engine::Log::Error("BotRunner: the race session has no bot template; '{}' is not replaced", gameObject()->name);
         co_return;
     }
+    // Bots that died together would all come back on the same point, inside each other.
+    if (path) spawn = SpreadAcrossTrack(*path, spawn);
     engine::GameObject* go = engine::Instantiate(*botTemplate, spawn, Quat(1.f, 0.f, 0.f, 0.f));
     BotRunner* bot = go ? go->GetComponent<BotRunner>() : nullptr;
     if (!bot) {
@@ -411,6 +437,7 @@ engine::Routine BotRunner::RespawnRoutine() {
     bot->respawns = respawns + 1;
     bot->deaths = deaths;
     bot->teleports = teleports;
+    bot->backwardThrows = backwardThrows;
     bot->raceName = raceName;
     if (path)
         if (auto* newPath = go->GetComponent<PlayerPathWriter>()) newPath->CopyPoints(*path);

@@ -91,6 +91,14 @@ public:
     Vec3 CalculateCohesion(Vec3 force) const;
     // The player's runner through the race session, or null.
     static PlayerRunner* MainPlayer();
+    // A free place on safe ground across the track at `at`.z, for replacements and teleports:
+    // bots that die together would otherwise come back inside each other. `at` itself when no
+    // lane is free.
+    static Vec3 SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at);
+    static constexpr int kSpreadLanes = 3;
+    static constexpr float kSpreadLaneWidth = 1.6f;
+    static constexpr float kSpreadMargin = 1.f;     // safe ground this far to either side too
+    static constexpr float kSpreadClearance = 1.2f; // nobody within this radius
 
 protected:
     void OnStart() override;

@@ -31,6 +31,22 @@ public:
         }
         to.assign(from.end() - 5, from.end());
     }
+    // What a runner brought back at `at` starts from: the newest `keep` points of `from` that lie
+    // at or behind it (in recording order), ending with `at` itself. The next respawn then
+    // counts back from the point this runner started at, not from points ahead of it.
+    static void CopyBehind(const std::vector<engine::Vec3>& from, engine::Vec3 at, size_t keep,
+                           std::vector<engine::Vec3>& to) {
+        if (&from == &to) return;
+        to.clear();
+        size_t end = from.size();
+        while (end > 0 && from[end - 1].z > at.z) --end;
+        size_t begin = end > keep ? end - keep : 0;
+        to.assign(from.begin() + static_cast<long>(begin), from.begin() + static_cast<long>(end));
+        if (to.empty() || to.back() != at) {
+            if (to.size() >= keep && !to.empty()) to.erase(to.begin());
+            to.push_back(at);
+        }
+    }
 };
 
 }  // namespace game

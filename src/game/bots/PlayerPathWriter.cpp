@@ -18,6 +18,25 @@ void PlayerPathWriter::Awake() {
     _railsLayer = engine::LayerMask::NameToLayer("GroundIgnoreRespawn");
 }
 
+bool PlayerPathWriter::RespawnableGroundBelow(engine::Vec3 from, float maxDistance) const {
+    auto hits = engine::Physics::RaycastAll(from, -engine::math::kUp, maxDistance, layer,
+                                            engine::QueryTriggerInteraction::Collide);
+    if (hits.empty()) return false;
+    auto top = std::max_element(hits.begin(), hits.end(),
+                                [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.point.y < b.point.y; });
+    engine::GameObject* go = top->gameObject();
+    return go && go->CompareTag("Ground") && go->layer() != _railsLayer && BaseRunner::IsWalkable(top->normal);
+}
+
+bool PlayerPathWriter::IsSafePoint(engine::Vec3 p) const {
+    return RespawnableGroundBelow(p + engine::math::kUp, kSafeGroundDepth + 1.f);
+}
+
+bool PlayerPathWriter::PlayerDead() const {
+    const PlayerRunner* p = player.Get();
+    return p && p->isDead;
+}
+
 void PlayerPathWriter::LateUpdate() {
     PlayerRunner* p = player.Get();
     if (!p || p->isDead) return;
@@ -25,42 +44,60 @@ void PlayerPathWriter::LateUpdate() {
         timer -= engine::Time::deltaTime();
         return;
     }
-    // Judge the track 10 units ahead: only real, respawnable ground yields a point.
-    engine::Vec3 from = transform().position() + engine::Vec3(0.f, 10.f, 10.f);
-    auto hits = engine::Physics::RaycastAll(from, -engine::math::kUp, engine::Physics::Infinity, layer,
-                                            engine::QueryTriggerInteraction::Collide);
-    if (hits.empty()) return;
-    auto top = std::max_element(hits.begin(), hits.end(),
-                                [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.point.y < b.point.y; });
-    engine::GameObject* go = top->gameObject();
-    if (!go || !go->CompareTag("Ground") || go->layer() == _railsLayer) return;
+    // Only where the runner itself stands on the ground: a point taken in the air (over a gap,
+    // falling under the track) would bring the next runner back into the same fall.
+    if (!p->isRun || p->inAir) return;
+    if (engine::Rigidbody* body = p->rigidbody.Get(); body && body->velocity().y < kFallingSpeed) return;
+    engine::Vec3 here = transform().position();
+    if (!RespawnableGroundBelow(here + engine::math::kUp, kSafeGroundDepth + 1.f)) return;
+    // Judge the track 10 units ahead as well: only real, respawnable ground yields a point.
+    if (!RespawnableGroundBelow(here + engine::Vec3(0.f, 10.f, 10.f), engine::Physics::Infinity)) return;
     timer = time;
-    points.push_back(transform().position());
+    points.push_back(here);
 }
 
 void PlayerPathWriter::OnTriggerEnter(engine::Collider& other) {
-    if (!other.CompareTag("Pit")) return;
+    // A dead runner's body keeps moving while it waits to be replaced: its pit state is the one
+    // it died with.
+    if (!other.CompareTag("Pit") || PlayerDead()) return;
     _fixedZMode = true;
     _pit = other.transform().position();
     engine::Log::Debug("Pit detected");
 }
 
 void PlayerPathWriter::OnTriggerExit(engine::Collider& other) {
-    if (!other.CompareTag("Pit")) return;
+    if (!other.CompareTag("Pit") || PlayerDead()) return;
     _fixedZMode = false;
     engine::Log::Debug("Pit exited");
 }
 
-engine::Vec3 PlayerPathWriter::lastSuitablePosition() const {
-    return _fixedZMode ? _pit : PathPoints::FromEnd(points, 6);
+engine::Vec3 PlayerPathWriter::SuitablePosition(long back, float notAheadOfZ, bool usePit) const {
+    if (usePit && _fixedZMode && _pit.z <= notAheadOfZ && IsSafePoint(_pit)) return _pit;
+    if (points.empty()) return transform().position();
+    long n = static_cast<long>(points.size());
+    long start = std::clamp(n - back, 0L, n - 1);
+    for (long i = start; i >= 0; --i) {
+        const engine::Vec3& p = points[static_cast<size_t>(i)];
+        if (p.z <= notAheadOfZ && IsSafePoint(p)) return p;
+    }
+    return points.front();
 }
 
-engine::Vec3 PlayerPathWriter::preLastSuitablePosition() const {
-    return _fixedZMode ? _pit : PathPoints::FromEnd(points, 8);
+engine::Vec3 PlayerPathWriter::SafePositionAtOrBehind(engine::Vec3 target) const {
+    return IsSafePoint(target) ? target : SuitablePosition(1, target.z, false);
 }
+
+engine::Vec3 PlayerPathWriter::lastSuitablePosition() const { return SuitablePosition(6); }
+
+engine::Vec3 PlayerPathWriter::preLastSuitablePosition() const { return SuitablePosition(8); }
 
 engine::Vec3 PlayerPathWriter::GetPosition(int i) const { return PathPoints::FromEnd(points, 1 + i); }
 
 void PlayerPathWriter::CopyPoints(const PlayerPathWriter& path) { PathPoints::CopyNewest(path.points, points); }
+
+void PlayerPathWriter::CopyPointsBehind(const PlayerPathWriter& path, engine::Vec3 at) {
+    if (&path == this) return;
+    PathPoints::CopyBehind(path.points, at, kKeptPoints, points);
+}
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // Records where the player's runner has safely run, so a dead runner comes back on solid track
 // behind the player. Only the player's runner records; a bot's writer holds its start point.
 #pragma once
+#include <limits>
 #include <vector>
 
 #include "engine/content/SettingsBinder.h"
@@ -24,16 +25,45 @@ public:
     engine::Vec3 _pit{0.f};
     int _railsLayer = -1;
 
+    // How far below a point respawnable ground must be for the point to count as safe: recorded
+    // points are the runner's centre, about a unit above the ground it stood on.
+    static constexpr float kSafeGroundDepth = 4.f;
+    // Vertical speed below which a runner counts as falling (no point is recorded then).
+    static constexpr float kFallingSpeed = -5.f;
+    // Points a respawned runner's recorder keeps from its predecessor's path (behind the respawn).
+    static constexpr size_t kKeptPoints = 64;
+
     engine::Vec3 lastSuitablePosition() const;
     engine::Vec3 preLastSuitablePosition() const;
     engine::Vec3 GetPosition(int i) const;
     void CopyPoints(const PlayerPathWriter& path);
+
+    // The point `back` places before the newest (n − back) if respawnable ground lies under it,
+    // else the newest point behind it that has; never a point ahead of `notAheadOfZ`. The pit pin
+    // answers first when `usePit` and it is itself safe and not ahead. Without any safe point,
+    // the oldest point (where the path began).
+    engine::Vec3 SuitablePosition(long back, float notAheadOfZ = std::numeric_limits<float>::infinity(),
+                                  bool usePit = true) const;
+    // `target` when it is safe, else the newest recorded safe point at or behind it.
+    engine::Vec3 SafePositionAtOrBehind(engine::Vec3 target) const;
+    // True when respawnable ground (tagged "Ground", not rails, a surface a runner can stand on)
+    // lies within kSafeGroundDepth below `p`.
+    bool IsSafePoint(engine::Vec3 p) const;
+    // What a runner respawned at `at` starts from: the points of `path` behind it (up to
+    // kKeptPoints, in recording order) ending with `at`, so a quick second death brings it back
+    // further behind, never nearer the hazard.
+    void CopyPointsBehind(const PlayerPathWriter& path, engine::Vec3 at);
 
     void Bind(engine::SettingsBinder& b) override;
     void Awake() override;
     void LateUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
+
+private:
+    // The highest hit of a ray down from `from` if it is respawnable ground; false otherwise.
+    bool RespawnableGroundBelow(engine::Vec3 from, float maxDistance) const;
+    bool PlayerDead() const;
 };
 
 }  // namespace game

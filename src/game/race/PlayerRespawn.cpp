@@ -1,6 +1,7 @@
 #include "game/race/PlayerRespawn.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
@@ -12,6 +13,8 @@
 #include "game/ui/VictoryScreen.h"
 
 namespace game {
+
+using engine::Vec3;
 
 engine::Ref<PlayerRespawn> PlayerRespawn::Instance;
 
@@ -80,7 +83,16 @@ void PlayerRespawn::SortCharacters() {
               });
 }
 
-void PlayerRespawn::Respawn() { StartRoutine(RespawnRoutine()); }
+void PlayerRespawn::Respawn() {
+    if (!_isRepspawning)
+        if (PlayerRunner* dying = currentPlayer.Get()) NoteDeath(dying->transform().position().z);
+    StartRoutine(RespawnRoutine());
+}
+
+void PlayerRespawn::NoteDeath(float z) {
+    _repeatDeaths = playerDeaths > 0 && std::fabs(z - _lastDeathZ) < kSamePlace ? _repeatDeaths + 1 : 0;
+    _lastDeathZ = z;
+}
 
 engine::Routine PlayerRespawn::RespawnRoutine() {
     if (_isRepspawning) co_return;
@@ -117,12 +129,19 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
         panel->_isFirstDrag = false;
     }
     fresh->CopyFromAnother(*old);
+    fresh->backwardThrows = old->backwardThrows;  // the report counts per player, not per runner
     // The brain films the highest priority: the new runner's camera takes over (with a blend).
     if (engine::VirtualCamera* oldCam = old->virtCam.Get()) oldCam->priority = 0;
     PlayerPathWriter* oldPath = old->GetComponent<PlayerPathWriter>();
     PlayerPathWriter* newPath = fresh->GetComponent<PlayerPathWriter>();
-    if (oldPath) fresh->transform().SetPosition(oldPath->lastSuitablePosition());
-    if (oldPath && newPath) newPath->CopyPoints(*oldPath);
+    if (oldPath) {
+        // Checked ground behind the place of death; further behind after each death in a row at
+        // the same place. The new recorder ends at the point it came back at.
+        int repeats = std::min(_repeatDeaths, kMaxRepeatStepBacks);
+        Vec3 at = oldPath->SuitablePosition(6 + kRepeatStepBack * repeats, _lastDeathZ, repeats == 0);
+        fresh->transform().SetPosition(at);
+        if (newPath) newPath->CopyPointsBehind(*oldPath, at);
+    }
     if (UIManager* ui = UIManager::Get())
         if (MainScreen* hud = ui->GetScreen<MainScreen>()) hud->ShowTutorial();
     if (SpeedBarController* bar = speedBarController.Get()) bar->ReAssign(fresh->speedBarPoint.Get());

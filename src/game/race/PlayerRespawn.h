@@ -41,6 +41,13 @@ public:
     bool _isRepspawning = false;
     // Player runners that died this level (each one replaced by a respawn); read by the race report.
     int playerDeaths = 0;
+    // Deaths in a row near the same place (0 for the first one there): each one brings the next
+    // runner back kRepeatStepBack recorded points further behind, for a longer run-up.
+    int _repeatDeaths = 0;
+    float _lastDeathZ = 0.f;
+    static constexpr float kSamePlace = 60.f;
+    static constexpr long kRepeatStepBack = 2;
+    static constexpr int kMaxRepeatStepBacks = 5;
 
     void Respawn();
     void SortCharacters();
@@ -55,6 +62,7 @@ private:
     void BindCamera(engine::VirtualCamera* camera);
     // Points the z-follower on folowerZPlayer at currentPlayer.
     void FollowCurrentPlayer();
+    void NoteDeath(float z);
 };
 
 }  // namespace game

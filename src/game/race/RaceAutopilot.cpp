@@ -119,12 +119,16 @@ void RaceAutopilot::BuildField(PlayerRespawn& session) {
         e.deaths = bot->deaths;
         e.teleports = bot->teleports;
         e.respawns = bot->respawns;
+        e.backwardThrows = bot->backwardThrows;
         e.progress = bot->_wayCompleteness;
     }
     FieldEntry& p = Entry("Player", true);
     p.deaths = session.playerDeaths;
     p.respawns = session.playerDeaths;
-    if (PlayerRunner* runner = session.currentPlayer.Get()) p.progress = runner->_wayCompleteness;
+    if (PlayerRunner* runner = session.currentPlayer.Get()) {
+        p.progress = runner->_wayCompleteness;
+        p.backwardThrows = runner->backwardThrows;
+    }
     // Finished runners by finish order, then the rest by progress.
     std::stable_sort(field_.begin(), field_.end(), [](const FieldEntry& a, const FieldEntry& b) {
         if (a.finished != b.finished) return a.finished;
@@ -134,6 +138,8 @@ void RaceAutopilot::BuildField(PlayerRespawn& session) {
     int order = 0;
     for (FieldEntry& e : field_) e.order = ++order;
     current_.field = field_;
+    current_.backwardThrows = 0;
+    for (const FieldEntry& e : field_) current_.backwardThrows += e.backwardThrows;
     current_.runners = std::max(startRunners_, static_cast<int>(field_.size()));
     current_.place = 0;
     for (const FieldEntry& e : field_)

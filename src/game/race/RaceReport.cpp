@@ -32,6 +32,7 @@ std::string LevelResult::Json() const {
         entry["deaths"] = e.deaths;
         entry["teleports"] = e.teleports;
         entry["respawns"] = e.respawns;
+        entry["backward_throws"] = e.backwardThrows;
         f.push_back(std::move(entry));
     }
     nlohmann::ordered_json j;
@@ -43,6 +44,7 @@ std::string LevelResult::Json() const {
     j["finished"] = finished;
     j["place"] = place;
     j["runners"] = runners;
+    j["backward_throws"] = backwardThrows;
     j["field"] = std::move(f);
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -18,6 +18,7 @@ struct FieldEntry {
     int deaths = 0;
     int teleports = 0;
     int respawns = 0;
+    int backwardThrows = 0;  // times carried backwards while running (a fault when above 0)
 };
 
 struct LevelResult {
@@ -30,6 +31,7 @@ struct LevelResult {
     int place = 0;    // the player's finishing place (1 = first); 0 when the player did not finish
     int runners = 0;  // size of the field: the player and the bots that started
     std::vector<FieldEntry> field;  // by order
+    int backwardThrows = 0;         // the field's sum
 
     std::string Line() const;
     std::string Json() const;

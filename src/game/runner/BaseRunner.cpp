@@ -25,12 +25,25 @@ void BaseRunner::Bind(engine::SettingsBinder& b) {
         "playerAnimator", playerAnimator)("particlesController", particlesController)(
         "multiplyerGravityInAir", multiplyerGravityInAir)("timerFall", timerFall)("limitTimerFall", limitTimerFall)(
         "isSetOnGround", isSetOnGround)("checkGroundHeight", checkGroundHeight)("useGroundNormalAngle", useGroundNormalAngle)(
-        "runnerCheckGroundMinYVelocity", runnerCheckGroundMinYVelocity);
+        "runnerCheckGroundMinYVelocity", runnerCheckGroundMinYVelocity)("fallTimerSpeed", fallTimerSpeed);
 }
 
 Vec3 BaseRunner::HeadingAlignedNormal(Vec3 n, float angleDegrees) {
     engine::Vec2 r = Utilities::rotateVector2({n.x, n.z}, angleDegrees);
     return {r.x, n.y, r.y};
+}
+
+bool BaseRunner::IsWalkable(Vec3 n) {
+    static const float minUp = std::cos(kMaxGroundSlopeDegrees * math::kDeg2Rad);
+    return n.y >= minUp * glm::length(n) && n.y > 0.f;
+}
+
+Vec3 BaseRunner::GroundTermNormal() const {
+    // In the air there is no ground to press along: the last normal seen is stale there.
+    if (inAir && !LockYVelocity) return Vec3(0.f);
+    Vec3 n = _lastHitNormal;
+    if (!LockYVelocity) n.y = 0.f;
+    return n;
 }
 
 float BaseRunner::ZModifiersSum() const {
@@ -68,6 +81,7 @@ void BaseRunner::Start() {
 void BaseRunner::FixedUpdate() {
     engine::Rigidbody* body = rigidbody.Get();
     if (isRun && body) LastVelocity = body->velocity();
+    if (isRun && body && !isDead && !isFinished) CountBackwardMotion(LastVelocity.z);
     if (!isDead) {
         if (!isFinished) UpdateProgress();
         if (isRun && body) {
@@ -75,7 +89,7 @@ void BaseRunner::FixedUpdate() {
             ModelAlignment();
             if (auto* cm = _playerCharModelmodel.Get()) cm->inAir = inAir;
             // A long fast fall (off the track) kills the runner.
-            if (body->velocity().y <= kFallSpeed) {
+            if (body->velocity().y <= fallTimerSpeed) {
                 timerFall -= engine::Time::fixedDeltaTime();
                 if (timerFall < 0.f) Die();
             } else {
@@ -84,6 +98,16 @@ void BaseRunner::FixedUpdate() {
         }
     }
     OnRunnerUpdate();
+}
+
+void BaseRunner::CountBackwardMotion(float vz) {
+    // One count per episode: re-armed once the runner moves forward again.
+    if (vz < -kBackwardSpeed) {
+        if (!_movingBackward) ++backwardThrows;
+        _movingBackward = true;
+    } else if (vz > 0.f) {
+        _movingBackward = false;
+    }
 }
 
 void BaseRunner::UpdateProgress() {
@@ -113,7 +137,8 @@ void BaseRunner::ControlStep() {
 
 void BaseRunner::GroundNormalProbe() {
     RaycastHit hit;
-    if (Physics::Raycast(transform().position(), -math::kUp, hit, Physics::Infinity, groundMask()))
+    if (Physics::Raycast(transform().position(), -math::kUp, hit, Physics::Infinity, groundMask()) &&
+        IsWalkable(hit.normal))
         _lastHitNormal = hit.normal;
 }
 
@@ -126,7 +151,7 @@ void BaseRunner::LandingProbe() {
         return;
     AlignModel(hit.normal);
     if (auto* a = playerAnimator.Get()) a->SetAirMode(false);
-    _lastHitNormal = hit.normal;
+    if (IsWalkable(hit.normal)) _lastHitNormal = hit.normal;
     isJumped = false;
     inAir = false;
     OnLanding();

@@ -66,11 +66,25 @@ public:
     float checkGroundHeight = 10.f;
     bool useGroundNormalAngle = false;
     float runnerCheckGroundMinYVelocity = 1.f;
+    // Vertical speed at or below which the fall timer counts down (kFallSpeed unless content
+    // sets it). Bots use a gentler one: with the race's gravity a body needs 3.7 s of falling to
+    // reach kFallSpeed, so a bot off the track would tumble for seconds, far under the track.
+    float fallTimerSpeed = kFallSpeed;
+    // Times this runner was carried backwards (against the race) while running: a diagnostic the
+    // race report shows, since a runner that ends up going backwards has been thrown by a fault.
+    int backwardThrows = 0;
 
     // Height above the ground hit at which a runner is placed by the start snap.
     static constexpr float kGroundSnapHeight = 6.3f;
     // Vertical speed at or below which the fall timer counts down.
     static constexpr float kFallSpeed = -110.f;
+    // Backward speed along z above which a running runner counts as carried backwards.
+    static constexpr float kBackwardSpeed = 10.f;
+    // Steepest surface a runner stands on (ramps are 15°). A steeper face met by a probe (a
+    // ramp's end, the side of a box) is not ground: pressing along its normal would throw the
+    // runner off it, backwards off a ramp's end.
+    static constexpr float kMaxGroundSlopeDegrees = 50.f;
+    static bool IsWalkable(Vec3 normal);
 
     // How long the model detached at death (the ragdoll) stays in the scene: the fall and the
     // respawn wait are seen, then it goes.
@@ -110,6 +124,9 @@ protected:
     void CopyFromAnother(const BaseRunner& other);
 
     engine::LayerMask groundMask() const { return engine::LayerMask(static_cast<uint32_t>(_groundMask)); }
+    // The normal the subclasses' ground term presses along: `_lastHitNormal` (flattened unless
+    // LockYVelocity), and nothing while airborne.
+    Vec3 GroundTermNormal() const;
     // Sets the model's up vector (and optionally zeroes its local yaw) from a ground normal.
     void AlignModel(Vec3 hitNormal);
 
@@ -119,6 +136,9 @@ private:
     void LandingProbe();
     void GroundNormalProbe();
     void ModelAlignment();
+    void CountBackwardMotion(float vz);
+
+    bool _movingBackward = false;
 };
 
 }  // namespace game

@@ -133,8 +133,7 @@ void PlayerRunner::CalculateOther() {
                            0.5f);
     // Pressing along the ground normal keeps the runner on slopes instead of launching off them.
     Vec3 c = body.velocity();
-    Vec3 n = _lastHitNormal;
-    if (!LockYVelocity) n.y = 0.f;
+    Vec3 n = GroundTermNormal();
     float G = glm::length(engine::Physics::gravity());
     Vec3 d = velocity - c - n * G;
     float nn = glm::dot(n, n);

@@ -237,8 +237,9 @@ TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNew
     EXPECT_EQ(fresh->gameObject()->name, "Bot+00000000-0000-0000-0000-000000000000");
     EXPECT_TRUE(fresh->resurrected);
     EXPECT_TRUE(fresh->isRun);
-    // Placed at the player's eighth-newest point (z = 20), remembered when the bot died.
-    EXPECT_NEAR(fresh->transform().position().x, 3.f, 0.5f);
+    // Placed at the player's eighth-newest point (z = 20), remembered when the bot died, in one
+    // of the lanes across the track there.
+    EXPECT_LE(std::fabs(fresh->transform().position().x - 3.f), BotRunner::kSpreadLanes * BotRunner::kSpreadLaneWidth + 0.01f);
     EXPECT_NEAR(fresh->transform().position().z, 20.f, 0.5f);
     EXPECT_EQ(session->ActiveCharacters.size(), 2u);
     // The fresh bot got the player's five newest points, in recording order.

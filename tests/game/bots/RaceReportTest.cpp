@@ -19,7 +19,9 @@ game::LevelResult ThreeRunners() {
     game::FieldEntry a{"Bot 2", false, true, 1, 40.25f, 2.f, 0, 1, 0};
     game::FieldEntry p{"Player", true, true, 2, 41.5f, 2.f, 1, 0, 1};
     game::FieldEntry b{"Bot \"1\"", false, false, 3, 0.f, 0.93f, 2, 3, 2};
+    b.backwardThrows = 2;
     r.field = {a, p, b};
+    r.backwardThrows = 2;
     return r;
 }
 
@@ -47,6 +49,9 @@ TEST(RaceReport, JsonCarriesPlaceRunnersAndTheWholeField) {
     EXPECT_TRUE(last["time_s"].is_null());
     EXPECT_EQ(last["deaths"], 2);
     EXPECT_EQ(last["respawns"], 2);
+    EXPECT_EQ(last["backward_throws"], 2);
+    EXPECT_EQ(first["backward_throws"], 0);
+    EXPECT_EQ(j["backward_throws"], 2);
 }
 
 // Reports are compared line by line across runs and tools read them in order: the members keep

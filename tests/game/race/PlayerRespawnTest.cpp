@@ -32,10 +32,13 @@ struct Session {
     PlayerRespawn* session = nullptr;
     PlayerPanelControl* panel = nullptr;
 
-    explicit Session(int bots = 0) {
+    explicit Session(int bots = 0) : Session(bots, [](RaceWorld& w) { w.Ground(0.f, -50.f, 2000.f); }) {}
+
+    template <class Track>
+    Session(int bots, Track track) {
         auto e = Content::Get().AddTemplate("Player", PlayerTemplate());
         EXPECT_TRUE(e.ok()) << e.Joined();
-        w.Ground(0.f, -50.f, 2000.f);
+        track(w);
         w.FinishMarker(1500.f);
         for (int i = 0; i < bots; ++i) {
             auto* bot = w.Runner<TestRunner>({-8.f + 3.f * i, 1.f, 5.f + i}, "Bot");
@@ -50,7 +53,37 @@ struct Session {
         w.Settle();
     }
     int MainPlayers() { return static_cast<int>(FindGameObjectsWithTag("MainPlayer").size()); }
+    PlayerRunner* Player() { return session->currentPlayer.Get(); }
+    game::PlayerPathWriter* Path() { return Player()->GetComponent<game::PlayerPathWriter>(); }
+    // The first touch of the current runner, at its top forward factor (no minute-long ramp-up).
+    void RunFlatOut() {
+        panel->OnPointerDown({100.f, 100.f});
+        Player()->velocityForward = Player()->limitVelocityForward;
+    }
+    void Seconds(float seconds) { w.eng.RunFrames(static_cast<int>(seconds * 60.f + 0.5f)); }
+    // Kills the current runner and waits out the respawn; the new runner.
+    PlayerRunner* DieAndComeBack() {
+        PlayerRunner* old = Player();
+        EXPECT_TRUE(old->Die());
+        Seconds(2.2f);
+        EXPECT_NE(Player(), old);
+        return Player();
+    }
 };
+
+// Respawnable ground within a few units under `p`.
+bool GroundUnder(Vec3 p) {
+    RaycastHit hit;
+    return Physics::Raycast(p + Vec3(0.f, 1.f, 0.f), Vec3(0.f, -1.f, 0.f), hit, 5.f) && hit.collider &&
+           hit.collider->CompareTag("Ground");
+}
+
+// A track that ends at z = 150 and comes back at 190 over nothing at all.
+void TrackWithAGap(RaceWorld& w) {
+    w.RaceGravity();
+    w.Ground(0.f, -50.f, 150.f);
+    w.Ground(0.f, 190.f, 2000.f);
+}
 
 TEST(PlayerRespawn, GathersFiveBotsAndThePlayerAndRanksThemByProgress) {
     Session s(5);
@@ -109,7 +142,11 @@ TEST(PlayerRespawn, RespawnedRunnerStandsAtTheLastSuitablePointUntilTouched) {
     ASSERT_NE(fresh, old);
     EXPECT_LT(expected.z, diedAt) << "behind the place of death";
     EXPECT_NEAR(fresh->transform().position().z, expected.z, 0.5f);
-    EXPECT_LE(fresh->GetComponent<game::PlayerPathWriter>()->points.size(), 7u) << "copied newest points";
+    // The new recorder holds the path up to where the runner came back, not the points ahead.
+    const auto& copied = fresh->GetComponent<game::PlayerPathWriter>()->points;
+    ASSERT_FALSE(copied.empty());
+    EXPECT_EQ(copied.back(), expected);
+    for (const Vec3& p : copied) EXPECT_LE(p.z, expected.z);
     float z = fresh->transform().position().z;
     s.w.eng.RunFrames(60);
     EXPECT_NEAR(fresh->transform().position().z, z, 0.05f) << "stands still until touched";
@@ -117,6 +154,84 @@ TEST(PlayerRespawn, RespawnedRunnerStandsAtTheLastSuitablePointUntilTouched) {
     EXPECT_TRUE(fresh->isRun);
     s.w.eng.RunFrames(30);
     EXPECT_GT(fresh->transform().position().z, z + 1.f);
+}
+
+TEST(PlayerRespawn, PathPointsAreTakenOnlyWithGroundUnderTheRunner) {
+    Session s(0, TrackWithAGap);
+    s.RunFlatOut();
+    // Off the end of the ground into the gap, falling under the track beyond it: the ground
+    // ahead reappears under the falling runner, but no point is taken in the air.
+    s.Seconds(6.f);
+    ASSERT_LT(s.Player()->transform().position().y, -20.f) << "the runner fell into the gap";
+    const auto& points = s.Path()->points;
+    ASSERT_GE(points.size(), 8u);
+    for (const Vec3& p : points) {
+        EXPECT_TRUE(GroundUnder(p)) << p.z << ", " << p.y;
+        EXPECT_LT(p.z, 150.f);
+        EXPECT_GT(p.y, -0.5f);
+    }
+}
+
+TEST(PlayerRespawn, DeadRunnersPitPinHoldsWhileItsBodyMovesOn) {
+    Session s(0, [](RaceWorld& w) {
+        w.RaceGravity();
+        w.Ground(0.f, -50.f, 2000.f);
+        w.Pit({0.f, 1.5f, 120.f}, 40.f);
+    });
+    s.RunFlatOut();
+    for (int i = 0; i < 600 && s.Player()->transform().position().z < 125.f; ++i) s.w.eng.RunFrames(1);
+    ASSERT_TRUE(s.Path()->_fixedZMode) << "inside the pit zone";
+    PlayerRunner* old = s.Player();
+    ASSERT_TRUE(old->Die());
+    // The dead body is carried on, out of the pit zone, while the respawn waits.
+    old->transform().SetPosition({0.f, 1.f, 400.f});
+    s.Seconds(2.2f);
+    PlayerRunner* fresh = s.Player();
+    ASSERT_NE(fresh, old);
+    EXPECT_NEAR(fresh->transform().position().x, 0.f, 0.01f);
+    EXPECT_NEAR(fresh->transform().position().z, 120.f, 0.01f) << "at the pit the runner died in";
+}
+
+TEST(PlayerRespawn, RespawnPointOverAGapFallsBackToTheNewestPointOnGround) {
+    Session s(0, TrackWithAGap);
+    auto& points = s.Path()->points;
+    points.clear();
+    // Ground, then points inside the gap (as an airborne recorder took them), then ground.
+    for (float z = 0.f; z <= 140.f; z += 20.f) points.emplace_back(0.f, 1.f, z);
+    for (float z : {155.f, 165.f, 175.f, 185.f}) points.emplace_back(0.f, -3.f, z);
+    for (float z : {195.f, 205.f}) points.emplace_back(0.f, 1.f, z);
+    ASSERT_EQ(points[points.size() - 6].z, 155.f) << "the sixth-newest point lies over the gap";
+    EXPECT_EQ(s.Path()->lastSuitablePosition(), Vec3(0.f, 1.f, 140.f));
+
+    s.Player()->transform().SetPosition({0.f, 1.f, 210.f});  // where it ran to
+    PlayerRunner* fresh = s.DieAndComeBack();
+    EXPECT_NEAR(fresh->transform().position().z, 140.f, 0.01f);
+    s.Seconds(1.5f);
+    EXPECT_FALSE(fresh->isDead);
+    EXPECT_NEAR(fresh->transform().position().y, 1.f, 0.3f) << "standing on the ground, not falling";
+}
+
+TEST(PlayerRespawn, QuickDeathsBringTheRunnerBackFurtherBehindNeverAhead) {
+    Session s(0, [](RaceWorld& w) {
+        w.RaceGravity();
+        w.Ground(0.f, -50.f, 2000.f);
+    });
+    s.RunFlatOut();
+    s.Seconds(8.f);
+    float diedAt = s.Player()->transform().position().z;
+    float back = s.DieAndComeBack()->transform().position().z;
+    EXPECT_LT(back, diedAt);
+    for (int death = 0; death < 3; ++death) {
+        SCOPED_TRACE(death);
+        // A few strides, then the same hazard again.
+        s.RunFlatOut();
+        s.Seconds(0.3f);
+        diedAt = s.Player()->transform().position().z;
+        float next = s.DieAndComeBack()->transform().position().z;
+        EXPECT_LT(next, diedAt);
+        EXPECT_LT(next, back - 1.f) << "further behind than the last time";
+        back = next;
+    }
 }
 
 }  // namespace

@@ -69,6 +69,34 @@ public:
         return g;
     }
 
+    // The race's own gravity (the boot scene's setting); jumps and falls are timed by it.
+    static constexpr float kRaceGravity = 30.f;
+    void RaceGravity() { Physics::SetGravity({0.f, -kRaceGravity, 0.f}); }
+
+    // A ramp as the levels place them: a 14 × 1 × 10 ground box pitched up 15°, its high end
+    // (about 2.6 above the track) at `endZ`, where the track under it ends too.
+    GameObject* Ramp(float endZ) {
+        GameObject* g = GameObject::Create("Ramp");
+        g->SetTag("Ground");
+        g->SetLayer(LayerMask::NameToLayer("Ground"));
+        g->transform().SetPosition({0.f, 0.811f, endZ - 4.83f});
+        g->transform().SetEulerAngles({-15.f, 0.f, 0.f});
+        g->AddComponent<BoxCollider>()->SetSize({14.f, 1.f, 10.f});
+        return g;
+    }
+
+    // A pit zone: a tall trigger tagged "Pit" centred on `centre`, `depth` long along z.
+    GameObject* Pit(Vec3 centre, float depth) {
+        GameObject* g = GameObject::Create("Pit");
+        g->SetTag("Pit");
+        g->SetLayer(LayerMask::NameToLayer("Ignore Raycast"));
+        g->transform().SetPosition(centre);
+        auto* box = g->AddComponent<BoxCollider>();
+        box->SetSize({60.f, 400.f, depth});
+        box->SetIsTrigger(true);
+        return g;
+    }
+
     GameObject* FinishMarker(float z) {
         GameObject* f = GameObject::Create("FinishMarker");
         f->SetTag("FinishMarker");

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "../common/AllocationCounter.h"
+#include "../common/ShippedGame.h"
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -38,30 +39,8 @@ struct Race {
     std::string error;
 
     Race() {
-        auto& opt = LaunchOptions::Get();
-        opt.headless = true;
-        opt.autopilot = true;
-        opt.levels = 0;
-        opt.seed = 7;
-        static const std::string dataDir = [] {
-            auto dir = std::filesystem::temp_directory_path() / "runner-race-bots-bench";
-            std::filesystem::create_directories(dir);
-            return dir.string();
-        }();
-        opt.dataDir = dataDir;
-        Paths::SetPersistentDataPath(dataDir);  // the preference store the level count lives in
-        Log::SetQuiet(true);
-        RegisterAllComponents();  // as the game does: the shipped content uses every module
-        ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
-        if (!errors.ok()) {
-            error = "content does not load: " + errors.Joined();
-            return;
-        }
-        // The stored level count whose list entry is Level13.
-        int stored = 0;
-        while (stored < 100 && game::LevelManager::LevelEntryFor(stored, 14, 10) != kLevelEntry) ++stored;
-        game::GamePrefs::SetInt("currentGameLevel", stored);
-        Content::Get().InstallSceneBuilder();
+        error = bench::PrepareShippedGame({kLevelEntry, 0, 7});
+        if (!error.empty()) return;
         eng.scenes().LoadScene(0);
         // The first touch comes half a second in; two seconds later every bot runs on the
         // first stretch of the track.
@@ -73,11 +52,7 @@ struct Race {
         else if (bots.size() != 9) error = "expected 9 bots, found " + std::to_string(bots.size());
         else if (bots[0]->agent.scanRaysCount != 15) error = "expected 15 scan directions";
     }
-    ~Race() {
-        Content::Get().Clear();
-        game::GamePrefs::DeleteKey("currentGameLevel");
-        Log::SetQuiet(false);
-    }
+    ~Race() { bench::ReleaseShippedGame(); }
 };
 
 // One iteration = one bot's steering step of a frame (scan of 15 box sweeps and ground probes,

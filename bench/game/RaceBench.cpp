@@ -1,12 +1,16 @@
 // Speed of the race core: the player runner's fixed-step pipeline alone, a whole fixed step
-// with physics, and a headless autopiloted race of one shipped level (simulated seconds per
-// wall second). Heap allocations per fixed step are counted in steady state.
+// with physics, and every shipped level raced headless with its bots (simulated seconds per
+// wall second, frame time median / p99, heap allocations per race frame).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 
 #include "../common/AllocationCounter.h"
+#include "../common/ShippedGame.h"
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
@@ -90,38 +94,78 @@ void BM_FixedStepWithPhysics(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedStepWithPhysics);
 
-// One shipped level, player only, driven by the autopilot until it finishes.
-void BM_HeadlessLevel(benchmark::State& state) {
+// A shipped level raced headless from its load to the end of the level (the autopilot steers
+// the player against the level's bots), one rendered frame of 1/60 s at a time. Reported per
+// level: simulated seconds per wall second over the whole level, the game-logic frame time
+// (median and 99th percentile) and the heap allocations per frame while the race runs (from
+// two seconds after the load until the player crosses the line; loading, the countdown and the
+// victory screen are outside that window).
+void BM_ShippedLevel(benchmark::State& state) {
+    const int entry = static_cast<int>(state.range(0));
     double simulated = 0, wall = 0;
+    std::vector<double> frameMs;
+    uint64_t raceAllocations = 0, raceFrames = 0, allocatingFrames = 0;
     for (auto _ : state) {
-        auto& opt = LaunchOptions::Get();
-        opt.autopilot = true;
-        opt.levels = 1;
         game::GamePrefs::DeleteKey("currentGameLevel");
-        Log::SetQuiet(true);
-        Engine eng;
-        RegisterAllComponents();  // as the game does: the shipped content uses every module
-        ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
-        if (!errors.ok()) {
-            state.SkipWithError(("content does not load: " + errors.Joined()).c_str());
+        EngineConfig config;
+        config.headless = true;
+        config.seed = 7;
+        Engine eng(config);
+        std::string error = bench::PrepareShippedGame({entry, 1, 7});
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            bench::ReleaseShippedGame();
             return;
         }
-        Content::Get().InstallSceneBuilder();
         eng.scenes().LoadScene(0);
+        int loaded = -1;
+        frameMs.clear();
+        frameMs.reserve(60 * 400);
         auto t0 = std::chrono::steady_clock::now();
         int frames = 0;
         while (!eng.quitRequested() && frames < 60 * 400) {
+            if (auto* lm = game::LevelManager::Instance.Get(); lm && loaded < 0 && lm->loadedLevelEntry >= 0) {
+                loaded = lm->loadedLevelEntry;
+                state.SetLabel(lm->levels[static_cast<size_t>(loaded)].name);
+            }
+            game::PlayerRespawn* session = game::PlayerRespawn::Instance.Get();
+            game::PlayerRunner* player = session ? session->currentPlayer.Get() : nullptr;
+            bool racing = frames >= 120 && player && !player->isFinished;
+            uint64_t a0 = bench::AllocationCount();
+            auto f0 = std::chrono::steady_clock::now();
             eng.Frame(1.f / 60.f);
+            auto f1 = std::chrono::steady_clock::now();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(f1 - f0).count());
+            if (racing) {
+                uint64_t n = bench::AllocationCount() - a0;
+                raceAllocations += n;
+                allocatingFrames += n != 0;
+                ++raceFrames;
+            }
             ++frames;
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         simulated += eng.time().time;
-        Content::Get().Clear();
-        Log::SetQuiet(false);
+        bench::ReleaseShippedGame();
+        if (loaded != entry) {
+            state.SkipWithError(("level entry " + std::to_string(entry) + " did not load").c_str());
+            return;
+        }
     }
+    std::sort(frameMs.begin(), frameMs.end());
+    auto pct = [&](double q) {
+        return frameMs.empty() ? 0.0 : frameMs[std::min(frameMs.size() - 1, static_cast<size_t>(q * frameMs.size()))];
+    };
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated / wall);
+    state.counters["frame_ms_median"] = benchmark::Counter(pct(0.5));
+    state.counters["frame_ms_p99"] = benchmark::Counter(pct(0.99));
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(raceFrames ? static_cast<double>(raceAllocations) / static_cast<double>(raceFrames) : 0.0);
+    state.counters["allocating_frames"] = benchmark::Counter(static_cast<double>(allocatingFrames));
+    state.counters["race_frames"] = benchmark::Counter(static_cast<double>(raceFrames));
 }
-BENCHMARK(BM_HeadlessLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every level the level loop reaches (Level01 .. Level13; the loop after Level13 replays 11-13).
+BENCHMARK(BM_ShippedLevel)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

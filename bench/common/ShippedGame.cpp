@@ -1,0 +1,54 @@
+#include "ShippedGame.h"
+
+#include <filesystem>
+
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/LaunchOptions.h"
+#include "engine/core/Paths.h"
+#include "game/RegisterGame.h"
+#include "game/race/GamePrefs.h"
+#include "game/race/LevelManager.h"
+
+namespace bench {
+
+std::string PrepareShippedGame(const ShippedGameOptions& options) {
+    using namespace engine;
+    auto& opt = LaunchOptions::Get();
+    opt.headless = true;
+    opt.autopilot = true;
+    opt.levels = options.levels;
+    opt.seed = options.seed;
+    opt.contentDir = RUNNER_CONTENT_DIR;
+    static const std::string dataDir = [] {
+        auto dir = std::filesystem::temp_directory_path() / "runner-race-bench";
+        std::filesystem::create_directories(dir);
+        return dir.string();
+    }();
+    opt.dataDir = dataDir;
+    // Content paths resolved at run time (animators, SDK settings) and the preference store
+    // must not depend on the folder the benchmark is started from.
+    Paths::SetContentDir(RUNNER_CONTENT_DIR);
+    Paths::SetPersistentDataPath(dataDir);
+    if (options.seed != 0) Random::Seed(static_cast<uint64_t>(options.seed));
+    Log::SetQuiet(true);
+    RegisterAllComponents();  // as the game does: the shipped content uses every module
+    ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
+    if (!errors.ok()) return "content does not load from " RUNNER_CONTENT_DIR ": " + errors.Joined();
+    // The stored level count whose list entry is the wanted one.
+    int stored = 0;
+    while (stored < 100 && game::LevelManager::LevelEntryFor(stored, 14, 10) != options.levelEntry) ++stored;
+    if (stored == 100) return "no stored level count loads level entry " + std::to_string(options.levelEntry);
+    game::GamePrefs::SetInt("currentGameLevel", stored);
+    Content::Get().InstallSceneBuilder();
+    return {};
+}
+
+void ReleaseShippedGame() {
+    engine::Content::Get().Clear();
+    game::GamePrefs::DeleteKey("currentGameLevel");
+    engine::Log::SetQuiet(false);
+}
+
+}  // namespace bench

@@ -1,0 +1,22 @@
+// The shipped game booted headless inside a benchmark program, the way runner-race boots it:
+// every component registered, the content loaded from the source tree (wherever the program is
+// started from), the preference store in a temporary folder, the autopilot driving.
+#pragma once
+#include <string>
+
+namespace bench {
+
+struct ShippedGameOptions {
+    int levelEntry = 0;  // index into the level list (LevelManager::levels)
+    int levels = 0;      // the autopilot's --levels (0: play on until the program stops)
+    int seed = 7;
+};
+
+// Registers components, loads the content and sets the stored level so that scene 0 loads
+// `levelEntry`. Returns an error text (empty on success). The caller owns the Engine and
+// loads scene 0 itself.
+std::string PrepareShippedGame(const ShippedGameOptions& options);
+// Clears the content and the stored level again.
+void ReleaseShippedGame();
+
+}  // namespace bench

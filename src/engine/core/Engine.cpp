@@ -281,6 +281,8 @@ void Engine::DestroyImmediate(GameObject* go) {
         for (auto& c : o->components_) DestroyComponentNow(c.get());
     }
     if (Transform* p = go->transform().parent()) p->DetachChild(&go->transform());
+    if (int below = go->transform().physicsBelow_; below > 0)
+        for (Transform* p = go->transform().parent_; p; p = p->parent_) p->physicsBelow_ -= below;
     go->transform().parent_ = nullptr;
     // Children first so no object outlives its parent.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {

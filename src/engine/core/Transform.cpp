@@ -7,11 +7,45 @@
 namespace engine {
 namespace {
 uint64_t g_stampCounter = 0;
+uint64_t g_hierarchyVersion = 0;
+// Changed transforms with physics on or below them, each once (main thread only).
+std::vector<Transform*>& MovedPhysics() {
+    static std::vector<Transform*> list;
+    return list;
+}
+}  // namespace
+
+Transform::~Transform() {
+    if (physicsQueued_) std::erase(MovedPhysics(), this);
 }
 
-void Transform::Touch() { stamp_ = ++g_stampCounter; }
+void Transform::Touch() {
+    stamp_ = ++g_stampCounter;
+    if (physicsBelow_ > 0 && !physicsQueued_) {
+        physicsQueued_ = true;
+        MovedPhysics().push_back(this);
+    }
+}
 
 uint64_t Transform::GlobalStamp() { return g_stampCounter; }
+uint64_t Transform::HierarchyVersion() { return g_hierarchyVersion; }
+
+void Transform::AddPhysicsUser(int delta) {
+    physicsHere_ += delta;
+    for (Transform* t = this; t; t = t->parent_) t->physicsBelow_ += delta;
+    // A collider or body that starts counting here must be seen by the next sync.
+    if (delta > 0 && !physicsQueued_) {
+        physicsQueued_ = true;
+        MovedPhysics().push_back(this);
+    }
+}
+
+void Transform::TakeMovedPhysics(std::vector<Transform*>& out) {
+    auto& list = MovedPhysics();
+    out.swap(list);
+    list.clear();
+    for (Transform* t : out) t->physicsQueued_ = false;
+}
 
 uint64_t Transform::HierarchyStamp() const {
     uint64_t s = stamp_;
@@ -94,9 +128,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     GameObject* go = gameObject_;
+    if (physicsBelow_ > 0)
+        for (Transform* p = parent_; p; p = p->parent_) p->physicsBelow_ -= physicsBelow_;
     if (parent_) parent_->DetachChild(this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    if (physicsBelow_ > 0)
+        for (Transform* p = parent_; p; p = p->parent_) p->physicsBelow_ += physicsBelow_;
+    ++g_hierarchyVersion;
     go->OnReparented();
     if (worldPositionStays) {
         SetPosition(wp);

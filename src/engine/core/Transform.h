@@ -15,6 +15,7 @@ enum class Space { World, Self };
 class Transform : public Object {
 public:
     explicit Transform(GameObject* owner) : gameObject_(owner) {}
+    ~Transform() override;
 
     GameObject* gameObject() const { return gameObject_; }
 
@@ -70,6 +71,18 @@ public:
     uint64_t HierarchyStamp() const;
     // Newest stamp of any transform: unchanged means no transform anywhere has changed.
     static uint64_t GlobalStamp();
+    // Bumped whenever any transform changes parent: unchanged means every parent chain is as
+    // it was.
+    static uint64_t HierarchyVersion();
+
+    // Physics bookkeeping. A registered collider or body counts itself on its transform; a
+    // transform with a count on it or below it goes onto one shared list when it changes, so
+    // the physics sync visits what moved instead of every collider in the scene.
+    void AddPhysicsUser(int delta);
+    int physicsUsersHere() const { return physicsHere_; }
+    bool hasPhysicsBelow() const { return physicsBelow_ > 0; }
+    // Hands over (and empties) the list of changed transforms with physics on or below them.
+    static void TakeMovedPhysics(std::vector<Transform*>& out);
 
 private:
     friend class GameObject;
@@ -84,6 +97,9 @@ private:
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
     uint64_t stamp_ = 0;
+    int physicsHere_ = 0;   // registered colliders and bodies on this transform
+    int physicsBelow_ = 0;  // ... on this transform and every transform below it
+    bool physicsQueued_ = false;
 };
 
 }  // namespace engine

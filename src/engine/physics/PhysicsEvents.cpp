@@ -1,6 +1,8 @@
 // Trigger enter/stay/exit and collision enter of a step. Trigger overlaps are found with
 // contactTest right after the step (exact to the step; pair caches lag by steps), diffed
 // against the previous step's pairs; new solid contacts come from the contact manifolds.
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <exception>
 #include <typeinfo>
@@ -97,6 +99,90 @@ struct PenetrationResult : btManifoldResult {
     }
 };
 
+// Closest points of two segments p0-p1 and q0-q1: the squared distance between them.
+btScalar SegmentSegmentDistance2(const btVector3& p0, const btVector3& p1, const btVector3& q0, const btVector3& q1) {
+    const btVector3 d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+    const btScalar a = d1.dot(d1), e = d2.dot(d2), f = d2.dot(r);
+    btScalar s = 0, t = 0;
+    if (a <= SIMD_EPSILON && e <= SIMD_EPSILON) return r.length2();
+    if (a <= SIMD_EPSILON) {
+        t = btClamped(f / e, btScalar(0), btScalar(1));
+    } else {
+        const btScalar c = d1.dot(r);
+        if (e <= SIMD_EPSILON) {
+            s = btClamped(-c / a, btScalar(0), btScalar(1));
+        } else {
+            const btScalar b = d1.dot(d2), denom = a * e - b * b;
+            s = denom > SIMD_EPSILON ? btClamped((b * f - c * e) / denom, btScalar(0), btScalar(1)) : btScalar(0);
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = btClamped(-c / a, btScalar(0), btScalar(1));
+            } else if (t > 1) {
+                t = 1;
+                s = btClamped((b - c) / a, btScalar(0), btScalar(1));
+            }
+        }
+    }
+    return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
+}
+
+// A sphere or a capsule as its core segment and radius (a sphere's segment is one point).
+bool RoundCore(const btCollisionShape* s, const btTransform& x, btVector3& a, btVector3& b, btScalar& radius) {
+    switch (s->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            a = b = x.getOrigin();
+            radius = static_cast<const btSphereShape*>(s)->getRadius();
+            return true;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            btVector3 axis = x.getBasis().getColumn(c->getUpAxis()) * c->getHalfHeight();
+            a = x.getOrigin() - axis;
+            b = x.getOrigin() + axis;
+            radius = c->getRadius();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool IsConvexPrimitive(int type) {
+    return type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE;
+}
+
+// Whether two shapes overlap, answered without a penetration depth: spheres and capsules by
+// the distance of their core segments, a box against a sphere or capsule by GJK on the cores
+// (a Bullet box is its core box rounded by its margin, as the closest-point algorithms treat
+// it). Returns -1 where only the general algorithm can tell (box-box, meshes, GJK giving up).
+int QuickOverlap(const btCollisionShape* sa, const btTransform& xa, const btCollisionShape* sb,
+                 const btTransform& xb) {
+    btVector3 a0, a1, b0, b1;
+    btScalar ra, rb;
+    const bool roundA = RoundCore(sa, xa, a0, a1, ra), roundB = RoundCore(sb, xb, b0, b1, rb);
+    if (roundA && roundB) return SegmentSegmentDistance2(a0, a1, b0, b1) < (ra + rb) * (ra + rb) ? 1 : 0;
+    const int ta = sa->getShapeType(), tb = sb->getShapeType();
+    if (!IsConvexPrimitive(ta) || !IsConvexPrimitive(tb) || (ta == BOX_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE))
+        return -1;
+    auto* ca = static_cast<const btConvexShape*>(sa);
+    auto* cb = static_cast<const btConvexShape*>(sb);
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(ca, xa, cb, xb, xb.getOrigin() - xa.getOrigin(), r))
+        return r.distance < ca->getMarginNonVirtual() + cb->getMarginNonVirtual() ? 1 : 0;
+    return r.status == btGjkEpaSolver2::sResults::Penetrating ? 1 : -1;
+}
+
+}  // namespace
+
+namespace physics_detail {
+int QuickShapeOverlap(const btCollisionShape* a, const btTransform& xa, const btCollisionShape* b,
+                      const btTransform& xb) {
+    return QuickOverlap(a, xa, b, xb);
+}
+}  // namespace physics_detail
+
+namespace {
+
 // Trigger overlaps of one object, found like contactTest (broadphase bounds, then Bullet's
 // closest-point algorithm per shape pair) but without its per-call heap use: the trees are
 // walked with a reused stack and a body's compound is split into its children, so no compound
@@ -144,7 +230,8 @@ struct OverlapWalker {
                 Collider* b = ResolveCollider(InfoOf(other), ib);
                 if (!a || !b || a == b || !Touching(a, b)) return;
                 if (!a->isTrigger() && !b->isTrigger()) return;
-                if (!Penetrates(self, sa, xa, ia, other, sb, xb, ib)) return;
+                int quick = QuickOverlap(sa, xa, sb, xb);
+                if (quick == 0 || (quick < 0 && !Penetrates(self, sa, xa, ia, other, sb, xb, ib))) return;
                 bool aFirst = a->state().order < b->state().order;
                 cb.out->push_back({MakeKey(a, b), PhysicsWorld::Impl::Pair{aFirst ? a : b, aFirst ? b : a}, 0});
             });

@@ -67,7 +67,6 @@ void PhysicsWorld::Add(Joint* j) {
     js.dirty = true;
     I.joints.push_back(j);
     I.jointsDirty = true;
-    I.anyDirty = true;
 }
 
 void PhysicsWorld::Remove(Joint* j) {
@@ -82,7 +81,6 @@ void PhysicsWorld::Remove(Joint* j) {
 void PhysicsWorld::MarkJointDirty(Joint* j) {
     j->state().dirty = true;
     impl_->jointsDirty = true;
-    impl_->anyDirty = true;
 }
 
 void PhysicsWorld::DropJointsOf(const btRigidBody* body) {

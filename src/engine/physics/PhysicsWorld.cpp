@@ -224,6 +224,7 @@ void PhysicsWorld::Add(Collider* c) {
     st.stamp = ~0ull;
     st.info = ObjectInfo{};
     I.colliders.push_back(c);
+    c->transform().AddPhysicsUser(1);
     I.anyDirty = true;
     I.topologyDirty = true;
 }
@@ -252,6 +253,11 @@ void PhysicsWorld::Remove(Collider* c) {
     st.owner = nullptr;
     st.childIndex = -1;
     std::erase(I.colliders, c);
+    c->transform().AddPhysicsUser(-1);
+    if (st.queued) {
+        std::erase(I.queuedColliders, c);
+        st.queued = false;
+    }
     I.anyDirty = true;
     I.topologyDirty = true;
     for (auto& p : exits) {
@@ -286,6 +292,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
     bs.compoundDirty = true;
     bs.settingsDirty = true;
     I.bodies.push_back(b);
+    b->transform().AddPhysicsUser(1);
     I.anyDirty = true;
     I.topologyDirty = true;
     I.jointsDirty = true;
@@ -315,6 +322,11 @@ void PhysicsWorld::Remove(Rigidbody* b) {
     bs.body.reset();
     bs.compound.reset();
     std::erase(I.bodies, b);
+    b->transform().AddPhysicsUser(-1);
+    if (bs.queued) {
+        std::erase(I.queuedBodies, b);
+        bs.queued = false;
+    }
     I.anyDirty = true;
     I.topologyDirty = true;
 }
@@ -330,15 +342,53 @@ void PhysicsWorld::MarkTopologyDirty() {
 }
 void PhysicsWorld::MarkColliderDirty(Collider* c) {
     c->state().placementDirty = true;
-    impl_->anyDirty = true;
+    Queue(c);
 }
 void PhysicsWorld::MarkBodyDirty(Rigidbody* b) {
     b->state().settingsDirty = true;
-    impl_->anyDirty = true;
+    Queue(b);
 }
 void PhysicsWorld::MarkBodyRebuild(Rigidbody* b) {
     b->state().compoundDirty = true;
-    impl_->anyDirty = true;
+    Queue(b);
+}
+void PhysicsWorld::Queue(Collider* c) {
+    auto& st = c->state();
+    if (!st.registered || st.queued) return;
+    st.queued = true;
+    impl_->queuedColliders.push_back(c);
+}
+void PhysicsWorld::Queue(Rigidbody* b) {
+    auto& bs = b->state();
+    if (!bs.registered || bs.queued) return;
+    bs.queued = true;
+    impl_->queuedBodies.push_back(b);
+}
+
+void PhysicsWorld::TakeMovedTransforms() {
+    // Every world's bodies and colliders on or below a changed transform join their world's
+    // queue; the walk skips branches with no physics in them.
+    static std::vector<Transform*> moved, stack;
+    Transform::TakeMovedPhysics(moved);
+    for (Transform* root : moved) {
+        stack.clear();
+        stack.push_back(root);
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            if (t->physicsUsersHere() > 0)
+                for (auto& comp : t->gameObject()->components()) {
+                    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+                        if (c->world_) c->world_->Queue(c);
+                    } else if (auto* b = dynamic_cast<Rigidbody*>(comp.get())) {
+                        if (b->world_) b->world_->Queue(b);
+                    }
+                }
+            for (Transform* ch : t->children())
+                if (ch->hasPhysicsBelow()) stack.push_back(ch);
+        }
+    }
+    moved.clear();
 }
 void PhysicsWorld::MarkFilterDirty() {
     impl_->filterDirty = true;
@@ -476,18 +526,27 @@ void PlaceStandalone(PhysicsWorld::Impl& I, Collider* c) {
 void PhysicsWorld::Sync() {
     auto& I = *impl_;
     if (I.syncing) return;
+    TakeMovedTransforms();
     const auto& layers = LayerSetup::Get();
-    uint64_t gs = Transform::GlobalStamp();
-    if (!I.anyDirty && gs == I.syncedGlobalStamp && layers.version == I.layerVersion) return;
+    if (!I.anyDirty && I.queuedBodies.empty() && I.queuedColliders.empty() && !I.jointsDirty &&
+        layers.version == I.layerVersion)
+        return;
     I.syncing = true;
     if (layers.version != I.layerVersion) {
         I.layerVersion = layers.version;
         I.filterDirty = true;
     }
     bool filter = I.filterDirty;
+    // A full pass after registrations, topology and filter changes; otherwise only what moved
+    // or was marked. Owners can only change when a parent chain or the set of bodies did.
+    const bool full = I.anyDirty || filter;
+    const uint64_t hierarchy = Transform::HierarchyVersion();
+    const bool ownersMayChange = I.topologyDirty || hierarchy != I.syncedHierarchyVersion;
 
     // Bodies: teleports, layer changes, depth.
-    for (Rigidbody* b : I.bodies) {
+    I.syncVisits = 0;
+    auto syncBody = [&](Rigidbody* b) {
+        ++I.syncVisits;
         auto& bs = b->state();
         const Transform& t = b->transform();
         uint64_t hs = t.HierarchyStamp();
@@ -504,15 +563,16 @@ void PhysicsWorld::Sync() {
         }
         if (I.topologyDirty) bs.depth = Depth(t);
         if (b->gameObject()->layer() != bs.layer || filter) bs.compoundDirty = true;
-    }
+    };
 
     // Colliders: owners, poses, shapes, placement.
-    for (Collider* c : I.colliders) {
+    auto syncCollider = [&](Collider* c) {
+        ++I.syncVisits;
         auto& st = c->state();
         const Transform& t = c->transform();
         uint64_t hs = t.HierarchyStamp();
         bool moved = hs != st.stamp;
-        if (I.topologyDirty || moved) {
+        if (I.topologyDirty || (moved && ownersMayChange)) {
             Rigidbody* o = FindOwner(c);
             if (o != st.owner) {
                 DetachFromBody(I, st);
@@ -557,7 +617,26 @@ void PhysicsWorld::Sync() {
             st.object->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
             I.world.updateSingleAabb(st.object.get());
         }
+    };
+
+    // Both passes visit in the order of the full lists (the order of the updates reaches
+    // Bullet's broadphase tree, so it must not depend on what happened to be queued first).
+    if (full || !I.queuedBodies.empty())
+        for (Rigidbody* b : I.bodies)
+            if (full || b->state().queued) syncBody(b);
+    for (Rigidbody* b : I.queuedBodies) b->state().queued = false;
+    I.queuedBodies.clear();
+    if (full) {
+        for (Collider* c : I.colliders) syncCollider(c);
+    } else {
+        // The collider list is in registration order.
+        if (I.queuedColliders.size() > 1)
+            std::sort(I.queuedColliders.begin(), I.queuedColliders.end(),
+                      [](Collider* x, Collider* y) { return x->state().order < y->state().order; });
+        for (Collider* c : I.queuedColliders) syncCollider(c);
     }
+    for (Collider* c : I.queuedColliders) c->state().queued = false;
+    I.queuedColliders.clear();
 
     // Bodies whose children changed: gather their colliders once, then rebuild.
     bool anyRebuild = false;
@@ -589,7 +668,7 @@ void PhysicsWorld::Sync() {
     I.topologyDirty = false;
     I.filterDirty = false;
     I.anyDirty = false;
-    I.syncedGlobalStamp = Transform::GlobalStamp();
+    I.syncedHierarchyVersion = hierarchy;
     I.syncing = false;
 }
 
@@ -687,8 +766,8 @@ void PhysicsWorld::Step(float dt) {
         }
     }
     BalanceFixedTree(I);
-    // Colliders below a moved body that belong to another body are checked at the next sync.
-    I.syncedGlobalStamp = ~0ull;
+    // Colliders below a moved body that belong to another body are checked at the next sync
+    // (the poses written back above queued them).
 
     DetectAndDeliverEvents();
 }

@@ -65,12 +65,17 @@ public:
     // Kinematic flag or layer changed: the body is re-added with new flags and filtering.
     void MarkBodyRebuild(Rigidbody* b);
     void MarkFilterDirty();
+    // Moves the shared list of changed transforms into the queues of the worlds they concern.
+    static void TakeMovedTransforms();
 
     struct Impl;
     Impl& impl() { return *impl_; }
 
 private:
     void DetectAndDeliverEvents();
+    // Puts a body or collider on the list the next sync visits.
+    void Queue(Collider* c);
+    void Queue(Rigidbody* b);
     // Creates, rebuilds and removes the Bullet constraints of the joints (end of Sync).
     void SyncJoints();
     // Takes every constraint that uses `body` out of the world (before the body is freed).

@@ -47,6 +47,7 @@ struct ColliderState {
     bool placementDirty = true;  // owner / standalone object must be (re)built
     bool inWorld = false;        // standalone object added to the Bullet world
     uint64_t stamp = ~0ull;      // HierarchyStamp when last synced
+    bool queued = false;         // on the world's list of colliders the next sync visits
     Vec3 builtScale{0.f};
     Vec3 worldPos{0.f};          // world pose of the shape (centre applied)
     Quat worldRot{1.f, 0.f, 0.f, 0.f};
@@ -67,6 +68,7 @@ struct BodyState {
     bool inWorld = false;
     bool hasSolid = false;
     uint64_t stamp = ~0ull;
+    bool queued = false;  // on the world's list of bodies the next sync visits
     int layer = 0;
     int depth = 0;
     // Queued for the coming step.

@@ -35,10 +35,15 @@ struct PhysicsWorld::Impl {
     bool jointsDirty = false;  // a joint, or a body a joint may use, was added, removed or changed
     uint64_t nextOrder = 1;
 
-    bool anyDirty = true;       // something changed that transform stamps do not show
+    bool anyDirty = true;       // every body and collider must be visited at the next sync
     bool topologyDirty = true;  // owners must be recomputed for every collider
     bool filterDirty = true;    // every object must be re-added (layer matrix changed)
-    uint64_t syncedGlobalStamp = ~0ull;
+    // Bodies and colliders the next sync visits: moved (their transform or one above changed)
+    // or marked changed. A sync without a full pass visits only these.
+    std::vector<Rigidbody*> queuedBodies;
+    std::vector<Collider*> queuedColliders;
+    uint64_t syncedHierarchyVersion = ~0ull;
+    size_t syncVisits = 0;  // bodies and colliders the last sync that ran looked at
     uint64_t layerVersion = ~0ull;
     bool syncing = false;
     int fixedTreeLeaves = 0;  // population of Bullet's fixed tree when it was last balanced
@@ -128,6 +133,12 @@ bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, 
 bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius,
                              Quat orientation, Vec3 direction, float maxDistance, uint32_t mask, bool triggers,
                              RaycastHit& hit);
+
+// Whether two shapes as the world builds them overlap (what a penetrating closest point of
+// Bullet's closest-point algorithms says): 1 yes, 0 no, -1 when only those algorithms can
+// tell (box against box, meshes).
+int QuickShapeOverlap(const btCollisionShape* a, const btTransform& xa, const btCollisionShape* b,
+                      const btTransform& xb);
 
 // Delivers trigger / collision callbacks to every live component of an object.
 void DeliverTrigger(int kind, Collider* self, Collider* other);  // kind: 0 enter, 1 stay, 2 exit

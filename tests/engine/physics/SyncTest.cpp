@@ -1,0 +1,77 @@
+// The sync before a query or step visits only what moved: a changed transform queues the
+// colliders and bodies on it and below it (through objects without physics, after reparenting),
+// and a query with nothing changed since the last one visits nothing.
+#include "PhysicsTestWorld.h"
+#include "engine/physics/internal/WorldImpl.h"
+
+namespace engine::test {
+namespace {
+
+class SyncTest : public PhysicsTest {
+protected:
+    SyncTest() {
+        for (int i = 0; i < 200; ++i) Box("Static" + std::to_string(i), Vec3(i * 3.f, -10, 0), Vec3(1, 1, 1));
+        Step(2);
+        Physics::SyncTransforms();
+    }
+    PhysicsWorld::Impl& impl() { return PhysicsWorld::Of(eng.scenes().activeScene()).impl(); }
+    // The object the downward ray at (x, 5, z) hits first, or "".
+    std::string Below(float x, float z) {
+        RaycastHit hit;
+        if (!Physics::Raycast(Vec3(x, 5, z), Vec3(0, -1, 0), hit)) return "";
+        return hit.collider->gameObject()->name;
+    }
+};
+
+TEST_F(SyncTest, MovedTransformsAreSyncedAndNothingElseIsVisited) {
+    // A collider two levels below objects without any physics.
+    GameObject* root = GameObject::Create("Root");
+    GameObject* mid = GameObject::Create("Mid", &root->transform());
+    GameObject* leaf = Box("Leaf", Vec3(0, 0, 20), Vec3(1, 1, 1));
+    leaf->transform().SetParent(&mid->transform());
+    EXPECT_EQ(Below(0, 20), "Leaf");
+
+    // Nothing changed since the last query: nothing is looked at again.
+    impl().syncVisits = 12345;
+    EXPECT_EQ(Below(0, 20), "Leaf");
+    EXPECT_EQ(impl().syncVisits, 12345u);
+
+    // Moving the grandparent moves the collider; the sync looks at it alone.
+    root->transform().SetPosition(Vec3(100, 0, 0));
+    EXPECT_EQ(Below(0, 20), "");
+    EXPECT_EQ(impl().syncVisits, 1u);
+    EXPECT_EQ(Below(100, 20), "Leaf");
+
+    // Under a new parent, moving the new parent moves it; the old one no longer does.
+    GameObject* other = GameObject::Create("Other");
+    mid->transform().SetParent(&other->transform());
+    Physics::SyncTransforms();
+    other->transform().SetPosition(Vec3(0, 0, 40));
+    EXPECT_EQ(Below(100, 60), "Leaf");
+    impl().syncVisits = 12345;
+    root->transform().SetPosition(Vec3(-50, 0, 0));
+    Physics::SyncTransforms();
+    EXPECT_EQ(impl().syncVisits, 12345u);
+    EXPECT_EQ(Below(100, 60), "Leaf");
+
+    // A moved transform destroyed before the next sync is simply gone.
+    other->transform().SetPosition(Vec3(0, 0, 80));
+    DestroyImmediate(other);
+    EXPECT_EQ(Below(100, 100), "");
+    EXPECT_EQ(Below(100, 60), "");
+}
+
+TEST_F(SyncTest, ShapeAndLayerChangesAloneAreSynced) {
+    GameObject* box = Box("Changing", Vec3(0, 0, 20), Vec3(1, 1, 1));
+    EXPECT_EQ(Below(1.5f, 20), "");
+    box->GetComponent<BoxCollider>()->SetSize(Vec3(4, 1, 1));
+    EXPECT_EQ(Below(1.5f, 20), "Changing");
+    EXPECT_EQ(impl().syncVisits, 1u);
+    box->SetLayer(5);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Vec3(1.5f, 5, 20), Vec3(0, -1, 0), hit, Physics::Infinity, LayerMask(1u << 0)));
+    EXPECT_TRUE(Physics::Raycast(Vec3(1.5f, 5, 20), Vec3(0, -1, 0), hit, Physics::Infinity, LayerMask(1u << 5)));
+}
+
+}  // namespace
+}  // namespace engine::test

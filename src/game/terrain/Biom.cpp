@@ -18,7 +18,7 @@ void Biom::Bind(engine::SettingsBinder& b) {
         "_Objects", _Objects)("_borderObjects", _borderObjects)("countStepSpawnObjectsX", countStepSpawnObjectsX)(
         "countStepSpawnObjectsZ", countStepSpawnObjectsZ)("distantborderObjects", distantborderObjects)(
         "randomAngleObjects", randomAngleObjects)("offsetObjectX", offsetObjectX)("offsetObjectZ", offsetObjectZ)(
-        "_ChunksObjects", _ChunksObjects)("_waterFall", _waterFall);
+        "_ChunksObjects", _ChunksObjects)("_waterFall", _waterFall)("groundColors", groundColors);
 }
 
 std::string Biom::Validate() const {

@@ -16,6 +16,14 @@ class Material;
 
 namespace game {
 
+// A colour of the landscape at a surface height (above the chunk); the surface blends between
+// the stops by height, and the landscape material's colour multiplies the result.
+struct GroundColor {
+    float height = 0.f;
+    engine::Color color{1.f, 1.f, 1.f, 1.f};
+    void Bind(engine::SettingsBinder& b) { b("height", height)("color", color); }
+};
+
 class Biom {
 public:
     enum class Biom_Type : int { Forest = 0, DesertFlat = 1, TestBiom = 2 };
@@ -40,6 +48,8 @@ public:
     float offsetObjectX = 0.f, offsetObjectZ = 0.f;
     std::vector<engine::TemplateRef> _ChunksObjects;
     std::vector<engine::TemplateRef> _waterFall;
+    // Landscape colours by height, lowest first (none: the material's colour alone).
+    std::vector<GroundColor> groundColors;
 
     std::string name;  // the file stem it was loaded from ("<inline>" for an inline biome)
 

@@ -129,6 +129,21 @@ void Chunck::CompleteDeformation() {
     meshModificationJobHandle = engine::JobHandle();
     if (!waterMesh) return;
     waterMesh->vertices = waterVertices;
+    if (_biom.biom && !_biom.biom->groundColors.empty()) {
+        const auto& stops = _biom.biom->groundColors;
+        waterMesh->colors.resize(waterVertices.size());
+        for (size_t i = 0; i < waterVertices.size(); ++i) {
+            float h = waterVertices[i].y;
+            engine::Color c = stops.front().color;
+            for (size_t s = 1; s < stops.size(); ++s) {
+                if (h <= stops[s - 1].height) break;
+                float span = stops[s].height - stops[s - 1].height;
+                float t = span > 0.f ? std::clamp((h - stops[s - 1].height) / span, 0.f, 1.f) : 1.f;
+                c = engine::Color::Lerp(stops[s - 1].color, stops[s].color, t);
+            }
+            waterMesh->colors[i] = c.ToVec4();
+        }
+    }
     waterMesh->RecalculateNormals();
     waterMesh->MarkModified();
     if (withCollider) {
@@ -168,7 +183,10 @@ float Chunck::SurfaceHeight(float cellX, float cellZ) const {
 
 void Chunck::SpawnObjects() {
     if (!isSpawnObjects || !gridSurface_) return;
-    engine::Transform* holder = transform().root();
+    // Objects keep their own proportions: they go under the nearest ancestor drawn at unit scale
+    // (a run is often scaled to its cell size), or stand alone in the scene.
+    engine::Transform* holder = transform().parent();
+    while (holder && glm::length(holder->lossyScale() - engine::Vec3(1.f)) > 1e-4f) holder = holder->parent();
     // A chunk's objects are the same on every load of the level: the layout draws from its own
     // generator seeded by the chunk's place in the run, not from the race's random numbers.
     engine::Random rng;

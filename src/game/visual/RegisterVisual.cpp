@@ -2,6 +2,7 @@
 
 #include "engine/content/ComponentRegistry.h"
 #include "game/visual/AnimationUnSync.h"
+#include "game/visual/CurvedMeshRefiner.h"
 #include "game/visual/DistanceBasedScaler.h"
 #include "game/visual/DynamicLevelDisplacing.h"
 #include "game/visual/InvertedDistanceScaler.h"
@@ -24,6 +25,7 @@ void RegisterVisualComponents() {
     r.Add<ParticleDirectionController>();
     r.Add<AnimationUnSync>();
     r.Add<movbokgpore>();
+    r.Add<CurvedMeshRefiner>();
 }
 
 }  // namespace game

@@ -25,6 +25,9 @@
 #include "engine/ui/RadialSegmentedBar.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
+#if RUNNER_HAS_GAME_GAME
+#include "game/ui/RewardedButton.h"
+#endif
 
 using namespace engine;
 
@@ -234,6 +237,25 @@ bool BuildDemoUi() {
     btnImg->color = Color(0.95f, 0.3f, 0.3f);
     btnImg->gameObject()->AddComponent<Button>();
     Label("Text", &btnImg->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {400.f, 110.f}, "RESTART", 56.f);
+
+#if RUNNER_HAS_GAME_GAME
+    // Rewarded offer: pulses until pressed; without an ad to show it says so for a moment.
+    auto* offer = Element<UiImage>("Rewarded", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 300.f}, {460.f, 130.f});
+    offer->color = Color(0.25f, 0.7f, 0.3f);
+    offer->gameObject()->AddComponent<Button>();
+    Label("Text", &offer->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {450.f, 120.f}, "WATCH AD <color=#FDDF40>+100</color>", 54.f);
+    UiText* loading = Label("Loading", &offer->transform(), {0.5f, 0.5f}, {0.f, 110.f}, {540.f, 80.f}, "LOADING...", 40.f);
+    UiText* noAd = Label("NoConnection", &offer->transform(), {0.5f, 0.5f}, {0.f, 110.f}, {600.f, 80.f}, "NO AD RIGHT NOW",
+                         40.f, Color(1.f, 0.5f, 0.45f));
+    loading->gameObject()->SetActive(false);
+    noAd->gameObject()->SetActive(false);
+    auto* rewardedButton = offer->gameObject()->AddComponent<game::RewardedButton>();
+    rewardedButton->loadingDomain = loading->gameObject();
+    rewardedButton->lostConnectionDomain = noAd->gameObject();
+    rewardedButton->placement = "rewarded_demo";
+    rewardedButton->AddListener([](bool earned) { Log::Info("rewarded demo: reward {}", earned ? "earned" : "not earned"); });
+    rewardedButton->Activate();
+#endif
 
     auto* drv = runner->AddComponent<DemoDriver>();
     drv->progress = bar;

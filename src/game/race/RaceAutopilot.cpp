@@ -11,6 +11,7 @@
 #include "game/bots/BotRunner.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
+#include "game/race/RaceSdk.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
 #include "game/ui/UIManager.h"
@@ -44,9 +45,21 @@ void RaceAutopilot::Awake() {
         report_.open(reportPath, std::ios::out | std::ios::trunc);
         if (!report_) engine::Log::Error("race report: cannot write '{}'", reportPath);
     }
+    if (active_) {
+        engine::Ref<RaceAutopilot> self = this;
+        sdkObserver_ = RaceSdk::AddObserver([self](const RaceSdkCall& call) {
+            RaceAutopilot* a = self.Get();
+            if (!a) return;
+            const char* kind = call.method == "ShowInterstitial" ? "int" : call.method == "ShowRewarded" ? "rew" : nullptr;
+            if (!kind) return;
+            a->current_.ads.push_back({std::string(kind) + (call.shown ? "_start" : "_refused"), call.context});
+        });
+    }
 }
 
 void RaceAutopilot::OnDestroy() {
+    if (sdkObserver_) RaceSdk::RemoveObserver(sdkObserver_);
+    sdkObserver_ = 0;
     if (report_.is_open()) report_.close();
 }
 
@@ -305,6 +318,15 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
     return best;
 }
 
+void RaceAutopilot::WriteResult() {
+    std::printf("%s\n", current_.Line().c_str());
+    std::fflush(stdout);
+    if (report_.is_open()) {
+        report_ << current_.Json() << '\n';
+        report_.flush();
+    }
+}
+
 void RaceAutopilot::EndLevel(bool finished, VictoryScreen* victory) {
     levelDone_ = true;
     current_.finished = finished;
@@ -312,25 +334,22 @@ void RaceAutopilot::EndLevel(bool finished, VictoryScreen* victory) {
         current_.deaths = session->playerDeaths;
         BuildField(*session);
     }
-    std::printf("%s\n", current_.Line().c_str());
-    std::fflush(stdout);
-    if (report_.is_open()) {
-        report_ << current_.Json() << '\n';
-        report_.flush();
-    }
     ++levelsPlayed_;
     LevelManager* lm = LevelManager::Instance.Get();
     if (!finished) {
+        WriteResult();
         engine::Log::Error("level {} (entry {}) was not finished within {} s", current_.level, current_.entry,
                            levelTimeout);
         engine::Engine::Current().RequestQuit(1);
         return;
     }
-    // Next saves the coins, completes the level and loads the next one (through the interstitial).
+    // Next saves the coins, completes the level and loads the next one (through the interstitial,
+    // which the result then lists).
     if (victory)
         victory->NextLevel();
     else if (lm)
         lm->LevelComplete();
+    WriteResult();
     if (levelsToPlay > 0 && levelsPlayed_ >= levelsToPlay) {
         engine::Engine::Current().RequestQuit(0);
         return;

@@ -51,6 +51,7 @@ private:
     void Drive(PlayerPanelControl& panel, PlayerRunner& runner);
     // `victory`: the screen whose Next completes the level and loads the next one.
     void EndLevel(bool finished, VictoryScreen* victory = nullptr);
+    void WriteResult();
     float FreeDistance(const PlayerRunner& runner, float heading) const;
     // Notes finishes as they happen (finish time and order) for the race report.
     void TrackField(PlayerRespawn& session, float now);
@@ -75,6 +76,7 @@ private:
     int finishCount_ = 0;
     int startRunners_ = 0;
     std::ofstream report_;
+    int sdkObserver_ = 0;
 };
 
 }  // namespace game

@@ -15,8 +15,10 @@ double Milliseconds(float seconds) { return std::round(static_cast<double>(secon
 
 std::string LevelResult::Line() const {
     std::string place_text = place > 0 ? fmt::format("place {} of {}", place, runners) : fmt::format("field {}", runners);
-    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}", level, entry, levelsInList, timeSeconds,
-                       deaths, place_text, finished ? "" : " unfinished");
+    std::string ad_text;
+    for (const AdRecord& a : ads) ad_text += (ad_text.empty() ? " ads " : ", ") + a.event + " " + a.placement;
+    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}{}", level, entry, levelsInList, timeSeconds,
+                       deaths, place_text, finished ? "" : " unfinished", ad_text);
 }
 
 std::string LevelResult::Json() const {
@@ -46,6 +48,9 @@ std::string LevelResult::Json() const {
     j["runners"] = runners;
     j["backward_throws"] = backwardThrows;
     j["field"] = std::move(f);
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const AdRecord& r : ads) a.push_back({{"event", r.event}, {"placement", r.placement}});
+    j["ads"] = std::move(a);
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

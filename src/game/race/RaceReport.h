@@ -21,6 +21,13 @@ struct FieldEntry {
     int backwardThrows = 0;  // times carried backwards while running (a fault when above 0)
 };
 
+// An interstitial or rewarded ad the level asked for: "int_start"/"rew_start" when it was shown,
+// "int_refused"/"rew_refused" when the SDK answered at once without one.
+struct AdRecord {
+    std::string event;
+    std::string placement;
+};
+
 struct LevelResult {
     int level = 0;          // 1-based level number
     int entry = -1;         // list entry instantiated
@@ -32,6 +39,7 @@ struct LevelResult {
     int runners = 0;  // size of the field: the player and the bots that started
     std::vector<FieldEntry> field;  // by order
     int backwardThrows = 0;         // the field's sum
+    std::vector<AdRecord> ads;      // in the order asked for, the level-complete one last
 
     std::string Line() const;
     std::string Json() const;

@@ -56,9 +56,19 @@ int RaceSdk::LevelToShowAd() {
     return Pellora::remoteConfig.levelToShowAd;
 }
 
-void RaceSdk::ShowInterstitial(const std::string& placement, std::function<void()> onClosed) {
-    Notify({"ShowInterstitial", 0, placement});
-    Pellora::ShowInterstitial(placement, std::move(onClosed));
+bool RaceSdk::ShowInterstitial(const std::string& placement, std::function<void()> onClosed) {
+    // Observers hear of the answer after the call (a refused ad has already run its callback).
+    bool shown = Pellora::ShowInterstitial(placement, std::move(onClosed));
+    Notify({"ShowInterstitial", 0, placement, shown});
+    return shown;
+}
+
+bool RaceSdk::RewardedAvailable(const std::string& placement) { return Pellora::RewardedAvailable(placement); }
+
+void RaceSdk::ShowRewarded(const std::string& placement, std::function<void(bool)> onResult) {
+    bool shown = Pellora::RewardedAvailable(placement);
+    Pellora::ShowRewarded(placement, std::move(onResult));
+    Notify({"ShowRewarded", 0, placement, shown});
 }
 
 }  // namespace game

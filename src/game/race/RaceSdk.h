@@ -10,9 +10,11 @@
 namespace game {
 
 struct RaceSdkCall {
-    std::string method;  // "Init", "LevelStart", "LevelComplete", "LogGameLoadTime", "ShowInterstitial"
+    // "Init", "LevelStart", "LevelComplete", "LogGameLoadTime", "ShowInterstitial", "ShowRewarded"
+    std::string method;
     int level = 0;
-    std::string context;
+    std::string context;  // the placement for the ad calls
+    bool shown = false;   // ad calls: whether the ad was shown (false: refused at once)
 };
 
 class RaceSdk {
@@ -24,7 +26,12 @@ public:
     // The remote level index from which the end-of-race interstitial is offered (2 without an SDK).
     static int LevelToShowAd();
     // Shows the interstitial `placement`; `onClosed` runs exactly once (at once without an SDK).
-    static void ShowInterstitial(const std::string& placement, std::function<void()> onClosed);
+    // True when the ad is on its way to the screen.
+    static bool ShowInterstitial(const std::string& placement, std::function<void()> onClosed);
+    static bool RewardedAvailable(const std::string& placement);
+    // Shows the rewarded ad `placement`; `onResult` runs exactly once with whether the reward was
+    // earned (false at once when no ad is shown).
+    static void ShowRewarded(const std::string& placement, std::function<void(bool)> onResult);
 
     // Returns an id for RemoveObserver. Observers see every call in order.
     static int AddObserver(std::function<void(const RaceSdkCall&)> observer);

@@ -16,6 +16,7 @@
 #include "game/ui/FlyBarComtroll.h"
 #include "game/ui/LightingScreen.h"
 #include "game/ui/MainScreen.h"
+#include "game/ui/RewardedButton.h"
 #include "game/ui/SkullFlyScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
@@ -36,6 +37,7 @@ void RegisterGameUiComponents() {
     r.Add<game::UIMoveAnimator>();
     r.Add<game::UIToTarget>();
     r.Add<game::FlyBarComtroll>();
+    r.Add<game::RewardedButton>();
     // Race positions and finish area
     r.Add<game::RaceCounter>();
     r.Add<game::StartOffsetForEnd>();

@@ -15,6 +15,8 @@
 #include "engine/prefs/Prefs.h"
 #include "host/DesktopHost.h"
 #include "sdk/Pellora.h"
+#include "sdk/PelloraAds.h"
+#include "sdk/PelloraRemoteConfig.h"
 #include "sdk/SdkSettings.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,73 @@ void BM_EventSendPath(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_EventSendPath)->Unit(benchmark::kMicrosecond);
+
+// One paid-impression ad event as the revenue report sends it: the ad-info context built from
+// the ad record, then the record, serialisation and platform call.
+void BM_AdEventSendPath(benchmark::State& state) {
+    engine::Log::SetQuiet(true);
+    engine::Engine eng;
+    fs::path dir = fs::temp_directory_path() / ("rr_bench_ad_" + std::to_string(::getpid()));
+    Prepare(dir);
+    PelloraManager::initialized = true;
+    PelloraManager::appVersion = "1.0";
+    PelloraManager::deviceId = "0123456789abcdef0123456789abcdef";
+    sdk::AdInfo info;
+    info.adUnitIdentifier = "desktop-interstitial";
+    info.adFormat = "INTER";
+    info.networkName = "DesktopTestNetwork";
+    info.networkPlacement = "desktop-desktop-interstitial";
+    info.placement = "int_level_complete";
+    info.creativeIdentifier = "desktop-creative-1";
+    info.revenue = 0.0125;
+    for (auto _ : state)
+        PelloraManager::SendAdEvent("int_paid", "int_level_complete", info.networkName, info.networkPlacement,
+                                    info.revenue, PelloraAds::AdInfoContext("int_level_complete", info), false);
+    state.SetItemsProcessed(state.iterations());
+    PelloraManager::ResetForTests();
+    host::UninstallDesktopHost();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_AdEventSendPath)->Unit(benchmark::kMicrosecond);
+
+// Frames in which an interstitial opens (show, displayed, paid) or closes (hidden, the game's
+// callback, the next load) through the whole SDK and the stand-in: the longest such frame.
+void BM_InterstitialOpenCloseFrames(benchmark::State& state) {
+    engine::Log::SetQuiet(true);
+    engine::Engine eng;
+    fs::path dir = fs::temp_directory_path() / ("rr_bench_int_" + std::to_string(::getpid()));
+    Prepare(dir);
+    sdk::SdkSettings::Current().ads.interstitialSeconds = 0.5f;
+    Pellora::Init();
+    auto frame = [&eng] {
+        auto t0 = std::chrono::steady_clock::now();
+        eng.Frame(1.f / 60.f);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int i = 0; i < 2000 && !(PelloraAds::interstitialFetched && Pellora::initialized); ++i) frame();
+    PelloraRemoteConfig::adsConfig.after_start = 0;
+    PelloraRemoteConfig::adsConfig.between_interstitial = 0;
+    PelloraRemoteConfig::adsConfig.after_rewarded = 0;
+    double worst = 0.0;
+    for (auto _ : state) {
+        bool closed = false;
+        auto t0 = std::chrono::steady_clock::now();
+        bool shown = Pellora::ShowInterstitial("int_level_complete", [&closed] { closed = true; });
+        double showMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!shown) {
+            state.SkipWithError("no interstitial to show");
+            break;
+        }
+        double longest = showMs + frame();  // the frame the ad opens in
+        for (int i = 0; i < 600 && !(closed && PelloraAds::interstitialFetched); ++i) longest = std::max(longest, frame());
+        worst = std::max(worst, longest);
+    }
+    state.counters["worst_frame_ms"] = worst;
+    PelloraManager::ResetForTests();
+    host::UninstallDesktopHost();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_InterstitialOpenCloseFrames)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_StartupWithLoopbackServer(benchmark::State& state) {
     engine::Log::SetQuiet(true);

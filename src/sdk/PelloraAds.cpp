@@ -89,7 +89,10 @@ void Guarded(const char* what, const std::function<void()>& fn) {
     }
 }
 
+// Flushed only when it changes: the store's flush syncs to disk, which a frame that opens an
+// ad should not pay for every time.
 void SetFirstInstallation() {
+    if (Prefs::GetInt("firstInstallation", 0) == 1) return;
     Prefs::SetInt("firstInstallation", 1);
     Prefs::Save();
 }

@@ -39,6 +39,9 @@ int LevelManager::CurrentLevel() const { return GamePrefs::GetInt("currentGameLe
 
 void LevelManager::Awake() {
     RaceSdk::Init();
+    // The banner sits at the bottom for the whole run (the race HUD keeps that strip free); the
+    // SDK shows it once it has been created.
+    RaceSdk::ShowBanner();
     Instance = this;
     GamePrefs::DeleteKey("isRestar");
     engine::Time::SetTargetFrameRate(60);

@@ -63,6 +63,11 @@ bool RaceSdk::ShowInterstitial(const std::string& placement, std::function<void(
     return shown;
 }
 
+void RaceSdk::ShowBanner() {
+    Notify({"ShowBanner", 0, {}});
+    Pellora::ShowBanner();
+}
+
 bool RaceSdk::RewardedAvailable(const std::string& placement) { return Pellora::RewardedAvailable(placement); }
 
 void RaceSdk::ShowRewarded(const std::string& placement, std::function<void(bool)> onResult) {

@@ -10,7 +10,8 @@
 namespace game {
 
 struct RaceSdkCall {
-    // "Init", "LevelStart", "LevelComplete", "LogGameLoadTime", "ShowInterstitial", "ShowRewarded"
+    // "Init", "LevelStart", "LevelComplete", "LogGameLoadTime", "ShowInterstitial", "ShowRewarded",
+    // "ShowBanner"
     std::string method;
     int level = 0;
     std::string context;  // the placement for the ad calls
@@ -29,6 +30,8 @@ public:
     // True when the ad is on its way to the screen.
     static bool ShowInterstitial(const std::string& placement, std::function<void()> onClosed);
     static bool RewardedAvailable(const std::string& placement);
+    // The bottom banner (shown once the SDK has it; nothing without an SDK).
+    static void ShowBanner();
     // Shows the rewarded ad `placement`; `onResult` runs exactly once with whether the reward was
     // earned (false at once when no ad is shown).
     static void ShowRewarded(const std::string& placement, std::function<void(bool)> onResult);

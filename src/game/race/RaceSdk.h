@@ -26,11 +26,11 @@ public:
     static void LogGameLoadTime();
     // The remote level index from which the end-of-race interstitial is offered (2 without an SDK).
     static int LevelToShowAd();
-    // Shows the interstitial `placement`; `onClosed` runs exactly once (at once without an SDK).
+    // Shows the interstitial `placement`; `onClosed` runs exactly once (at once when refused).
     // True when the ad is on its way to the screen.
     static bool ShowInterstitial(const std::string& placement, std::function<void()> onClosed);
     static bool RewardedAvailable(const std::string& placement);
-    // The bottom banner (shown once the SDK has it; nothing without an SDK).
+    // The bottom banner (shown once the SDK has created it).
     static void ShowBanner();
     // Shows the rewarded ad `placement`; `onResult` runs exactly once with whether the reward was
     // earned (false at once when no ad is shown).

@@ -28,7 +28,7 @@ public:
     static inline const std::string& NimbrelHost = PelloraManager::NimbrelHost;
     static inline const std::string& NimbrelPort = PelloraManager::NimbrelPort;
     static inline const std::string& NimbrelKey = PelloraManager::NimbrelKey;
-    static inline const PelloraCrossPromoData& CrossPromoData = PelloraManager::promoData;
+    static inline const std::optional<PelloraCrossPromoData>& CrossPromoData = PelloraManager::promoData;
     static inline const bool& CrosspromoAvailable = PelloraManager::crossPromoAvailable;
 
     static void Init();

@@ -14,6 +14,7 @@
 #include "sdk/PelloraAds.h"
 #include "sdk/PelloraAdjust.h"
 #include "sdk/PelloraConfig.h"
+#include "sdk/PelloraCrossPromo.h"
 #include "sdk/PelloraDebug.h"
 #include "sdk/GdprManager.h"
 #include "sdk/PelloraOfflineManager.h"
@@ -77,7 +78,7 @@ std::string PelloraManager::appToken;
 int PelloraManager::gameStartCount = 0;
 bool PelloraManager::isLoadTimeAlreadySent = false;
 const std::string PelloraManager::PELLORA_GAME_START_COUNT = "pellora_game_start_count";
-PelloraCrossPromoData PelloraManager::promoData;
+std::optional<PelloraCrossPromoData> PelloraManager::promoData;
 bool PelloraManager::crossPromoAvailable = false;
 
 void PelloraManager::ResetForTests() {
@@ -102,7 +103,7 @@ void PelloraManager::ResetForTests() {
     appToken.clear();
     gameStartCount = 0;
     isLoadTimeAlreadySent = false;
-    promoData = {};
+    promoData.reset();
     crossPromoAvailable = false;
     PelloraDebug::_lastEventTimestamp = 0.f;
     PelloraDebug::_exceptionList.clear();
@@ -110,6 +111,7 @@ void PelloraManager::ResetForTests() {
     PelloraRemoteConfig::ResetForTests();
     PelloraOfflineManager::ResetForTests();
     PelloraLocalization::ResetForTests();
+    PelloraCrossPromo::ResetForTests();
     ResetPingForTests();
     PelloraAds::ResetForTests();
 }
@@ -225,7 +227,8 @@ engine::Routine PelloraManager::StartupRoutine() {
     CrashlyticsCustomKey("app_init", "");
     instance->StartRoutine(PelloraRemoteConfig::RemoteConfigRoutine());
     co_await engine::WaitUntil([] { return PelloraRemoteConfig::initialized; });
-    // 5. Cross promotion starts here once it exists.
+    // 5. Cross promotion.
+    PelloraCrossPromo::Init();
     CrashlyticsCustomKey("remote_config_init", "");
     // 6. Versions and country.
     if (!PelloraRemoteConfig::version.empty()) appVersion = PelloraRemoteConfig::version;

@@ -80,7 +80,7 @@ public:
     static int gameStartCount;
     static bool isLoadTimeAlreadySent;
     static const std::string PELLORA_GAME_START_COUNT;
-    static PelloraCrossPromoData promoData;
+    static std::optional<PelloraCrossPromoData> promoData;  // set once cross promotion is ready
     static bool crossPromoAvailable;
 
     // ---- operations ----

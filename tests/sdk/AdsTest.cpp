@@ -510,6 +510,31 @@ TEST_F(AdsTest, BannerSwitches) {
     EXPECT_TRUE(Calls("createBanner").empty());
 }
 
+TEST_F(AdsTest, TabletBannerPreBidThatFailsStillCreatesTheBannerAndTheDebuggerOpensWhenAsked) {
+    sdk::SdkSettings::Current().ads.tablet = true;
+    sdk::SdkSettings::Current().ads.prebidFails = true;
+    StoreConfig({{"mediation_debugger", true},
+                 {"ad_internals",
+                  {{"amazon_app_id", "pb-app"}, {"amazon_banner_id", "pb-phone"}, {"amazon_banner_tablet_id", "pb-tab"},
+                   {"amazon_rewarded_id", "pb-rew"}}}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Calls("showMediationDebugger").size(), 1u);
+    EXPECT_EQ(Count("amazon_rew_error"), 1u);
+    EXPECT_EQ(Events("amazon_rew_error")[0]["context"], "3: Test bid failure");
+    Pellora::ShowBanner();
+    AdvanceToSinceInit(6.f);
+    auto bids = Calls("loadBannerAd");
+    ASSERT_EQ(bids.size(), 1u);
+    EXPECT_EQ(bids[0]["args"], Json::array({"728x90", "pb-tab"}));
+    EXPECT_EQ(Count("amazon_banner_error"), 1u);
+    bool extra = false;
+    for (auto& c : Calls("setLocalExtraParameter"))
+        extra |= c["args"][0] == "BANNER" && c["args"][2] == "amazon_ad_error";
+    EXPECT_TRUE(extra);
+    EXPECT_EQ(Calls("createBanner").size(), 1u);
+    EXPECT_TRUE(PelloraAds::bannerShowing);
+}
+
 // ---- revenue ----
 
 TEST_F(AdsTest, TenPaidFullScreenImpressionsAcrossRunsSendOneAggregateAndReset) {

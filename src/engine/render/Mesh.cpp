@@ -193,6 +193,21 @@ std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments) {
     return Finish(m, "cylinder");
 }
 
+std::shared_ptr<Mesh> Mesh::Torus(float radius, float tube, int segments, int sides) {
+    segments = std::max(3, segments);
+    sides = std::max(3, sides);
+    auto m = std::make_shared<Mesh>();
+    // The tube's circle swept around +y, up the outside and down the inside, like the other profiles.
+    std::vector<ProfilePoint> profile;
+    const float pi = 3.14159265358979f;
+    for (int i = 0; i <= sides; ++i) {
+        float t = -0.5f * pi + 2.f * pi * static_cast<float>(i) / static_cast<float>(sides);
+        profile.push_back({radius + tube * std::cos(t), tube * std::sin(t), std::cos(t), std::sin(t)});
+    }
+    AddRevolution(*m, profile, segments);
+    return Finish(m, "torus");
+}
+
 std::shared_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
     segments = std::max(3, segments);
     auto m = std::make_shared<Mesh>();

@@ -47,6 +47,8 @@ public:
     // Along +y; `height` is the total height including the caps (as the capsule collider).
     static std::shared_ptr<Mesh> Capsule(float radius = 0.5f, float height = 2.f, int segments = 20, int capRings = 6);
     static std::shared_ptr<Mesh> Cylinder(float radius = 0.5f, float height = 2.f, int segments = 24);
+    // A ring around +y in the XZ plane: `radius` to the tube's centre, `tube` the tube's radius.
+    static std::shared_ptr<Mesh> Torus(float radius = 0.5f, float tube = 0.1f, int segments = 32, int sides = 12);
     // Base at y = -height/2, apex at +height/2.
     static std::shared_ptr<Mesh> Cone(float radius = 0.5f, float height = 1.f, int segments = 24);
     // In the XZ plane facing +y.

@@ -141,6 +141,7 @@ std::shared_ptr<Mesh> MeshFromJson(const Json& j, std::string& error) {
     if (type == "sphere") return Mesh::Sphere(Num(j, "radius", 0.5f));
     if (type == "capsule") return Mesh::Capsule(Num(j, "radius", 0.5f), Num(j, "height", 2.f));
     if (type == "cylinder") return Mesh::Cylinder(Num(j, "radius", 0.5f), Num(j, "height", 2.f));
+    if (type == "torus") return Mesh::Torus(Num(j, "radius", 0.5f), Num(j, "tube", 0.1f));
     if (type == "cone") return Mesh::Cone(Num(j, "radius", 0.5f), Num(j, "height", 1.f));
     if (type == "plane") return Mesh::Plane(Vec2Of(j, "size", Vec2(10.f)));
     if (type == "quad") return Mesh::Quad(Vec2Of(j, "size", Vec2(1.f)));

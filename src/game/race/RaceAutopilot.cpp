@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/time/Time.h"
+#include "game/track/PickupStats.h"
 #include "game/bots/BotRunner.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
@@ -67,6 +68,7 @@ void RaceAutopilot::BeginLevel(PlayerRespawn& session) {
     session_ = &session;
     float now = engine::Time::time();
     current_ = {};
+    PickupStats::Reset();
     if (LevelManager* lm = LevelManager::Instance.Get()) {
         current_.level = lm->CurrentLevel() + 1;
         current_.entry = lm->loadedLevelEntry;
@@ -157,6 +159,9 @@ void RaceAutopilot::BuildField(PlayerRespawn& session) {
     current_.place = 0;
     for (const FieldEntry& e : field_)
         if (e.player && e.finished) current_.place = e.order;
+    current_.coins = PickupStats::Get(PickupStats::Coin);
+    for (int k = 0; k < PickupStats::Count; ++k)
+        current_.pickups[static_cast<size_t>(k)] = PickupStats::Get(static_cast<PickupStats::Kind>(k));
 }
 
 void RaceAutopilot::Update() {

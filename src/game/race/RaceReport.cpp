@@ -51,6 +51,11 @@ std::string LevelResult::Json() const {
     nlohmann::ordered_json a = nlohmann::ordered_json::array();
     for (const AdRecord& r : ads) a.push_back({{"event", r.event}, {"placement", r.placement}});
     j["ads"] = std::move(a);
+    j["coins"] = coins;
+    nlohmann::ordered_json kinds = nlohmann::ordered_json::object();
+    for (int k = 0; k < PickupStats::Count; ++k)
+        kinds[std::string(PickupStats::Name(static_cast<PickupStats::Kind>(k)))] = pickups[static_cast<size_t>(k)];
+    j["pickups"] = std::move(kinds);
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -1,8 +1,11 @@
 // The per-level race result: the one-line summary `--levels N` prints and the JSON object, one
 // per line, that `--race-report FILE` holds (members in a fixed order, so reports diff cleanly).
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
+
+#include "game/track/PickupStats.h"
 
 namespace game {
 
@@ -40,6 +43,9 @@ struct LevelResult {
     std::vector<FieldEntry> field;  // by order
     int backwardThrows = 0;         // the field's sum
     std::vector<AdRecord> ads;      // in the order asked for, the level-complete one last
+    int coins = 0;  // collected by the player in the level
+    // The player's activations of each kind of track object, by PickupStats kind.
+    std::array<int, PickupStats::Count> pickups{};
 
     std::string Line() const;
     std::string Json() const;

@@ -143,8 +143,21 @@ TEST(Mesh, PrimitiveByNameIsSharedAndUnknownIsNull) {
     EXPECT_EQ(Mesh::Primitive("box"), Mesh::Primitive("box"));
     EXPECT_EQ(Mesh::Primitive("teapot"), nullptr);
     std::string error;
-    EXPECT_FALSE(MeshFromJson(Json::parse(R"({"type": "torus"})"), error));
-    EXPECT_NE(error.find("torus"), std::string::npos);
+    EXPECT_FALSE(MeshFromJson(Json::parse(R"({"type": "teapot"})"), error));
+    EXPECT_NE(error.find("teapot"), std::string::npos);
+    // A ring around +y: the tube's radius across y, the ring's outer radius across x and z.
+    auto ring = MeshFromJson(Json::parse(R"({"type": "torus", "radius": 2, "tube": 0.25})"), error);
+    ASSERT_TRUE(ring);
+    EXPECT_NEAR(ring->bounds().extents.y, 0.25f, 1e-4f);
+    EXPECT_NEAR(ring->bounds().extents.x, 2.25f, 1e-3f);
+    EXPECT_NEAR(ring->bounds().extents.z, 2.25f, 1e-2f);
+    ASSERT_EQ(ring->normals.size(), ring->vertices.size());
+    for (size_t i = 0; i < ring->vertices.size(); ++i) {
+        // Normals point away from the tube's centre line.
+        engine::Vec3 v = ring->vertices[i];
+        engine::Vec3 c = glm::normalize(engine::Vec3(v.x, 0.f, v.z)) * 2.f;
+        EXPECT_GT(glm::dot(ring->normals[i], v - c), 0.f) << i;
+    }
     auto box = MeshFromJson(Json::parse(R"({"type": "box", "size": [1, 2, 3]})"), error);
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->bounds().extents.z, 1.5f, 1e-6f);

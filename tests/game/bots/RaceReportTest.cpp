@@ -88,3 +88,27 @@ TEST(RaceReport, LineGivesThePlaceInTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RaceReport, JsonCountsCoinsAndThePlayersPickupsPerKind) {
+    game::LevelResult r = ThreeRunners();
+    r.coins = 17;
+    r.pickups[game::PickupStats::RingBoost] = 3;
+    r.pickups[game::PickupStats::Coin] = 17;
+    r.pickups[game::PickupStats::SpringJumper] = 1;
+    std::string text = r.Json();
+    auto j = engine::Json::parse(text);
+    EXPECT_EQ(j["coins"], 17);
+    ASSERT_TRUE(j["pickups"].is_object());
+    const std::pair<const char*, int> kinds[] = {{"RingBoost", 3}, {"PlayerBoost", 0}, {"WindZoneBonus", 0},
+                                                 {"LocalTouchImpulse", 0}, {"Coin", 17}, {"RocketBonus", 0},
+                                                 {"SpringJumper", 1}};
+    EXPECT_EQ(j["pickups"].size(), std::size(kinds));
+    for (auto [kind, n] : kinds) EXPECT_EQ(j["pickups"][kind], n) << kind;
+    // Added after the members tools already read, which keep their places.
+    EXPECT_LT(text.find("\"field\""), text.find("\"coins\""));
+    EXPECT_LT(text.find("\"coins\""), text.find("\"pickups\""));
+}
+
+}  // namespace

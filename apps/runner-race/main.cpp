@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", opt.fullscreen, "Open a full-screen window");
     app.add_flag("--demo-scene", opt.demoScene, "Show the renderer demo scene instead of the game");
     app.add_flag("--demo-ui", opt.demoUi, "Show the UI/camera/character demo instead of the game");
+    app.add_flag("--demo-sdk", opt.demoSdk, "Show the SDK's consent popup and cross-promotion strip over a demo scene");
     app.add_flag("--bench", opt.bench, "Print timing figures of the run when it ends");
     app.add_flag("-v,--verbose", opt.verbose, "Log debug messages");
     // The desktop ad stand-in's answers (over the SDK settings file's "ads" section).
@@ -117,8 +118,8 @@ int main(int argc, char** argv) {
     // themselves headless or under the autopilot so a run never waits for a click.
     if (backend->rendersFrames()) host::InstallAdOverlay(!opt.headless && !opt.autopilot);
     bool booted = false;
-    if (opt.demoScene || opt.demoUi) {
-        if (!(opt.demoScene ? BuildDemoScene() : BuildDemoUi())) return 1;
+    if (opt.demoScene || opt.demoUi || opt.demoSdk) {
+        if (!(opt.demoScene ? BuildDemoScene() : opt.demoUi ? BuildDemoUi() : BuildDemoSdk())) return 1;
         booted = true;
     }
     if (!booted) {

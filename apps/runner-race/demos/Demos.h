@@ -11,3 +11,6 @@ bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEa
 // UI, cameras and the procedural character: humanoids running, dancing, driving and falling as
 // a ragdoll, filmed by a virtual camera, with world-space labels and a HUD canvas.
 bool BuildDemoUi();
+// The publisher SDK: the scene demo as the game, the consent popup over it and a cross-promotion
+// strip from a local configuration server (its own on 127.0.0.1 unless the settings name one).
+bool BuildDemoSdk();

@@ -23,6 +23,7 @@ struct LaunchOptions {
     bool fullscreen = false;
     bool demoScene = false;
     bool demoUi = false;
+    bool demoSdk = false;
     bool bench = false;
     bool verbose = false;
 

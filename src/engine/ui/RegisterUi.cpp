@@ -8,6 +8,7 @@
 #include "engine/ui/RadialSegmentedBar.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiRawImage.h"
 #include "engine/ui/UiText.h"
 
 namespace engine {
@@ -17,6 +18,7 @@ void RegisterUiComponents() {
     r.Add<Canvas>();
     r.Add<RectTransform>();
     r.Add<UiImage>();
+    r.Add<UiRawImage>();
     r.Add<UiText>();
     r.Add<CanvasGroup>();
     r.Add<Button>();

@@ -18,6 +18,7 @@
 #include "engine/render/Draw2D.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/UiRawImage.h"
 
 namespace engine {
 
@@ -323,6 +324,7 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
 
 namespace {
 std::shared_ptr<Texture> AtlasTexture(int fontId) {
+    if (auto picture = UiRawImage::FindTexture(fontId)) return picture;
     struct Entry {
         std::shared_ptr<Texture> tex;
         uint64_t version = 0;

@@ -72,6 +72,24 @@ engine::Routine PelloraAdjust::FetchAttributionRoutine() {
         a->GetAttribution([](const std::optional<sdk::Attribution>& at) { OnAttribution(at); });
 }
 
+FbInstallReferrerData PelloraAdjust::ParseInstallReferrer(const std::string& text) {
+    // The referrer comes from the store's install data, outside the app's control.
+    sdk::Json j = engine::CheckJsonBounds(text, engine::kExternalJsonBounds).empty()
+                      ? sdk::Json::parse(text, nullptr, false)
+                      : sdk::Json(nullptr);
+    FbInstallReferrerData fb;
+    if (j.is_object()) {
+        sdk::JsonMembers m;
+        m(j, "fb_install_referrer_publisher_platform", fb.fb_install_referrer_publisher_platform, "$");
+        m(j, "fb_install_referrer_campaign_group_name", fb.fb_install_referrer_campaign_group_name, "$");
+        m(j, "fb_install_referrer_adgroup_name", fb.fb_install_referrer_adgroup_name, "$");
+        for (auto& e : m.errors) Log::Error("[Pellora Adjust] {}", e);
+    } else {
+        Log::Error("[Pellora Adjust] the install referrer is not a JSON object");
+    }
+    return fb;
+}
+
 void PelloraAdjust::OnAttribution(const std::optional<sdk::Attribution>& attribution) {
     if (!attribution) {
         Log::Error("Adjust attribution is null.");
@@ -83,20 +101,7 @@ void PelloraAdjust::OnAttribution(const std::optional<sdk::Attribution>& attribu
 
     std::string src, camp, cre;
     if (!at.fbInstallReferrer.empty()) {
-        // The referrer comes from the store's install data, outside the app's control.
-        sdk::Json j = engine::CheckJsonBounds(at.fbInstallReferrer, engine::kExternalJsonBounds).empty()
-                          ? sdk::Json::parse(at.fbInstallReferrer, nullptr, false)
-                          : sdk::Json(nullptr);
-        FbInstallReferrerData fb;
-        if (j.is_object()) {
-            sdk::JsonMembers m;
-            m(j, "fb_install_referrer_publisher_platform", fb.fb_install_referrer_publisher_platform, "$");
-            m(j, "fb_install_referrer_campaign_group_name", fb.fb_install_referrer_campaign_group_name, "$");
-            m(j, "fb_install_referrer_adgroup_name", fb.fb_install_referrer_adgroup_name, "$");
-            for (auto& e : m.errors) Log::Error("[Pellora Adjust] {}", e);
-        } else {
-            Log::Error("[Pellora Adjust] the install referrer is not a JSON object");
-        }
+        FbInstallReferrerData fb = ParseInstallReferrer(at.fbInstallReferrer);
         src = fb.fb_install_referrer_publisher_platform == "unknown" ? "fb_unknown"
                                                                      : fb.fb_install_referrer_publisher_platform;
         camp = fb.fb_install_referrer_campaign_group_name;

@@ -31,6 +31,9 @@ public:
     static void Init();
     // Handles one attribution answer (also used by tests with a chosen record).
     static void OnAttribution(const std::optional<sdk::Attribution>& attribution);
+    // The install referrer's JSON (from the store, through the native side); malformed or
+    // hostile text logs and leaves the members empty.
+    static FbInstallReferrerData ParseInstallReferrer(const std::string& text);
     static void OnAdid(const std::string& adid);
 
 private:

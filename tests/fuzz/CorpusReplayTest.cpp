@@ -42,3 +42,9 @@ void Replay(const char* name, int (*target)(const uint8_t*, size_t)) {
 
 TEST(FuzzCorpus, RemoteDocumentParserSurvivesTheCorpus) { Replay("remote_document", fuzz::RemoteDocument); }
 TEST(FuzzCorpus, SavedSettingsLoaderSurvivesTheCorpus) { Replay("saved_settings", fuzz::SavedSettings); }
+TEST(FuzzCorpus, ContentLoaderSurvivesTheCorpus) { Replay("content_template", fuzz::ContentTemplate); }
+TEST(FuzzCorpus, PreferenceStoreSurvivesTheCorpus) { Replay("prefs_store", fuzz::PrefsStore); }
+TEST(FuzzCorpus, RichTextMarkupSurvivesTheCorpus) { Replay("rich_text", fuzz::RichTextMarkup); }
+TEST(FuzzCorpus, AnimatorControllerSurvivesTheCorpus) { Replay("animator_controller", fuzz::AnimatorControllerJson); }
+TEST(FuzzCorpus, MaterialSurvivesTheCorpus) { Replay("material", fuzz::MaterialJson); }
+TEST(FuzzCorpus, InstallReferrerSurvivesTheCorpus) { Replay("install_referrer", fuzz::InstallReferrer); }

@@ -216,7 +216,9 @@ TEST_F(PrefsTest, KilledDuringFlushLeavesTheOldOrTheNewFile) {
     std::mt19937 rng(1234);
     int lastSeen = 0;
     bool sawNewer = false;
-    for (int round = 0; round < 10; ++round) {
+    // On a loaded machine a sync can outlast every random kill; then later rounds give the child
+    // long enough to finish a save, so the check below still has something to prove.
+    for (int round = 0; round < 10 || (!sawNewer && round < 20); ++round) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -229,7 +231,7 @@ TEST_F(PrefsTest, KilledDuringFlushLeavesTheOldOrTheNewFile) {
             }
             ::_exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(5000 + rng() % 100000));
+        std::this_thread::sleep_for(std::chrono::microseconds(round < 10 ? 5000 + rng() % 100000 : 400000));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -67,8 +67,8 @@ protected:
                 break;
             case Mode::Garbage: rs.set_content("<html>not json", "text/html"); break;
             case Mode::Empty: rs.set_content("", "application/json"); break;
-            // A megabyte of openers: refused by its depth before a parser builds a node each.
-            case Mode::Nested: rs.set_content(std::string(1u << 20, '['), "application/json"); break;
+            // 64 KiB of openers: refused by its depth before a parser builds a node each.
+            case Mode::Nested: rs.set_content(std::string(64u << 10, '['), "application/json"); break;
         }
     }
 

@@ -295,10 +295,17 @@ void Engine::DestroyImmediate(GameObject* go) {
 
 void Engine::ProcessDestroys() {
     if (!delayed_.empty()) {
-        std::vector<DelayedDestroy> keep;
-        std::vector<DelayedDestroy> due;
-        for (auto& d : delayed_) (d.at <= time_.time ? due : keep).push_back(d);
-        delayed_ = std::move(keep);
+        // The due ones move to reused storage, the rest stay in place (in order).
+        auto& due = dueDestroys_;
+        due.clear();
+        size_t kept = 0;
+        for (auto& d : delayed_) {
+            if (d.at <= time_.time)
+                due.push_back(std::move(d));
+            else
+                delayed_[kept++] = std::move(d);
+        }
+        delayed_.resize(kept);
         for (auto& d : due) {
             Object* o = d.object.Get();
             if (!o) continue;

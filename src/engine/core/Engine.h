@@ -151,6 +151,7 @@ private:
         double at;
     };
     std::vector<DelayedDestroy> delayed_;
+    std::vector<DelayedDestroy> dueDestroys_;  // scratch of ProcessDestroys
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     uint64_t sequence_ = 0;

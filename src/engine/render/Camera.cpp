@@ -45,10 +45,19 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Camera* Camera::main() {
-    auto all = allCameras();
-    for (Camera* c : all)
-        if (c->CompareTag("MainCamera")) return c;
-    return all.empty() ? nullptr : all.front();
+    // The first tagged camera in allCameras()' order, else its first camera, found in one pass
+    // without building the sorted list (the UI asks several times a frame).
+    auto before = [](const Camera* a, const Camera* b) {
+        return a->depth != b->depth ? a->depth < b->depth : a->order_ < b->order_;
+    };
+    Camera* first = nullptr;
+    Camera* tagged = nullptr;
+    for (Camera* c : Enabled()) {
+        if (!c->isActiveAndEnabled() || c->IsDestroying()) continue;
+        if (!first || before(c, first)) first = c;
+        if (c->CompareTag("MainCamera") && (!tagged || before(c, tagged))) tagged = c;
+    }
+    return tagged ? tagged : first;
 }
 
 Vec4 Camera::pixelRect() const {

@@ -22,6 +22,16 @@ std::string SpeedBarController::SpeedText(float speed) {
     return std::to_string(shown) + "<size=12><color=#FDDF40>KM/H</color></size>";
 }
 
+void SpeedBarController::ShowSpeed(float speed) {
+    engine::UiText* text = speedText.Get();
+    if (!text) return;
+    int shown = std::max(0, engine::math::RoundToInt(speed));
+    if (shown == shownSpeed_ && text == shownOn_.Get()) return;
+    shownSpeed_ = shown;
+    shownOn_ = text;
+    text->SetText(SpeedText(speed));
+}
+
 void SpeedBarController::InitSpeedBar(float velocityForwardLimit) {
     if (speedBarBG) rect = speedBarBG->rectTransform();
     _currentForwardLimit = velocityForwardLimit;
@@ -36,7 +46,7 @@ void SpeedBarController::SetSpeed(float realVelocity, float velocityForward, flo
     float ratio = velocityForward / velocityForwardLimit;
     float target = _speed * engine::math::Clamp01(ratio);
     _prevSpeed += (target - _prevSpeed) * engine::math::Clamp(5.f * dt, 0.f, 1.f);
-    if (speedText) speedText->SetText(SpeedText(_prevSpeed));
+    ShowSpeed(_prevSpeed);
     if (speedProgressBar) speedProgressBar->SetFillAmount(ratio);
     if (engine::RectTransform* r = rect.Get()) {
         float w = _sizeStep * _currentForwardLimit;
@@ -51,7 +61,7 @@ void SpeedBarController::SetSpeedHard(float realVelocity, float velocityForward,
                                       float virtualLimit) {
     _currentForwardLimit = velocityForwardLimit;
     _speed = _prevSpeed = engine::math::Clamp(realVelocity, 0.f, virtualLimit);
-    if (speedText) speedText->SetText(SpeedText(_prevSpeed));
+    ShowSpeed(_prevSpeed);
     if (speedProgressBar) speedProgressBar->SetFillAmount(velocityForward / velocityForwardLimit);
     if (engine::RectTransform* r = rect.Get()) {
         float w = _sizeStep * _currentForwardLimit;

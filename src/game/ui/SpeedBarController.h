@@ -47,6 +47,10 @@ public:
     void Bind(engine::SettingsBinder& b) override;
 
 private:
+    // Rebuilds the read-out only when the shown number changes (the bar is fed every step).
+    void ShowSpeed(float speed);
+    int shownSpeed_ = -1;
+    engine::Ref<engine::UiText> shownOn_;
     engine::Tween hideTween_;
 };
 

@@ -9,8 +9,10 @@ namespace game {
 
 void Finish::OnTriggerEnter(engine::Collider& other) {
     engine::GameObject* go = other.gameObject();
-    if (go->layer() != kRunnerLayer && go->layer() != kInvincibleLayer) return;
+    const int layer = go->layer();
+    if (layer != kRunnerLayer && layer != kInvincibleLayer && layer != kGhostLayer) return;
     if (PlayerRunner* player = go->GetComponent<PlayerRunner>()) {
+        if (layer == kGhostLayer) return;
         // A player runner without the tag is one left behind by a mount swap.
         if (!go->CompareTag("MainPlayer")) return;
         player->StopOnFinish();

@@ -12,6 +12,9 @@ public:
     // Only colliders on these layer indices ("Player" and "InvinciblePlayer") are stopped.
     static constexpr int kRunnerLayer = 6;
     static constexpr int kInvincibleLayer = 13;
+    // A bot far behind the player runs as a ghost ("Ghost"); crossing the line it has finished
+    // all the same. The player's runner is never on it.
+    static constexpr int kGhostLayer = 7;
 
     void OnTriggerEnter(engine::Collider& other) override;
 };

@@ -41,7 +41,12 @@ engine::Routine RaceCounter::Initialize() {
 
 void RaceCounter::Update() {
     if (!_initialized || !_respawn) return;
-    auto& list = _respawn->ActiveCharacters;
+    if (!_frozen)
+        if (PlayerRunner* player = _respawn->currentPlayer.Get(); player && player->isFinished) {
+            _frozen = true;
+            if (_finalOrder.empty()) _finalOrder = _respawn->ActiveCharacters;
+        }
+    auto& list = _frozen ? _finalOrder : _respawn->ActiveCharacters;
     // Runners are replaced one for one, so the list never outgrows the texts; a longer list
     // (content adding runners late) leaves the extra runners' labels as they are.
     size_t n = std::min(list.size(), _generatedText.size());
@@ -61,8 +66,9 @@ void RaceCounter::LateUpdate() {
     PlayerRespawn* session = PlayerRespawn::Instance.Get();
     if (!session) return;
     PlayerRunner* player = session->currentPlayer.Get();
-    if (player && player->isFinished) return;
+    if (_frozen || (player && player->isFinished)) return;
     session->SortCharacters();
+    _finalOrder.assign(session->ActiveCharacters.begin(), session->ActiveCharacters.end());
 }
 
 void RaceCounter::Hide() {

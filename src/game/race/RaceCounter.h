@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
 
 namespace game {
 
+class BaseRunner;
 class PlayerRespawn;
 class MainScreen;
 
@@ -23,6 +25,11 @@ public:
     engine::Ref<PlayerRespawn> _respawn;
     bool _initialized = false;
     engine::Ref<MainScreen> _mainScreen;
+    // The order of the last sort before the player's finish. From the finish on, the texts follow
+    // it rather than the live list: a bot ahead that dies leaves the list and its replacement is
+    // sorted in, which would move the finished player's place.
+    std::vector<engine::Ref<BaseRunner>> _finalOrder;
+    bool _frozen = false;
 
     // Hides the bots' labels and stops the counter.
     void Hide();

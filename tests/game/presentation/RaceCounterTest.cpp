@@ -117,4 +117,31 @@ TEST(RaceCounter, BotsThatFinishedFirstRankAheadOfAPlayerWithMoreProgress) {
     EXPECT_EQ(race.labels[2]->text(), race.Place(3));
 }
 
+TEST(RaceCounter, FinishedPlayersPlaceHoldsWhenABotAheadDiesAndItsReplacementIsSortedIn) {
+    PositionRace race(3);
+    PositionRace::At(race.bots[0], 0.7f);
+    PositionRace::At(race.bots[1], 0.6f);
+    PositionRace::At(race.bots[2], 0.2f);
+    PositionRace::At(race.player, 0.5f);
+    race.Frames(3);
+    race.player->StopOnFinish();
+    race.Frames(2);
+    ASSERT_EQ(race.hud->_position, race.Place(2));
+    // A bot ahead dies: it leaves the ranking (as a dead bot does)...
+    auto& list = race.session->ActiveCharacters;
+    std::erase_if(list, [&](const engine::Ref<game::BaseRunner>& r) { return r.Get() == race.bots[0]; });
+    race.Frames(3);
+    EXPECT_EQ(race.hud->_position, race.Place(2)) << "a death ahead does not move the finished player up";
+    // ...and its replacement joins far behind and the list is sorted again (as a bot respawn does).
+    TestRunner* fresh = race.w.Runner<TestRunner>({9.f, 1.f, 10.f}, "Bot");
+    fresh->_startPosition = Vec3(0.f);
+    fresh->_finishPosition = Vec3(0.f, 0.f, 200.f);
+    fresh->_startDistance = 200.f;
+    list.emplace_back(fresh);
+    race.session->SortCharacters();
+    race.Frames(3);
+    EXPECT_EQ(race.hud->_position, race.Place(2)) << "nor does a replacement sorted in";
+    EXPECT_EQ(race.labels[1]->text(), race.Place(1)) << "the bots keep their labels of the finish";
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include "game/bots/PlayerPathWriter.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/SkullFlyScreen.h"
+#include "game/ui/UIManager.h"
 
 namespace game {
 
@@ -51,19 +54,33 @@ void BotRace::ShakeCamera() {
 }
 
 void BotRace::PlayKick(bool isRight) {
-    // The kick animation joins with the runner presentation.
-    (void)isRight;
+    if (PlayerRunner* p = Player())
+        if (PlayerAnimator* a = p->playerAnimator.Get()) a->KickAnimation(isRight);
 }
 
 void BotRace::EmitDamage(bool isRight) {
-    // The damage burst joins with the runner presentation.
-    (void)isRight;
+    if (PlayerRunner* p = Player())
+        if (PlayerParticlesController* particles = p->particlesController.Get()) particles->EmitDamage(isRight);
 }
 
 void BotRace::FlySkull(bool isRight) {
-    // Until the flying-skull overlay exists the counter goes up at once.
-    (void)isRight;
-    if (PlayerRunner* p = Player()) p->addPunchBoy();
+    PlayerRunner* p = Player();
+    if (!p) return;
+    UIManager* ui = UIManager::Get();
+    MainScreen* hud = ui ? ui->GetScreen<MainScreen>() : nullptr;
+    SkullFlyScreen* skulls = ui ? ui->GetScreen<SkullFlyScreen>() : nullptr;
+    if (!skulls) {
+        // A scene without the overlay still counts the knock-down.
+        if (hud) hud->AddPunchBoy();
+        return;
+    }
+    PlayerParticlesController* particles = p->particlesController.Get();
+    engine::Vec3 from = particles ? particles->GetDamageEmiterPosition(isRight) : p->transform().position();
+    // The HUD's counter, not the runner's: the runner may be replaced while the skull flies.
+    engine::Ref<MainScreen> counter(hud);
+    skulls->SpawnSkull(from, [counter] {
+        if (MainScreen* m = counter.Get()) m->AddPunchBoy();
+    });
 }
 
 }  // namespace game

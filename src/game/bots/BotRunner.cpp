@@ -9,6 +9,7 @@
 #include "engine/anim/CharacterRig.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
@@ -228,6 +229,10 @@ void BotRunner::OnRunnerUpdate() {
     _distanceToMainPlayer = CalculateDistanceToMainPlayer();
     if (isDead || !isRun) return;
     PlayerRunner* player = MainPlayer();
+    // The runners' layers do not touch each other (their bodies must not push), so the
+    // trigger contact that kicks a bot is found here, from the two trigger volumes.
+    if (player && !player->isDead && !_isKickPending && TriggerVolumesTouch(*this, *player))
+        TouchedByPlayer(player->transform().position().x);
     if (_wayCompleteness < 0.9f && _canUseTeleport && player && !player->isFinished &&
         _distanceToMainPlayer < minPlayerDistance)
         Teleport();
@@ -361,6 +366,8 @@ void BotRunner::SpawnDeathParticle() {
     if (!fx) return;
     auto* follow = fx->AddComponent<BotFollowTarget>();
     follow->target = target;
+    // A burst, played once: gone well after its last particle.
+    engine::Destroy(fx, kDeathParticleSeconds);
 }
 
 void BotRunner::ThrowRagdoll(Vec3 v) {
@@ -390,15 +397,40 @@ void BotRunner::OnTriggerEnterOther(engine::Collider& other) {
         if (Die()) OnKill(false, false);
         return;
     }
-    if (other.CompareTag("MainPlayer")) {
-        if (inAir || _isKickPending || isDead) return;
-        PlayerRunner* player = MainPlayer();
-        float px = player ? player->transform().position().x : other.transform().position().x;
-        bool isRight = transform().position().x > px;
-        BotRace::PlayKick(isRight);
-        _isKickPending = true;
-        StartRoutine(Kick(isRight));
-    }
+    if (other.CompareTag("MainPlayer")) TouchedByPlayer(other.transform().position().x);
+}
+
+void BotRunner::TouchedByPlayer(float otherX) {
+    if (inAir || _isKickPending || isDead) return;
+    PlayerRunner* player = MainPlayer();
+    float px = player ? player->transform().position().x : otherX;
+    bool isRight = transform().position().x > px;
+    BotRace::PlayKick(isRight);
+    _isKickPending = true;
+    StartRoutine(Kick(isRight));
+}
+
+namespace {
+// The trigger capsule of a runner's own object (the volume its trigger contacts come from).
+const engine::CapsuleCollider* TriggerCapsule(const engine::GameObject& go) {
+    std::vector<engine::CapsuleCollider*> capsules;
+    const_cast<engine::GameObject&>(go).GetComponents(capsules);
+    for (const engine::CapsuleCollider* c : capsules)
+        if (c->isTrigger() && c->enabled()) return c;
+    return nullptr;
+}
+}  // namespace
+
+bool BotRunner::TriggerVolumesTouch(const BaseRunner& a, const BaseRunner& b) {
+    const engine::CapsuleCollider* ca = TriggerCapsule(*a.gameObject());
+    const engine::CapsuleCollider* cb = TriggerCapsule(*b.gameObject());
+    if (!ca || !cb) return false;
+    // Upright capsules: they touch when their axes come closer than the radii and their
+    // heights overlap.
+    Vec3 pa = a.transform().position() + ca->center(), pb = b.transform().position() + cb->center();
+    float dx = pa.x - pb.x, dz = pa.z - pb.z;
+    float reach = ca->radius() + cb->radius();
+    return dx * dx + dz * dz < reach * reach && std::fabs(pa.y - pb.y) < 0.5f * (ca->height() + cb->height());
 }
 
 engine::Routine BotRunner::Kick(bool isRight) {
@@ -450,7 +482,12 @@ engine::Routine BotRunner::RespawnRoutine() {
 }
 
 void BotRunner::CopyFromAnother(const BotRunner& control) {
+    const float ownForward = velocityForward;
     BaseRunner::CopyFromAnother(control);
+    // A dead bot's forward factor was zeroed by its death: copied, the replacement would pop up
+    // without drive and the push away from the others would carry it backwards until the
+    // factor grew again. It runs at its own.
+    if (control.isDead) velocityForward = ownForward;
     // The replacement wears its predecessor's look, so the player sees the same rival come back.
     if (SkinSelector* from = SkinOf(control))
         if (SkinSelector* to = SkinOf(*this)) to->SetSkin(from->selectedIndex);

@@ -91,6 +91,8 @@ public:
     Vec3 CalculateCohesion(Vec3 force) const;
     // The player's runner through the race session, or null.
     static PlayerRunner* MainPlayer();
+    // Whether the two runners' trigger capsules overlap.
+    static bool TriggerVolumesTouch(const BaseRunner& a, const BaseRunner& b);
     // A free place on safe ground across the track at `at`.z, for replacements and teleports:
     // bots that die together would otherwise come back inside each other. `at` itself when no
     // lane is free.
@@ -99,6 +101,8 @@ public:
     static constexpr float kSpreadLaneWidth = 1.6f;
     static constexpr float kSpreadMargin = 1.f;     // safe ground this far to either side too
     static constexpr float kSpreadClearance = 1.2f; // nobody within this radius
+    // Seconds a death effect lives (its burst is well over by then).
+    static constexpr float kDeathParticleSeconds = 3.f;
 
 protected:
     void OnStart() override;
@@ -119,6 +123,8 @@ private:
     engine::Routine RespawnRoutine();
     engine::Routine TeleportLock();
     engine::Routine Kick(bool isRight);
+    // The player's runner touches this bot: the kick, unless the bot is in the air or kicked.
+    void TouchedByPlayer(float otherX);
 };
 
 }  // namespace game

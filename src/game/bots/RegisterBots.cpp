@@ -1,6 +1,7 @@
 #include "game/bots/RegisterBots.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "game/bots/BotFinishAnimatorTrigger.h"
 #include "game/bots/BotFollowTarget.h"
 #include "game/bots/BotMagnetizer.h"
 #include "game/bots/BotRagdollFall.h"
@@ -21,6 +22,7 @@ void RegisterBotComponents() {
     r.Add<BotRagdollFall>();
     r.Add<StompTrigger>();
     r.Add<BotFollowTarget>();
+    r.Add<BotFinishAnimatorTrigger>();
     r.Add<PlayerPathWriter>();
 }
 

@@ -9,6 +9,8 @@
 
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/RegisterAnim.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RegisterRender.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
@@ -18,6 +20,7 @@
 #include "engine/core/Paths.h"
 #include "engine/ui/RegisterUi.h"
 #include "game/visual/InvertedDistanceScaler.h"
+#include "game/bots/BotFinishAnimatorTrigger.h"
 #include "game/bots/BotMagnetizer.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/BotZoneModifier.h"
@@ -66,7 +69,13 @@ protected:
         r.Add<game::InvertedDistanceScaler>();
         engine::Paths::SetContentDir(RUNNER_CONTENT_DIR);  // the model's animator controller
         engine::Content::Get().Clear();
+        // The bot's death effect (a particle burst the template names).
+        engine::RegisterRenderComponents();
         auto errors = engine::Content::Get().AddTemplate(
+            "BotDeathParticle", ReadJson(std::string(RUNNER_CONTENT_DIR) + "/templates/bots/BotDeathParticle.json"),
+            "templates/bots/BotDeathParticle.json");
+        ASSERT_TRUE(errors.ok()) << errors.Joined();
+        errors = engine::Content::Get().AddTemplate(
             "Bot", ReadJson(std::string(RUNNER_CONTENT_DIR) + "/templates/bots/Bot.json"), "templates/bots/Bot.json");
         ASSERT_TRUE(errors.ok()) << errors.Joined();
 
@@ -195,6 +204,49 @@ TEST_F(BotRace, FarBehindBotTeleportsOnceThenIsLockedForFiveSeconds) {
     EXPECT_EQ(bot->teleports, 1);
     Seconds(0.4f);
     EXPECT_EQ(bot->teleports, 2);
+}
+
+TEST_F(BotRace, BotsTeleportedTogetherLandSideBySideOnSafeGround) {
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 3; ++i) bots.push_back(MakeBot(Vec3(3.f * i, 1, 0)));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    for (BotRunner* b : bots) {
+        b->startRun(false);
+        b->rigidbody->SetIsKinematic(true);
+    }
+    // All three are far behind in the same step: each lands 100 behind the newest point.
+    path->points = {Vec3(0, 1, 150), Vec3(0, 1, 300)};
+    MovePlayer(300.f);
+    eng.RunFrames(1);
+    for (size_t i = 0; i < bots.size(); ++i) {
+        EXPECT_EQ(bots[i]->teleports, 1);
+        Vec3 at = bots[i]->transform().position();
+        EXPECT_NEAR(at.z, 200.f, 0.01f);
+        EXPECT_TRUE(path->IsSafePoint(at));
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_GE(std::fabs(at.x - bots[j]->transform().position().x), BotRunner::kSpreadLaneWidth - 0.01f)
+                << "bots " << i << " and " << j << " share a place";
+    }
+}
+
+TEST_F(BotRace, BotOffTheTrackDiesWithinTwoSecondsOfFalling) {
+    const Vec3 gravity = engine::Physics::gravity();
+    engine::Physics::SetGravity({0.f, -30.f, 0.f});  // the race's own
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    bot->transform().SetPosition(Vec3(0, 1, 2000));  // past the ground's end, over nothing
+    float fell = 0.f;
+    for (int i = 0; i < 300 && !bot->isDead; ++i) {
+        eng.RunFrames(1);
+        fell += 1.f / 60.f;
+    }
+    EXPECT_TRUE(bot->isDead);
+    EXPECT_LT(fell, 2.5f);
+    EXPECT_GT(bot->transform().position().y, -100.f) << "not after a long tumble under the track";
+    engine::Physics::SetGravity(gravity);
 }
 
 TEST_F(BotRace, NoTeleportNearTheFinish) {
@@ -379,6 +431,27 @@ TEST_F(BotRace, KickedAtMostOnceAndNeverInTheAir) {
     EXPECT_EQ(bot->deaths, 1);
 }
 
+TEST_F(BotRace, BotAlongsideThePlayerIsKickedDownThoughTheirLayersDoNotTouch) {
+    // The shipped layers ignore each other (the runners' bodies pass through), so no trigger
+    // event tells the bot the player is there; their trigger volumes meeting still is a kick.
+    const int runners = engine::LayerMask::NameToLayer("Player");
+    engine::Physics::IgnoreLayerCollision(runners, runners, true);
+    BotRunner* bot = MakeBot(Vec3(8, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    eng.RunFrames(2);
+    ASSERT_FALSE(bot->isDead);
+    Vec3 at = bot->transform().position();
+    MovePlayer(at.z);
+    player->transform().SetPosition(Vec3(at.x - 1.f, at.y, at.z));
+    eng.RunFrames(3);
+    EXPECT_TRUE(bot->_isKickPending);
+    EXPECT_TRUE(bot->isDead);
+    EXPECT_EQ(bot->deaths, 1);
+    engine::Physics::IgnoreLayerCollision(runners, runners, false);
+}
+
 TEST_F(BotRace, FinishedBotsRankAheadOfRunningOnes) {
     BotRunner* a = MakeBot(Vec3(0, 1, 0));
     BotRunner* b = MakeBot(Vec3(3, 1, 0));
@@ -403,6 +476,38 @@ TEST_F(BotRace, FinishedBotsRankAheadOfRunningOnes) {
                                           engine::RigidbodyConstraints::FreezePositionZ));
     EXPECT_TRUE(a->playerAnimator->finished());
     EXPECT_FALSE(a->Die());  // a finished bot cannot die
+    // The finish animation's event reaches the bot's own receiver (nothing left unanswered).
+    auto* receiver = a->_model->gameObject()->GetComponent<game::BotFinishAnimatorTrigger>();
+    ASSERT_NE(receiver, nullptr);
+    Seconds(3.f);
+    EXPECT_GE(receiver->finishEvents, 1);
+}
+
+TEST_F(BotRace, ObstacleDeathShowsTheTemplatesDeathEffectOnTheRagdollForAWhile) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    bot->botSpeedDifference = 1.f;
+    PlayerRuns(20.f);
+    bot->startRun(false);
+    ASSERT_TRUE(bot->_botDeathParticle) << "the bot template names its death effect";
+    eng.RunFrames(5);
+    // The physical contact with an obstacle, as the physics step reports it.
+    auto* wall = Box("Wall", bot->transform().position() + Vec3(0, 0.5f, 1.2f), Vec3(4, 3, 1), "Default", "Obsticle");
+    engine::Collision hit;
+    hit.gameObject = wall;
+    hit.collider = wall->GetComponent<engine::BoxCollider>();
+    hit.transform = &wall->transform();
+    bot->OnCollisionEnter(hit);
+    ASSERT_TRUE(bot->isDead);
+    auto effects = [] {
+        int n = 0;
+        for (auto* go : engine::FindObjectsOfType<engine::ParticleSystem>())
+            if (go->gameObject()->name.rfind("BotDeathParticle", 0) == 0) ++n;
+        return n;
+    };
+    EXPECT_EQ(effects(), 1);
+    Seconds(3.5f);
+    EXPECT_EQ(effects(), 0) << "the burst is gone once played";
 }
 
 TEST_F(BotRace, StartGridLaysOutTheBotsItHasWithoutReadingPastThem) {

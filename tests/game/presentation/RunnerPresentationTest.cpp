@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../race/RaceTestWorld.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Engine.h"
@@ -154,12 +156,14 @@ TEST(PlayerParticlesController, DustLifetimeSetsLifeSizeAndAlpha) {
     EXPECT_FLOAT_EQ(e.boosted[0]->main.startLifetime.min, 5.f) << "boosted dust is left alone";
 }
 
-TEST(PlayerParticlesController, DustSwitchWhileAirborneWaitsForTheGround) {
-    engine::Engine eng;
+TEST(PlayerParticlesController, DustSwitchOnTheGroundIsAtOnceAndInTheAirWaitsForTheLanding) {
+    racetest::RaceWorld w;
     Effects e = MakeEffects(3);
+    auto* runner = w.Runner<racetest::TestRunner>({0.f, 1.f, 0.f});
+    e.fx->_characterControl = runner;
     e.fx->PlayDustParticles();
     EXPECT_TRUE(e.dust[0]->isEmitting());
-    e.fx->SwitchToBoostedDust();  // no runner: counts as on the ground
+    e.fx->SwitchToBoostedDust();  // on the ground
     EXPECT_FALSE(e.dust[0]->isEmitting());
     EXPECT_TRUE(e.boosted[1]->isEmitting());
     EXPECT_FLOAT_EQ(e.fx->TopWind().startSizeMax.x, 1.2f);
@@ -169,6 +173,19 @@ TEST(PlayerParticlesController, DustSwitchWhileAirborneWaitsForTheGround) {
     EXPECT_FLOAT_EQ(e.fx->BottomWind().startSizeMax.x, 0.3f);
     EXPECT_TRUE(e.dust[0]->isEmitting());
     EXPECT_FALSE(e.boosted[1]->isEmitting());
+
+    // In the air the old dust stops and the new one waits: there is no ground to raise it from.
+    runner->inAir = true;
+    e.fx->SwitchToBoostedDust();
+    EXPECT_FALSE(e.dust[0]->isEmitting());
+    EXPECT_FALSE(e.boosted[0]->isEmitting());
+    EXPECT_FALSE(e.boosted[1]->isEmitting());
+    EXPECT_FLOAT_EQ(e.fx->TopWind().startSizeMax.x, 1.2f) << "the wind changes at once";
+    // The landing plays the runner's dust again: the boosted one now.
+    runner->inAir = false;
+    e.fx->PlayDustParticles();
+    EXPECT_TRUE(e.boosted[1]->isEmitting());
+    EXPECT_FALSE(e.dust[0]->isEmitting());
 }
 
 TEST(PlayerParticlesController, EachVictoryTakesTheNextSystemOffTheRunner) {

@@ -74,8 +74,9 @@ TEST(PlayerRunner, SpeedBonusesWidenTheCap) {
     EXPECT_NEAR(r->limitSpeed, 1.5f * cap, 1e-3f);
 }
 
-TEST(PlayerRunner, RunsForwardOnFlatGroundWithinItsCap) {
+TEST(PlayerRunner, RunsForwardOnFlatGroundAtItsCapPlusOneStepsDrive) {
     RaceWorld w;
+    w.RaceGravity();
     w.Ground(0.f, -50.f, 1000.f);
     w.FinishMarker(900.f);
     auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
@@ -85,11 +86,13 @@ TEST(PlayerRunner, RunsForwardOnFlatGroundWithinItsCap) {
     w.Steps(150);
     Vec3 v = r->rigidbody->velocity();
     EXPECT_GT(r->transform().position().z, 20.f);
-    EXPECT_GT(v.z, 0.5f * r->limitSpeed);
-    // The body carries the limited target plus this step's change.
-    EXPECT_LT(std::sqrt(v.x * v.x + v.z * v.z), r->limitSpeed + r->speed * r->velocityForward + 1.f);
     EXPECT_FALSE(r->inAir);
     EXPECT_GT(r->_wayCompleteness, 0.f);
+    // The limited target is queued on top of the step's drive, which the body has not taken yet
+    // when the velocity is read: the runner holds its cap plus one step's drive, no more, no less.
+    const float drive = std::sqrt(r->direction.x * r->direction.x + r->direction.z * r->direction.z);
+    ASSERT_GT(drive, 1.f);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), r->limitSpeed + drive, 0.5f);
 }
 
 TEST(PlayerRunner, ProgressIsSignedAndFallsPastTheFinish) {

@@ -30,6 +30,7 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
 #include "game/RegisterGame.h"
+#include "game/bots/BotRunner.h"
 #include "game/race/Finish.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/race/RaceAutopilot.h"
@@ -395,16 +396,19 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     game::MainScreen* hud = Hud();
     auto* skulls = game::UIManager::Get()->GetScreen<game::SkullFlyScreen>();
     ASSERT_NE(skulls, nullptr);
-    // As a knocked-down bot does it: a burst on the player's side facing it, a skull from there.
     auto* particles = Player()->particlesController.Get();
     ASSERT_NE(particles, nullptr);
-    Vec3 from = particles->GetDamageEmiterPosition(true);
-    particles->EmitDamage(true);
-    int arrived = 0;
-    skulls->SpawnSkull(from, [&] {
-        ++arrived;
-        hud->AddPunchBoy();
-    });
+    // A bot on the ground comes alongside the player, on its right: the player kicks it down.
+    game::BotRunner* bot = nullptr;
+    for (game::BotRunner* b : FindObjectsOfType<game::BotRunner>())
+        if (b->isRun && !b->isDead && !b->inAir) bot = b;
+    ASSERT_NE(bot, nullptr);
+    const int skullsBefore = skulls->transform().childCount();
+    bot->transform().SetPosition(Player()->transform().position() + Vec3(1.f, 0.f, 0.f));
+    ASSERT_TRUE(RunUntil([&] { return bot->isDead; }, 10)) << "the bot was not knocked down";
+    EXPECT_TRUE(Player()->playerAnimator->kick()) << "no kick animation";
+    EXPECT_EQ(skulls->transform().childCount(), skullsBefore + 1) << "no skull set off";
+    EXPECT_EQ(hud->punchBoyLabel->text(), "0") << "counted when the skull arrives, not before";
     Run(5);
     Image burst = Picture("-burst");
     Vec3 p;
@@ -425,7 +429,6 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     EXPECT_GT(Share(img, at, kPanel), 0.3f) << "no skull badge drawn where it flies";
     EXPECT_GT(Share(img, at, kWhite, 40), 0.005f) << "no skull glyph on the badge";
     Run(60);
-    EXPECT_EQ(arrived, 1);
     EXPECT_EQ(hud->punchBoyLabel->text(), "1");
 }
 

@@ -24,6 +24,7 @@ void RegisterTrackComponents() {
     r.Add<Coin>();
     r.Add<LongJumps>();
     r.Add<TrackSpinner>();
+    r.Add<TrackEffectsNearPlayer>();
     r.Add<RocketBonus>();
     r.Add<RocketAnimate>();
     r.Add<SpringJumper>();

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "engine/time/Time.h"
+#if RUNNER_HAS_ENGINE_RENDER
+#include "engine/render/ParticleSystem.h"
+#endif
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
 
@@ -18,22 +21,60 @@ void TrackSpinner::Bind(engine::SettingsBinder& b) {
 void TrackSpinner::Start() {
     if (!target) target = &transform();
     rest_ = target->localPosition();
+    homeZ_ = transform().position().z;
     restRotation_ = target->localRotation();
     if (auto* animator = GetComponentInParent<engine::Animator>()) phase_ = animator->GetFloat("offset");
+}
+
+float PlayerZThisFrame() {
+    static uint64_t frame = ~0ull;
+    static float z = 0.f;
+    uint64_t now = engine::Time::frameCount();
+    if (now != frame) {
+        frame = now;
+        z = std::nanf("");
+        if (PlayerRespawn* session = PlayerRespawn::Instance.Get())
+            if (PlayerRunner* player = session->currentPlayer.Get()) z = player->transform().position().z;
+    }
+    return z;
 }
 
 void TrackSpinner::Update() {
     engine::Transform* t = target.Get();
     if (!t) return;
-    // Only what the player can see moves; the rest of the track costs one distance check.
-    if (PlayerRespawn* session = PlayerRespawn::Instance.Get())
-        if (PlayerRunner* player = session->currentPlayer.Get())
-            if (std::fabs(player->transform().position().z - transform().position().z) > activeDistance) return;
+    // Only what the player can see moves; the rest of the track costs one distance check. A
+    // pickup stands still until it is taken, so its own z is read once.
+    float playerZ = PlayerZThisFrame();
+    if (!std::isnan(playerZ) && std::fabs(playerZ - homeZ_) > activeDistance) return;
     float time = engine::Time::time() + phase_;
     float angle = std::fmod(time * degreesPerSecond, 360.f);
     t->SetLocalRotation(restRotation_ * engine::math::Euler({0.f, angle, 0.f}));
     if (bobHeight != 0.f)
         t->SetLocalPosition(rest_ + engine::Vec3(0.f, bobHeight * std::sin(time * bobPerSecond * 6.2831853f), 0.f));
+}
+
+void TrackEffectsNearPlayer::Start() {
+    homeZ_ = transform().position().z;
+    Update();
+}
+
+void TrackEffectsNearPlayer::Update() {
+    float playerZ = PlayerZThisFrame();
+    bool on = std::isnan(playerZ) || std::fabs(playerZ - homeZ_) <= distance;
+    if (state_ != static_cast<int>(on)) Switch(on);
+}
+
+void TrackEffectsNearPlayer::Switch(bool on) {
+    state_ = static_cast<int>(on);
+    for (auto& ref : targets) {
+        engine::GameObject* go = ref.Get();
+        if (!go) continue;
+        go->SetActive(on);
+#if RUNNER_HAS_ENGINE_RENDER
+        if (on)
+            if (auto* ps = go->GetComponent<engine::ParticleSystem>(); ps && !ps->isPlaying()) ps->Play();
+#endif
+    }
 }
 
 }  // namespace game

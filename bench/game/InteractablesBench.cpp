@@ -1,0 +1,124 @@
+// Cost of the track interactables in a shipped level: level 1 topped up to 200 coins, 30 rings,
+// 10 pads, 10 props, 5 wind zones, 3 rockets and 3 springs and 9 bots, against the same level
+// with every interactable removed. Frames are one fixed step each (0.02 s), so a frame's time
+// is the fixed step plus the frame work. Two situations:
+//  - Idle: the race has not started; nothing touches anything. Allocations per frame are counted.
+//  - Race: the autopilot runs the player through the level with the bots; the time per frame
+//    over the first 15 game seconds of the race, touches included.
+// The added cost is the difference of the /1 (with) and /0 (without) rows.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "../common/AllocationCounter.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/LaunchOptions.h"
+#include "game/RegisterGame.h"
+#include "game/race/GamePrefs.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/track/Coin.h"
+#include "game/track/LocalTouchImpulse.h"
+#include "game/track/PlayerBoost.h"
+#include "game/track/RingBoost.h"
+#include "game/track/RocketBonus.h"
+#include "game/track/SpringJumper.h"
+#include "game/track/WindZoneBonus.h"
+
+using namespace engine;
+
+namespace {
+
+struct LevelScene {
+    Engine eng;
+    bool ok = false;
+
+    // Loads level 1; `with` tops its interactables up to the counts above, otherwise removes them.
+    LevelScene(bool with, bool race) {
+        auto& opt = LaunchOptions::Get();
+        opt.autopilot = race;
+        opt.levels = 0;
+        game::GamePrefs::DeleteKey("currentGameLevel");
+        Log::SetQuiet(true);
+        RegisterAllComponents();
+        if (!Content::Get().Load(RUNNER_CONTENT_DIR).ok()) return;
+        Content::Get().InstallSceneBuilder();
+        eng.scenes().LoadScene(0);
+        for (int i = 0; i < 600 && !game::PlayerRespawn::Instance; ++i) eng.Frame(0.02f);
+        if (!game::PlayerRespawn::Instance) return;
+        eng.Frame(0.02f);
+        if (with) {
+            TopUp<game::Coin>("Coin", 200, 0);
+            TopUp<game::RingBoost>("SpeedRing", 30, 1);
+            TopUp<game::PlayerBoost>("BoostPad", 10, 2);
+            TopUp<game::LocalTouchImpulse>("Crate", 10, 3);
+            TopUp<game::WindZoneBonus>("WindZone", 5, 4);
+            TopUp<game::RocketBonus>("RocketPickup", 3, 5);
+            TopUp<game::SpringJumper>("SpringPad", 3, 6);
+        } else {
+            if (auto* coin = FindObjectOfType<game::Coin>())
+                if (Transform* set = coin->transform().parent()) Destroy(set->gameObject());
+        }
+        // The level has 5 bots; 9 race here.
+        for (int i = 0; i < 4; ++i)
+            if (const Template* bot = Content::Get().FindTemplate("Bot"))
+                Content::Get().Instantiate(*bot, Vec3(-3.f + 2.f * i, 1.5f, 16.f + 2.f * i), Quat(1, 0, 0, 0));
+        eng.RunFrames(20, 0.02f);
+        ok = true;
+    }
+    ~LevelScene() {
+        Content::Get().Clear();
+        Log::SetQuiet(false);
+    }
+
+    // Spreads the missing ones along the first ground of the level (z 40 to 1300), off the
+    // lanes the shipped set uses, so the counts are reached however the shipped set changes.
+    template <class T>
+    void TopUp(const char* templateName, int target, int salt) {
+        const Template* t = Content::Get().FindTemplate(templateName);
+        if (!t) return;
+        int have = static_cast<int>(FindObjectsOfType<T>().size());
+        for (int i = have; i < target; ++i) {
+            float z = 40.f + std::fmod(37.f * static_cast<float>(i) + 101.f * static_cast<float>(salt), 1260.f);
+            float x = -5.f + static_cast<float>((i + salt) % 5) * 2.5f;
+            Content::Get().Instantiate(*t, Vec3(x, 0.f, z), Quat(1, 0, 0, 0));
+        }
+    }
+};
+
+void BM_LevelIdle(benchmark::State& state) {
+    LevelScene s(state.range(0) != 0, false);
+    if (!s.ok) {
+        state.SkipWithError("the shipped level did not load");
+        return;
+    }
+    s.eng.RunFrames(60, 0.02f);
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state) s.eng.Frame(0.02f);
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LevelIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelRace(benchmark::State& state) {
+    double wall = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LevelScene s(state.range(0) != 0, true);
+        if (!s.ok) {
+            state.SkipWithError("the shipped level did not load");
+            return;
+        }
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 750; ++i) s.eng.Frame(0.02f);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        frames += 750;
+    }
+    state.counters["us_per_frame"] = benchmark::Counter(1e6 * wall / frames);
+}
+BENCHMARK(BM_LevelRace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -58,6 +58,8 @@ public:
     static bool RewardedAvailable(const std::string& placement);
     static void RewardedButtonActive(const std::string& placement);
     static void ShowRewarded(const std::string& placement, std::function<void(bool)> onRewardedCallback);
+    // The publisher server's Unix time, -1 when it cannot be had. Waits on the calling thread: a
+    // frame that calls it stalls until the server answers, for the full 3 s when it does not.
     static int GetServerTime();
     static void ShowRatePopup();
     static void ShowGDPRPopup();

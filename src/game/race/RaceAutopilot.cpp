@@ -19,7 +19,6 @@
 #include "game/ui/Utilities.h"
 #include "game/ui/VictoryScreen.h"
 
-#include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 
 namespace game {
@@ -209,9 +208,12 @@ void RaceAutopilot::Update() {
 
 void RaceAutopilot::Drive(PlayerPanelControl& panel, PlayerRunner& runner) {
     float now = engine::Time::time();
-    float width = PlayerPanelControl::ScreenWidth();
-    float y = 0.5f * static_cast<float>(engine::LaunchOptions::Get().height);
-    if (engine::Screen::height() > 0) y = 0.5f * static_cast<float>(engine::Screen::height());
+    // The finger moves on a panel of a fixed size of its own, not the window's: the drag is a
+    // share of the panel's width either way, and the same numbers at every window size keep a
+    // seeded race the same race whatever it is rendered at.
+    const float width = kPanelSpaceWidth;
+    panel.pointerSpaceWidth = width;
+    const float y = 0.5f * kPanelSpaceHeight;
     engine::Vec2 centre(0.5f * width, y);
 
     if (touchedRunner_.Get() != &runner) {

@@ -32,6 +32,9 @@ public:
     float victoryWait = 1.f;
     float finishWait = 10.f;
     float levelTimeout = 300.f;  // game seconds after the first touch before a level counts as failed
+    // The pointer space the autopilot's finger moves in (the canvas's reference size).
+    static constexpr float kPanelSpaceWidth = 1080.f;
+    static constexpr float kPanelSpaceHeight = 1920.f;
     // Look-ahead of the steering.
     float lookAhead = 70.f;
     float headingStep = 7.5f;

@@ -112,7 +112,7 @@ float PlayerPanelControl::PercentConverter(float curTouchPosition, float beginPo
     float vf = runner ? runner->velocityForward : 0.f;
     float limit = runner ? runner->limitVelocityForward : 1.f;
     sens = Utilities::convert(vf, 0.f, limit, sensivityLimitBegin, sensivityLimitEnd);
-    float delta = (curTouchPosition - beginPos) / ScreenWidth();
+    float delta = (curTouchPosition - beginPos) / PanelWidth();
     // Odd power: a leftward drag steers left as far as the same rightward drag steers right,
     // also for fractional exponents (a plain power of a negative base has no real value).
     float shaped = pow == 1.f ? delta : math::Sign(delta) * std::pow(std::fabs(delta), pow);

@@ -49,6 +49,13 @@ public:
 
     // Width of the screen the pointer positions are measured on, in pixels.
     static float ScreenWidth();
+    // Width of the space the drag positions are given in: the screen's width unless a caller
+    // that is not a finger (the autopilot) feeds positions in a space of its own. A drag is
+    // measured as a share of this width, so the same share of the panel gives the same heading
+    // whatever the window's size, and a fixed space keeps a scripted drag's arithmetic identical
+    // at every window size.
+    float pointerSpaceWidth = 0.f;
+    float PanelWidth() const { return pointerSpaceWidth > 0.f ? pointerSpaceWidth : ScreenWidth(); }
 
     void Bind(engine::SettingsBinder& b) override;
     void Start() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../race/RaceTestWorld.h"
+#include "engine/render/Screen.h"
 #include "game/runner/PlayerPanelControl.h"
 
 using namespace racetest;
@@ -38,6 +39,32 @@ TEST(PlayerPanelControl, QuarterWidthDragAtTheStartTurnsThirtyNineDegrees) {
     s.DragFromCentre(0.25f);
     EXPECT_NEAR(s.panel->sens, 1.8f - 0.8f / 12.f, 1e-5f);
     EXPECT_NEAR(s.runner->globalAngle, 39.f, 1e-3f);
+}
+
+// The same share of the panel gives the same heading in portrait, landscape and a square
+// window, and in a pointer space of the caller's own (the autopilot's finger).
+TEST(PlayerPanelControl, SameShareOfThePanelGivesTheSameHeadingAtEverySize) {
+    struct Case {
+        int screenW, screenH;
+        float space;  // 0: the screen's own pixels
+    };
+    const Case cases[] = {{540, 960, 0.f}, {1280, 720, 0.f}, {800, 800, 0.f}, {1280, 720, 1080.f}, {333, 777, 1080.f}};
+    float reference = 0.f;
+    for (const Case& c : cases) {
+        engine::Screen::SetSize(c.screenW, c.screenH);
+        Steering s;
+        s.panel->pointerSpaceWidth = c.space;
+        s.width = s.panel->PanelWidth();
+        EXPECT_FLOAT_EQ(s.width, c.space > 0.f ? c.space : float(c.screenW));
+        s.DragFromCentre(0.25f);
+        EXPECT_NEAR(s.runner->globalAngle, 39.f, 1e-3f) << c.screenW << "x" << c.screenH << " space " << c.space;
+        if (c.space > 0.f) {
+            // In a fixed space the arithmetic is the same whatever the screen: bit for bit.
+            if (reference == 0.f) reference = s.runner->globalAngle;
+            EXPECT_EQ(s.runner->globalAngle, reference);
+        }
+    }
+    engine::Screen::SetSize(540, 960);
 }
 
 TEST(PlayerPanelControl, HeadingOutsideTheLimitKeepsTheLastAcceptedOne) {

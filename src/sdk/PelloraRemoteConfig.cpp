@@ -140,8 +140,10 @@ struct FetchResult {
 // One configuration request, bounded in time so a silent server cannot hold the start-up.
 engine::Routine GetRemoteConfig(std::string url, bool useAuth, FetchResult* out) {
     const sdk::SdkSettings& s = sdk::SdkSettings::Current();
+    // The address goes into the log on failure: its query carries the device and advertising ids.
+    const std::string shown = sdk::RedactQueryValues(url);
     if (s.configServerBase.empty()) {
-        out->error = "Error while fetching remote config from " + url + ": no configuration server is set";
+        out->error = "Error while fetching remote config from " + shown + ": no configuration server is set";
         co_return;
     }
     engine::HttpRequest req;
@@ -155,7 +157,7 @@ engine::Routine GetRemoteConfig(std::string url, bool useAuth, FetchResult* out)
         out->failed = false;
         out->body = std::move(r.body);
     } else {
-        out->error = "Error while fetching remote config from " + url + ": " + r.error;
+        out->error = "Error while fetching remote config from " + shown + ": " + r.error;
     }
 }
 
@@ -165,6 +167,14 @@ engine::Routine PelloraRemoteConfig::RemoteConfigRoutine() {
     LoadLocalGameConfig(PelloraConfig::gameId, AppVersion());
     PelloraManager::blockFraudEvents = Prefs::GetInt("pellora_fraud", 0) == 1;
     if (PelloraManager::blockFraudEvents) {
+        initialized = true;
+        co_return;
+    }
+
+    // Without a configuration server the stored or embedded document is the configuration: a
+    // valid way to run (development, a build without a server), not a failed fetch.
+    if (sdk::SdkSettings::Current().configServerBase.empty()) {
+        Log::Info("[REMOTECONFIG] No configuration server is set; using the stored or embedded configuration.");
         initialized = true;
         co_return;
     }
@@ -194,7 +204,7 @@ engine::Routine PelloraRemoteConfig::RemoteConfigRoutine() {
     if (!second.error.empty()) Log::Warning("[REMOTECONFIG] 2nd remote config error: {}", second.error);
     if (!doc) {
         initialized = true;
-        Log::Error("Problem with getting 2nd remote config from URL: {}", reply->url);
+        Log::Error("Problem with getting 2nd remote config from URL: {}", sdk::RedactQueryValues(reply->url));
         co_return;
     }
 

@@ -91,6 +91,32 @@ std::string PercentEncode(const std::string& value) {
     return out;
 }
 
+std::string RedactQueryValues(const std::string& url) {
+    size_t query = url.find('?');
+    if (query == std::string::npos) return url;
+    size_t end = url.find('#', query);
+    std::string out = url.substr(0, query + 1);
+    std::string_view rest(url.data() + query + 1, (end == std::string::npos ? url.size() : end) - query - 1);
+    bool first = true;
+    while (true) {
+        size_t amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        if (!first) out += '&';
+        first = false;
+        size_t eq = pair.find('=');
+        if (eq == std::string_view::npos) {
+            // A bare value is still a value.
+            if (!pair.empty()) out += "***";
+        } else {
+            out.append(pair.substr(0, eq));
+            out += "=***";
+        }
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
 std::string DeviceModel() {
     if (!SdkSettings::Current().deviceModel.empty()) return SdkSettings::Current().deviceModel;
     if (auto name = ReadFile("/sys/class/dmi/id/product_name")) {

@@ -19,6 +19,10 @@ std::string Utf16Prefix(const std::string& text, size_t units);
 // RFC 3986 percent-encoding of a query value or path segment (unreserved characters unchanged).
 std::string PercentEncode(const std::string& value);
 
+// The address as it may be written to a log: every query value (device and advertising ids,
+// install facts) replaced by "***", keys and the rest of the address kept.
+std::string RedactQueryValues(const std::string& url);
+
 // Device facts for the SDK (overridable from the SDK settings file).
 std::string DeviceModel();
 std::string OperatingSystem();

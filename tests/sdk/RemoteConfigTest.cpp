@@ -172,16 +172,51 @@ TEST_F(RemoteConfigTest, EveryFailureEndsInitialisedWithTheStoredDocument) {
     }
 }
 
-TEST_F(RemoteConfigTest, RefusedConnectionAndNoServerEndInitialised) {
-    for (std::string base : {"http://127.0.0.1:" + std::to_string(testing_support::ClosedPort()), std::string()}) {
-        SCOPED_TRACE(base);
-        PelloraRemoteConfig::ResetForTests();
-        logged.clear();
-        sdk::SdkSettings::Current().configServerBase = base;
-        ASSERT_TRUE(RunRoutine());
-        EXPECT_TRUE(Logged("[REMOTECONFIG] 1st remote config error: Error while fetching remote config from "));
-        EXPECT_TRUE(Logged("Problem with getting 1st remote config."));
+TEST_F(RemoteConfigTest, RefusedConnectionEndsInitialisedAndLogsTheAddressWithoutItsValues) {
+    PelloraManager::deviceId = "dev-0123456789";
+    PelloraManager::deviceIDFA = "idfa-9876543210";
+    sdk::SdkSettings::Current().configServerBase = "http://127.0.0.1:" + std::to_string(testing_support::ClosedPort());
+    ASSERT_TRUE(RunRoutine());
+    EXPECT_TRUE(Logged("[REMOTECONFIG] 1st remote config error: Error while fetching remote config from "));
+    EXPECT_TRUE(Logged("Problem with getting 1st remote config."));
+    // The failing address is there for whoever reads the log, its query values are not.
+    EXPECT_TRUE(Logged("&device_idfa=***&device_id=***&bundle_id=***"));
+    for (auto& [level, message] : logged) {
+        EXPECT_EQ(message.find("dev-0123456789"), std::string::npos) << message;
+        EXPECT_EQ(message.find("idfa-9876543210"), std::string::npos) << message;
+        EXPECT_EQ(message.find("request_id=1"), std::string::npos) << message;
     }
+    EXPECT_EQ(SeenCount(), 0u);
+}
+
+TEST_F(RemoteConfigTest, SecondStageFailureLogsItsAddressWithoutItsValues) {
+    stage1 = "{\"url\":\"@DOC@?token=s3cr3t-value&user=someone\"}";
+    stage2Mode = Mode::Error500;
+    ASSERT_TRUE(RunRoutine());
+    EXPECT_TRUE(Logged("Problem with getting 2nd remote config from URL: "));
+    EXPECT_TRUE(Logged("/doc?token=***&user=***"));
+    for (auto& [level, message] : logged) {
+        EXPECT_EQ(message.find("s3cr3t-value"), std::string::npos) << message;
+        EXPECT_EQ(message.find("someone"), std::string::npos) << message;
+    }
+}
+
+TEST_F(RemoteConfigTest, NoServerIsAQuietValidModeOnTheStoredDocument) {
+    std::ofstream(StoredPath()) << R"({"game_config":{"levelToShowAd":6}})";
+    sdk::SdkSettings::Current().configServerBase = "";
+    ASSERT_TRUE(RunRoutine());
+    EXPECT_TRUE(PelloraRemoteConfig::initialized);
+    EXPECT_EQ(Pellora::remoteConfig.levelToShowAd, 6);
+    int said = 0;
+    for (auto& [level, message] : logged) {
+        EXPECT_LT(level, engine::LogLevel::Warning) << message;
+        if (message.find("No configuration server is set") != std::string::npos) {
+            ++said;
+            EXPECT_EQ(level, engine::LogLevel::Info);
+        }
+    }
+    EXPECT_EQ(said, 1);
+    EXPECT_FALSE(Logged("Problem with getting 1st remote config."));
     EXPECT_EQ(SeenCount(), 0u);
 }
 

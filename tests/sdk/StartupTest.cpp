@@ -39,6 +39,30 @@ TEST_F(SdkTest, StartsOnTheEmbeddedConfigurationWithoutAServer) {
     EXPECT_EQ(engine::Prefs::GetString("pellora_init_app_version", ""), "1.0");
 }
 
+// A normal launch without a configuration server, as runner-race runs on the desktop: nothing
+// at error level and no identifier of the device or the install in any log line.
+TEST_F(SdkTest, LaunchWithoutAServerLogsNoErrorAndNoIdentifier) {
+    sdk::SdkSettings::Current().configServerBase = "";
+    engine::Log::SetConsoleLevel(engine::LogLevel::Debug);
+    ASSERT_TRUE(StartAndWait());
+    eng.RunFrames(30);
+    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
+    ASSERT_EQ(PelloraManager::deviceIDFA.size(), 36u);
+    ASSERT_FALSE(PelloraManager::deviceId.empty());
+    std::vector<std::string> ids{PelloraManager::deviceIDFA, PelloraManager::deviceId,
+                                 sdk::SdkSettings::Current().deviceUniqueIdentifier};
+    // The advertising id is also sent without its dashes.
+    std::string plain = PelloraManager::deviceIDFA;
+    plain.erase(std::remove(plain.begin(), plain.end(), '-'), plain.end());
+    ids.push_back(plain);
+    ASSERT_FALSE(logged.empty());
+    for (auto& [level, message] : logged) {
+        EXPECT_LT(level, engine::LogLevel::Error) << message;
+        for (const std::string& id : ids) EXPECT_EQ(message.find(id), std::string::npos) << message;
+    }
+    EXPECT_TRUE(Logged("No configuration server is set"));
+}
+
 TEST_F(SdkTest, NativeCallsFollowTheStartupOrder) {
     ASSERT_TRUE(StartAndWait());
     std::vector<std::string> order;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,28 +200,29 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     }
 }
 
-class SameRaceAnySize : public ::testing::TestWithParam<Size> {};
-
-TEST_P(SameRaceAnySize, ReportAndPathsEqualTheUndrawnRace) {
-    // The reference: nothing drawn, on the default portrait screen. Both races run at once.
-    ChildRace referenceRace = StartRace({540, 960, false});
-    ChildRace sizedRace = StartRace(GetParam());
-    RaceRun reference = Collect(referenceRace);
-    RaceRun run = Collect(sizedRace);
-    ASSERT_EQ(reference.problem, "");
-    ASSERT_EQ(run.problem, "");
-    ASSERT_FALSE(reference.report.empty()) << "level 1 wrote no report";
-    ASSERT_NE(reference.report.find("\"finished\":true"), std::string::npos) << reference.report;
-    EXPECT_EQ(run.report, reference.report);
-    EXPECT_EQ(run.trace, reference.trace) << "first difference:" << FirstDifference(run.trace, reference.trace);
+std::string Name(const Size& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.drawn ? " drawn" : " undrawn");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SameRaceAnySize,
-                         ::testing::Values(Size{540, 960, true}, Size{1280, 720, true}, Size{800, 800, true},
-                                           Size{1280, 720, false}),
-                         [](const ::testing::TestParamInfo<Size>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-                                    (info.param.drawn ? "Drawn" : "Undrawn");
-                         });
+TEST(SameRaceAnySize, ReportAndPathsEqualTheUndrawnRace) {
+    // The reference: nothing drawn, on the default portrait screen. All races run at once.
+    const Size reference{540, 960, false};
+    const Size sizes[] = {{540, 960, true}, {1280, 720, true}, {800, 800, true}, {1280, 720, false}};
+    ChildRace referenceRace = StartRace(reference);
+    std::vector<ChildRace> races;
+    for (const Size& s : sizes) races.push_back(StartRace(s));
+    RaceRun ref = Collect(referenceRace);
+    std::vector<RaceRun> runs;
+    for (const ChildRace& c : races) runs.push_back(Collect(c));
+    ASSERT_EQ(ref.problem, "");
+    ASSERT_FALSE(ref.report.empty()) << "level 1 wrote no report";
+    ASSERT_NE(ref.report.find("\"finished\":true"), std::string::npos) << ref.report;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(Name(sizes[i]));
+        ASSERT_EQ(runs[i].problem, "");
+        EXPECT_EQ(runs[i].report, ref.report);
+        EXPECT_EQ(runs[i].trace, ref.trace) << "first difference:" << FirstDifference(runs[i].trace, ref.trace);
+    }
+}
 
 }  // namespace

@@ -60,14 +60,18 @@ SkinSelector* SkinOf(const BotRunner& bot) {
     return model ? model->gameObject()->GetComponentInChildren<SkinSelector>(true) : nullptr;
 }
 
-// A fresh bot that drew the player's colours would be taken for the player: it moves one skin on.
+// A fresh bot that drew the player's colours would be taken for the player: it draws again
+// among the other looks, evenly, so no look is favoured over the rest.
 void AvoidPlayerSkin(BotRunner& bot, PlayerRunner* player) {
     SkinSelector* own = SkinOf(bot);
     PlayerCharModel* playerModel = player ? player->_playerCharModelmodel.Get() : nullptr;
     auto* playerRig = playerModel ? playerModel->GetComponentInChildren<engine::CharacterRig>(true) : nullptr;
     const int n = own ? own->skinCount() : 0;
     if (!own || !own->skins.empty() || !playerRig || n < 2) return;
-    if (own->selectedIndex == ((playerRig->skin % n) + n) % n) own->SetSkin((own->selectedIndex + 1) % n);
+    const int players = ((playerRig->skin % n) + n) % n;
+    if (own->selectedIndex != players) return;
+    int other = std::uniform_int_distribution<int>(0, n - 2)(engine::Engine::Current().random());
+    own->SetSkin(other >= players ? other + 1 : other);
 }
 }  // namespace
 

@@ -322,8 +322,11 @@ TEST_F(BotRace, BotsNeverWearThePlayersSkinAndAReplacementWearsItsPredecessors) 
     skinOf(other)->SetSkin(2);
     Seconds(0.5f);
     for (BotRunner* b : {clash, clashWrapped}) {
-        EXPECT_EQ(skinOf(b)->selectedIndex, 2);
-        EXPECT_EQ(skinOf(b)->rig->skin, 2);  // shown, not only recorded
+        // Drawn again among the other looks.
+        EXPECT_NE(skinOf(b)->selectedIndex, 1);
+        EXPECT_GE(skinOf(b)->selectedIndex, 0);
+        EXPECT_LT(skinOf(b)->selectedIndex, n);
+        EXPECT_EQ(skinOf(b)->rig->skin, skinOf(b)->selectedIndex);  // shown, not only recorded
     }
     EXPECT_EQ(skinOf(other)->selectedIndex, 2);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "RaceTestWorld.h"
@@ -28,6 +29,45 @@ TEST(LevelLoop, ThirtyLevelsWithOffsetTen) {
             EXPECT_GE(e, off);
         }
     }
+}
+
+// The loop is entered at phase L mod P of its P = L - 1 - offset entries; the level after the
+// list's second-to-last entry repeats it exactly when P divides L + 1.
+TEST(LevelLoop, ALevelRepeatsAtTheLoopEntryExactlyWhenTheCycleDividesTheListLengthPlusOne) {
+    for (int L = 3; L <= 40; ++L)
+        for (int off = 0; off + 2 <= L; ++off) {
+            const int P = L - 1 - off;
+            bool repeats = false;
+            for (int n = 0; n < 4 * L; ++n)
+                repeats |= LevelManager::LevelEntryFor(n, L, off) == LevelManager::LevelEntryFor(n + 1, L, off);
+            EXPECT_EQ(repeats, (L + 1) % P == 0) << L << " entries, offset " << off;
+        }
+}
+
+// The shipped list, whatever its length: no level is played twice in a row, and every entry the
+// rule can reach is played.
+TEST(LevelLoop, ShippedListNeverPlaysALevelTwiceInARow) {
+    std::ifstream in(std::string(RUNNER_CONTENT_DIR) + "/scenes/boot.json");
+    ASSERT_TRUE(in) << "no boot scene";
+    Json boot = Json::parse(in);
+    const Json* manager = nullptr;
+    for (const Json& o : boot["objects"])
+        if (o.contains("components"))
+            for (const Json& c : o["components"])
+                if (c.value("type", "") == "LevelManager") manager = &c;
+    ASSERT_NE(manager, nullptr);
+    const int L = static_cast<int>((*manager)["levels"].size());
+    const int off = manager->value("offsetLevelsInLoop", 10);
+    ASSERT_TRUE(LevelManager::CheckLevelList(L, off).empty()) << LevelManager::CheckLevelList(L, off);
+    std::vector<bool> played(static_cast<size_t>(L), false);
+    for (int n = 0; n < 20 * L; ++n) {
+        int e = LevelManager::LevelEntryFor(n, L, off);
+        ASSERT_GE(e, 0);
+        played[static_cast<size_t>(e)] = true;
+        EXPECT_NE(e, LevelManager::LevelEntryFor(n + 1, L, off))
+            << "level " << n + 2 << " replays level " << n + 1 << " (" << L << " entries, offset " << off << ")";
+    }
+    for (int e = 0; e + 1 < L; ++e) EXPECT_TRUE(played[static_cast<size_t>(e)]) << "entry " << e << " is never played";
 }
 
 TEST(LevelLoop, SceneBuildWithTwentyLevelScenesAndOffsetTwo) {

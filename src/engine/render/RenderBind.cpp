@@ -1,5 +1,7 @@
 #include "engine/render/RenderBind.h"
 
+#include <map>
+
 namespace engine {
 namespace {
 
@@ -116,7 +118,8 @@ std::shared_ptr<Material> MaterialFromJson(const Json& j, const std::string& nam
     return m;
 }
 
-std::shared_ptr<Mesh> MeshFromJson(const Json& j, std::string& error) {
+namespace {
+std::shared_ptr<Mesh> MakeMeshFromJson(const Json& j, std::string& error) {
     if (j.is_string()) {
         auto m = Mesh::Primitive(j.get<std::string>());
         if (!m) error = "unknown mesh '" + j.get<std::string>() + "'";
@@ -138,11 +141,15 @@ std::shared_ptr<Mesh> MeshFromJson(const Json& j, std::string& error) {
         }
         return Mesh::Box(size);
     }
-    if (type == "sphere") return Mesh::Sphere(Num(j, "radius", 0.5f));
+    int segments = static_cast<int>(Num(j, "segments", 24.f));
+    segments = segments < 3 ? 3 : segments > 256 ? 256 : segments;
+    int rings = static_cast<int>(Num(j, "rings", 16.f));
+    rings = rings < 2 ? 2 : rings > 256 ? 256 : rings;
+    if (type == "sphere") return Mesh::Sphere(Num(j, "radius", 0.5f), segments, rings);
     if (type == "capsule") return Mesh::Capsule(Num(j, "radius", 0.5f), Num(j, "height", 2.f));
-    if (type == "cylinder") return Mesh::Cylinder(Num(j, "radius", 0.5f), Num(j, "height", 2.f));
+    if (type == "cylinder") return Mesh::Cylinder(Num(j, "radius", 0.5f), Num(j, "height", 2.f), segments);
     if (type == "torus") return Mesh::Torus(Num(j, "radius", 0.5f), Num(j, "tube", 0.1f));
-    if (type == "cone") return Mesh::Cone(Num(j, "radius", 0.5f), Num(j, "height", 1.f));
+    if (type == "cone") return Mesh::Cone(Num(j, "radius", 0.5f), Num(j, "height", 1.f), segments);
     if (type == "plane") return Mesh::Plane(Vec2Of(j, "size", Vec2(10.f)));
     if (type == "quad") return Mesh::Quad(Vec2Of(j, "size", Vec2(1.f)));
     if (type == "grid") {
@@ -153,5 +160,19 @@ std::shared_ptr<Mesh> MeshFromJson(const Json& j, std::string& error) {
     error = "unknown mesh type '" + type + "'";
     return nullptr;
 }
+}  // namespace
+
+// Content meshes are never rewritten in place (code that deforms one makes its own copy), so
+// identical descriptions share one mesh and the renderer can draw them in one instanced call.
+std::shared_ptr<Mesh> MeshFromJson(const Json& j, std::string& error) {
+    if (!j.is_object()) return MakeMeshFromJson(j, error);
+    static std::map<std::string, std::shared_ptr<Mesh>> cache;
+    std::string key = j.dump();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto m = MakeMeshFromJson(j, error);
+    if (m) cache.emplace(std::move(key), m);
+    return m;
+}
+
 
 }  // namespace engine

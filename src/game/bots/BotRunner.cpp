@@ -449,7 +449,9 @@ engine::Routine BotRunner::RespawnRoutine() {
     const PlayerPathWriter* pathAtDeath = BotRace::PlayerPath();
     Vec3 spawn = pathAtDeath ? pathAtDeath->preLastSuitablePosition() : transform().position();
     if (Rigidbody* body = rigidbody.Get()) body->SetIsKinematic(true);
+    awaitingReplacement = true;
     while (_distanceToMainPlayer > minPlayerDistance) co_await engine::NextFrame();
+    awaitingReplacement = false;
     // The player's runner may have been replaced (and its recorder destroyed) while this bot
     // waited: the points come from the recorder of the player running now.
     PlayerPathWriter* path = BotRace::PlayerPath();

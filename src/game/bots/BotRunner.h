@@ -66,6 +66,9 @@ public:
     int respawns = 0;
     // The name of the bot placed in the level; its replacements keep it.
     std::string raceName;
+    // Dead and waiting for the player to get far enough ahead for a replacement: the race still
+    // ranks it at the progress it died with.
+    bool awaitingReplacement = false;
 
     void startRun(bool fromAir);
     void directedPunch(Vec3 direct, bool spawnDeathParticles);

@@ -1,6 +1,9 @@
 #include "game/race/RaceCounter.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "game/bots/BotRunner.h"
 #include "engine/ui/UiText.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/ui/MainScreen.h"
@@ -39,6 +42,33 @@ engine::Routine RaceCounter::Initialize() {
     _initialized = true;
 }
 
+void RaceCounter::TrackWaitingBots() {
+    auto& list = _respawn->ActiveCharacters;
+    // A dying bot leaves the list at once and its replacement joins only when the player is far
+    // enough ahead of the spot; until then it still holds its place in the race.
+    for (auto& ref : _lastList) {
+        auto* bot = dynamic_cast<BotRunner*>(ref.Get());
+        if (!bot || !bot->isDead || !bot->awaitingReplacement) continue;
+        bool listed = std::any_of(list.begin(), list.end(), [bot](auto& r) { return r.Get() == bot; });
+        bool known = std::any_of(_waiting.begin(), _waiting.end(), [bot](auto& r) { return r.Get() == bot; });
+        if (!listed && !known) _waiting.emplace_back(bot);
+    }
+    std::erase_if(_waiting, [](const engine::Ref<BotRunner>& r) {
+        BotRunner* b = r.Get();
+        return !b || b->IsDestroying() || !b->awaitingReplacement;
+    });
+    _lastList = list;
+    _waitingProgress.clear();
+    for (auto& ref : _waiting) _waitingProgress.push_back(ref->_wayCompleteness);
+}
+
+int RaceCounter::PlaceOf(const BaseRunner& runner, size_t listIndex) const {
+    int place = static_cast<int>(listIndex);
+    for (float progress : _waitingProgress)
+        if (progress > runner._wayCompleteness) ++place;
+    return place;
+}
+
 void RaceCounter::Update() {
     if (!_initialized || !_respawn) return;
     if (!_frozen)
@@ -46,17 +76,21 @@ void RaceCounter::Update() {
             _frozen = true;
             if (_finalOrder.empty()) _finalOrder = _respawn->ActiveCharacters;
         }
+    // Once the player has finished the places stay as they were, waiting bots included.
+    if (!_frozen) TrackWaitingBots();
     auto& list = _frozen ? _finalOrder : _respawn->ActiveCharacters;
-    // Runners are replaced one for one, so the list never outgrows the texts; a longer list
-    // (content adding runners late) leaves the extra runners' labels as they are.
+    // Runners are replaced one for one, so the list and the waiting bots never outnumber the
+    // texts; a longer list (content adding runners late) leaves the extra runners' labels as
+    // they are.
     size_t n = std::min(list.size(), _generatedText.size());
     for (size_t i = 0; i < n; ++i) {
         BaseRunner* r = list[i].Get();
         if (!r) continue;
+        size_t place = std::min(static_cast<size_t>(PlaceOf(*r, i)), _generatedText.size() - 1);
         if (r->IsMainPlayer) {
-            if (MainScreen* hud = _mainScreen.Get()) hud->UpdatePositionText(_generatedText[i]);
+            if (MainScreen* hud = _mainScreen.Get()) hud->UpdatePositionText(_generatedText[place]);
         } else if (IsBot(*r)) {
-            if (engine::UiText* label = BotLabel(*r)) label->SetText(_generatedText[i]);
+            if (engine::UiText* label = BotLabel(*r)) label->SetText(_generatedText[place]);
         }
     }
 }

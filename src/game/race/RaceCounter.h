@@ -13,6 +13,7 @@ namespace game {
 class BaseRunner;
 class PlayerRespawn;
 class MainScreen;
+class BotRunner;
 
 class RaceCounter : public engine::Component {
     ENGINE_COMPONENT(RaceCounter)
@@ -34,12 +35,24 @@ public:
     // Hides the bots' labels and stops the counter.
     void Hide();
 
+    // 0-based place of `runner`, ranked among the live runners and the dead bots still waiting
+    // for their replacement, at the progress each has (a waiting bot's froze when it died).
+    int PlaceOf(const BaseRunner& runner, size_t listIndex) const;
+    // Dead bots waiting for their replacement, as last seen.
+    const std::vector<engine::Ref<BotRunner>>& waitingBots() const { return _waiting; }
+
     void Start() override;
     void Update() override;
     void LateUpdate() override;
 
 private:
     engine::Routine Initialize();
+    void TrackWaitingBots();
+
+    // The runner list of the frame before, to see which bots left it by dying.
+    std::vector<engine::Ref<BaseRunner>> _lastList;
+    std::vector<engine::Ref<BotRunner>> _waiting;
+    std::vector<float> _waitingProgress;  // as of the last frame before the player finished
 };
 
 }  // namespace game

@@ -199,6 +199,18 @@ void Physics::SyncTransforms() {
     for (int i = 0; i < n; ++i) w[i]->Sync();
 }
 
+uint64_t Physics::QueryVersion() {
+    PhysicsWorld* w[2];
+    int n = Worlds(w);
+    // Which worlds answer is part of the state too.
+    uint64_t v = static_cast<uint64_t>(n);
+    for (int i = 0; i < n; ++i) {
+        w[i]->Sync();
+        v = v * 1000003u + w[i]->impl().queryVersion + reinterpret_cast<uintptr_t>(w[i]);
+    }
+    return v;
+}
+
 std::vector<ColliderDebugShape> Physics::DebugShapes() {
     PhysicsWorld* w[2];
     int n = Worlds(w);

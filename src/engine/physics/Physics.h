@@ -114,6 +114,10 @@ public:
     // Pushes moved transforms and changed colliders into the physics world now (queries and the
     // step do this themselves).
     static void SyncTransforms();
+    // Syncs, then a number that changes whenever a query could answer differently than before
+    // (a collider or a solid body moved or changed, a step ran, a scene's world came or went):
+    // answers cast under one value hold for as long as it stays the same.
+    static uint64_t QueryVersion();
 
     // Every enabled collider of the active and persistent scenes with its world pose.
     static std::vector<ColliderDebugShape> DebugShapes();

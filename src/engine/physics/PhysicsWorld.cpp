@@ -175,6 +175,9 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    // Versions of a new world never repeat those of an earlier one.
+    static uint64_t worldsMade = 0;
+    impl_->queryVersion = ++worldsMade << 40;
     auto& sys = PhysicsSystem::Get();
     sys.Register(this);
     impl_->world.setGravity(ToBt(sys.gravity()));
@@ -558,6 +561,7 @@ void PhysicsWorld::Sync() {
             if (!b->isKinematic() || bs.stamp == ~0ull) bs.body->setInterpolationWorldTransform(x);
             bs.body->activate(true);
             if (bs.inWorld) I.world.updateSingleAabb(bs.body.get());
+            if (bs.hasSolid) ++I.queryVersion;
             bs.stamp = hs;
             bs.depth = Depth(t);
         }
@@ -609,6 +613,7 @@ void PhysicsWorld::Sync() {
                 st.localToBody = local;
             }
         }
+        if (moved || st.placementDirty || st.shapeDirty) ++I.queryVersion;
         if (st.placementDirty) {
             PlaceStandalone(I, c);
             if (st.owner) st.owner->state().compoundDirty = true;
@@ -654,6 +659,7 @@ void PhysicsWorld::Sync() {
         }
         for (Rigidbody* b : I.bodies)
             if (b->state().compoundDirty) RebuildBody(I, b);
+        ++I.queryVersion;
     }
     for (Rigidbody* b : I.bodies)
         if (b->state().settingsDirty) ApplyBodySettings(I, b);
@@ -720,6 +726,7 @@ void PhysicsWorld::Step(float dt) {
     }
 
     I.world.stepSimulation(dt, 1, dt);
+    ++I.queryVersion;
 
     // Poses back to the transforms (parents first), frozen axes held exactly.
     for (Rigidbody* b : I.bodies) {

@@ -142,8 +142,7 @@ void BotRunner::Update() {
     globalAngle = _moveDirection.x;
 }
 
-void BotRunner::CalculateAI() {
-    if (agent.scanRaysCount < 1 || _scanDirections.empty()) return;
+BotSteering::Pose BotRunner::ScanPose() const {
     BotSteering::Pose pose;
     pose.position = transform().position();
     pose.rotation = transform().rotation();
@@ -151,7 +150,90 @@ void BotRunner::CalculateAI() {
     pose.targetDirection = targetDirection;
     pose.baseDirection = _baseDirection;
     pose.inAirAngle = _inAirAngle;
-    BotSteering::Scan(agent, pose, _scanDirections, _targets, _obstacles);
+    return pose;
+}
+
+void BotRunner::CalculateAI() {
+    if (agent.scanRaysCount < 1 || _scanDirections.empty()) return;
+    BotSteering::Pose pose = ScanPose();
+    if (!ScanFromFrameBatch(pose)) BotSteering::Scan(agent, pose, _scanDirections, _targets, _obstacles);
+}
+
+namespace {
+
+// Every running bot's scan of one frame, cast as one batch when the first of them scans. Storage
+// is reused from frame to frame.
+struct FrameScans {
+    struct Entry {
+        const BotRunner* bot = nullptr;
+        BotSteering::Pose pose;
+        BotAgentSettings agent;
+        size_t directions = 0;
+        size_t firstBox = 0;
+        bool used = false;
+    };
+    uint64_t frame = ~0ull;
+    uint64_t version = 0;
+    std::vector<Entry> entries;
+    std::vector<engine::RaycastCommand> grounds;
+    std::vector<engine::BoxcastCommand> boxes;
+    std::vector<engine::RaycastHit> groundHits, boxHits;
+
+    Entry* Find(const BotRunner* bot) {
+        for (Entry& e : entries)
+            if (e.bot == bot) return &e;
+        return nullptr;
+    }
+};
+
+FrameScans& Scans() {
+    static FrameScans scans;
+    return scans;
+}
+
+bool ScansThisFrame(const BotRunner& bot) {
+    return bot.isActiveAndEnabled() && !bot.isDead && bot.agent.scanRaysCount >= 1 && !bot._scanDirections.empty();
+}
+
+}  // namespace
+
+bool BotRunner::ScanFromFrameBatch(const BotSteering::Pose& pose) {
+    FrameScans& f = Scans();
+    const uint64_t frame = engine::Time::frameCount();
+    FrameScans::Entry* e = f.Find(this);
+    if (f.frame != frame || !e || e->used) {
+        // A new frame, or a second scan of this bot in the same one: cast everyone's again.
+        f.frame = frame;
+        f.entries.clear();
+        f.grounds.clear();
+        f.boxes.clear();
+        BotRace::ForEachRunner([&](BaseRunner& r) {
+            auto* bot = dynamic_cast<BotRunner*>(&r);
+            if (!bot || !ScansThisFrame(*bot)) return;
+            FrameScans::Entry entry;
+            entry.bot = bot;
+            entry.pose = bot->ScanPose();
+            entry.agent = bot->agent;
+            entry.directions = bot->_scanDirections.size();
+            entry.firstBox = f.boxes.size();
+            f.grounds.emplace_back();
+            BotSteering::ScanCommands(entry.agent, entry.pose, bot->_scanDirections, f.grounds.back(), f.boxes);
+            f.entries.push_back(entry);
+        });
+        f.version = engine::Physics::QueryVersion();
+        engine::Physics::RaycastBatch(f.grounds, f.groundHits, 4);
+        engine::Physics::BoxcastBatch(f.boxes, f.boxHits, 8);
+        e = f.Find(this);
+    }
+    // Exactly the answers of a scan of its own, or none.
+    if (!e || e->used || !(e->pose == pose) || !(e->agent == agent) || e->directions != _scanDirections.size() ||
+        engine::Physics::QueryVersion() != f.version)
+        return false;
+    e->used = true;
+    const size_t index = static_cast<size_t>(e - f.entries.data());
+    BotSteering::ScanAnswers(agent, pose, _scanDirections, f.groundHits[index],
+                             f.boxHits.data() + e->firstBox, _targets, _obstacles);
+    return true;
 }
 
 void BotRunner::ChooseDirection() {

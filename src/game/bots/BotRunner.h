@@ -14,6 +14,7 @@
 #include "engine/routine/Routine.h"
 #include "game/bots/BotAgentOverrideSettings.h"
 #include "game/bots/BotAgentSettings.h"
+#include "game/bots/BotSteering.h"
 #include "game/runner/BaseRunner.h"
 
 namespace game {
@@ -89,6 +90,8 @@ public:
     // drive it without a frame.
     void CalculateAI();
     void ChooseDirection();
+    // What the steering scan needs to know about this bot now.
+    BotSteering::Pose ScanPose() const;
 
     float CalculateDistanceToMainPlayer() const;
     Vec3 CalculateCohesion(Vec3 force) const;
@@ -116,6 +119,10 @@ protected:
     void OnRunnerUpdate() override;
 
 private:
+    // Answers this bot's scan from the frame's batch of every bot's scans (one batched parallel
+    // query); false when the batch cannot answer it exactly (the bot, its settings or anything
+    // the queries see changed since), and the bot scans alone.
+    bool ScanFromFrameBatch(const BotSteering::Pose& pose);
     void StartAI();
     void Boost(float boost, float additionalTime, float power);
     void Teleport();

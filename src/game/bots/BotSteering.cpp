@@ -34,35 +34,80 @@ Quat BotSteering::BoxOrientation(Vec3 d, Quat botRotation, bool inAir, Quat inAi
     return q;
 }
 
+namespace {
+const engine::LayerMask& GroundMask() {
+    static const engine::LayerMask mask = engine::LayerMask::GetMask({"Ground"});
+    return mask;
+}
+}  // namespace
+
 void BotSteering::Scan(const BotAgentSettings& agent, const Pose& pose, const std::vector<Vec3>& dirs,
                        std::vector<float>& targets, std::vector<float>& obstacles) {
     const size_t n = dirs.size();
     if (n < 1 || targets.size() < n || obstacles.size() < n) return;
-    const float range = pose.inAir ? agent.visionDistance / 3.f : agent.visionDistance;
+    const float range = ScanRange(agent, pose);
 
     // The downward ground probe has the same origin for every direction, so its answer is the
     // same for all of them: cast it once.
-    static const engine::LayerMask groundMask = engine::LayerMask::GetMask({"Ground"});
     engine::RaycastHit ground;
-    const bool onGround = engine::Physics::Raycast(pose.position, -engine::math::kUp, ground,
-                                                   engine::Physics::Infinity, groundMask,
-                                                   engine::QueryTriggerInteraction::UseGlobal);
+    if (!engine::Physics::Raycast(pose.position, -engine::math::kUp, ground, engine::Physics::Infinity, GroundMask(),
+                                  engine::QueryTriggerInteraction::UseGlobal))
+        ground = engine::RaycastHit{};
+    // Reused (main thread only): the scan allocates nothing once it has run.
+    static std::vector<engine::RaycastHit> hits;
+    hits.assign(range > 0.f ? n : 0, engine::RaycastHit{});
+    const Vec3 centre = pose.position + agent.agentOffset;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        Quat q = BoxOrientation(dirs[i], pose.rotation, pose.inAir, pose.inAirAngle);
+        if (!engine::Physics::BoxCast(centre, agent.agentSize, dirs[i], hits[i], q, range, agent.obstacleAvoidLayer,
+                                      engine::QueryTriggerInteraction::Collide))
+            hits[i] = engine::RaycastHit{};
+    }
+    ScanAnswers(agent, pose, dirs, ground, hits.data(), targets, obstacles);
+}
+
+void BotSteering::ScanCommands(const BotAgentSettings& agent, const Pose& pose, const std::vector<Vec3>& dirs,
+                               engine::RaycastCommand& ground, std::vector<engine::BoxcastCommand>& boxes) {
+    ground = engine::RaycastCommand{};
+    ground.from = pose.position;
+    ground.direction = -engine::math::kUp;
+    ground.distance = engine::Physics::Infinity;
+    ground.layerMask = GroundMask();
+    ground.queryTriggerInteraction = engine::QueryTriggerInteraction::UseGlobal;
+    const float range = ScanRange(agent, pose);
+    if (range <= 0.f) return;
+    const Vec3 centre = pose.position + agent.agentOffset;
+    for (const Vec3& d : dirs) {
+        engine::BoxcastCommand c;
+        c.center = centre;
+        c.halfExtents = agent.agentSize;
+        c.orientation = BoxOrientation(d, pose.rotation, pose.inAir, pose.inAirAngle);
+        c.direction = d;
+        c.distance = range;
+        c.layerMask = agent.obstacleAvoidLayer;
+        c.queryTriggerInteraction = engine::QueryTriggerInteraction::Collide;
+        boxes.push_back(c);
+    }
+}
+
+void BotSteering::ScanAnswers(const BotAgentSettings& agent, const Pose& pose, const std::vector<Vec3>& dirs,
+                              const engine::RaycastHit& ground, const engine::RaycastHit* boxHits,
+                              std::vector<float>& targets, std::vector<float>& obstacles) {
+    const size_t n = dirs.size();
+    if (n < 1 || targets.size() < n || obstacles.size() < n) return;
+    const float range = ScanRange(agent, pose);
+    const bool onGround = ground.collider != nullptr;
     engine::Bounds groundBounds;
     if (onGround) groundBounds = ground.collider->bounds();
 
     Vec3 wanted = pose.targetDirection;
     if (glm::dot(wanted, wanted) < 1e-10f) wanted = pose.rotation * engine::math::kForward + pose.baseDirection;
 
-    const Vec3 centre = pose.position + agent.agentOffset;
     for (size_t i = 0; i < n; ++i) {
         const Vec3 d = dirs[i];
         float free = range;
         if (range > 0.f) {
-            engine::RaycastHit hit;
-            Quat q = BoxOrientation(d, pose.rotation, pose.inAir, pose.inAirAngle);
-            if (engine::Physics::BoxCast(centre, agent.agentSize, d, hit, q, range, agent.obstacleAvoidLayer,
-                                         engine::QueryTriggerInteraction::Collide))
-                free = hit.distance;
+            if (boxHits[i].collider) free = boxHits[i].distance;
             if (onGround) {
                 // The far end of the scan line beyond the edge of the ground piece under the bot
                 // makes the edge an obstacle, even with no collider there.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/physics/Physics.h"
 #include "game/bots/BotAgentSettings.h"
 
 namespace game {
@@ -24,6 +25,7 @@ public:
         engine::Vec3 targetDirection{0.f};  // zero: the bot's forward plus baseDirection
         engine::Vec3 baseDirection{0.f};
         engine::Quat inAirAngle{1.f, 0.f, 0.f, 0.f};
+        bool operator==(const Pose&) const = default;
     };
 
     // Sweeps the agent's box along each direction and measures the ground piece under the bot;
@@ -32,6 +34,20 @@ public:
     // scan allocates nothing.
     static void Scan(const BotAgentSettings& agent, const Pose& pose, const std::vector<engine::Vec3>& dirs,
                      std::vector<float>& targets, std::vector<float>& obstacles);
+
+    // The same scan split in two, for casting many bots' scans in one batch: the queries it
+    // makes (the ground probe, then one box sweep per direction appended to `boxes`; none when
+    // the range is zero) ...
+    static void ScanCommands(const BotAgentSettings& agent, const Pose& pose, const std::vector<engine::Vec3>& dirs,
+                             engine::RaycastCommand& ground, std::vector<engine::BoxcastCommand>& boxes);
+    // ... and what Scan writes, from their answers (`boxHits` one per direction when the range
+    // is above zero; a hit is one with a collider).
+    static void ScanAnswers(const BotAgentSettings& agent, const Pose& pose, const std::vector<engine::Vec3>& dirs,
+                            const engine::RaycastHit& ground, const engine::RaycastHit* boxHits,
+                            std::vector<float>& targets, std::vector<float>& obstacles);
+    static float ScanRange(const BotAgentSettings& agent, const Pose& pose) {
+        return pose.inAir ? agent.visionDistance / 3.f : agent.visionDistance;
+    }
 
     // Orientation of the swept box for direction d: looking along d, blended halfway toward the
     // bot's rotation, pitched by inAirAngle while airborne.

@@ -73,5 +73,28 @@ TEST_F(SyncTest, ShapeAndLayerChangesAloneAreSynced) {
     EXPECT_TRUE(Physics::Raycast(Vec3(1.5f, 5, 20), Vec3(0, -1, 0), hit, Physics::Infinity, LayerMask(1u << 5)));
 }
 
+// Answers cast under one query version hold while it stays: moves of things no query sees
+// (a body with nothing solid on it, an object without physics) keep it; a collider's move, a
+// shape change and a step change it.
+TEST_F(SyncTest, QueryVersionChangesExactlyWhenAQueryCouldAnswerDifferently) {
+    GameObject* box = Box("Mover", Vec3(0, 0, 20), Vec3(1, 1, 1));
+    GameObject* bare = GameObject::Create("BareBody");
+    bare->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* plain = GameObject::Create("Plain");
+    uint64_t v = Physics::QueryVersion();
+    EXPECT_EQ(Physics::QueryVersion(), v);
+    bare->transform().SetPosition(Vec3(5, 5, 5));
+    plain->transform().SetPosition(Vec3(1, 2, 3));
+    EXPECT_EQ(Physics::QueryVersion(), v);
+    box->transform().SetPosition(Vec3(0, 0, 21));
+    uint64_t moved = Physics::QueryVersion();
+    EXPECT_NE(moved, v);
+    box->GetComponent<BoxCollider>()->SetSize(Vec3(2, 1, 1));
+    uint64_t resized = Physics::QueryVersion();
+    EXPECT_NE(resized, moved);
+    Step();
+    EXPECT_NE(Physics::QueryVersion(), resized);
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -43,6 +43,9 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> queuedBodies;
     std::vector<Collider*> queuedColliders;
     uint64_t syncedHierarchyVersion = ~0ull;
+    // Bumped whenever what a query can see may have changed (a collider or solid body moved,
+    // placed or rebuilt, a step); equal values mean equal answers.
+    uint64_t queryVersion = 1;
     size_t syncVisits = 0;  // bodies and colliders the last sync that ran looked at
     uint64_t layerVersion = ~0ull;
     bool syncing = false;

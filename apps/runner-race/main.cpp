@@ -11,7 +11,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Paths.h"
-#include "engine/core/Random.h"
 #include "engine/platform/AppBackend.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/prefs/Prefs.h"
@@ -77,9 +76,8 @@ int main(int argc, char** argv) {
     EngineConfig config;
     config.headless = opt.headless;
     config.seed = opt.seed;
+    // The engine seeds the game's generator from --seed, so a headless run repeats exactly.
     Engine engine(config);
-    // One seed drives every generator, so a headless run repeats exactly.
-    if (opt.seed != 0) Random::Seed(opt.seed);
     RegisterAllComponents();
 
     Prefs::Open(Paths::PersistentDataPath() + "/prefs.json");

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/BoxCollider.h"
@@ -81,8 +82,8 @@ struct RaceWorld {
 
     RaceWorld() {
         LayerSetup::Get().ResetToDefaults();
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> U(-1.f, 1.f);
+        engine::Random rng(7);
+        auto U = [](engine::Random& r) { return r.NextFloat(-1.f, 1.f); };
         for (int i = 0; i < 200; ++i) {
             GameObject* g = GameObject::Create("Ground");
             g->SetLayer(ground);

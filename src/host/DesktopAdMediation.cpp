@@ -117,8 +117,7 @@ void DesktopAdMediation::Tick(double now, float unscaledDelta) {
 }
 
 bool DesktopAdMediation::DrawFill() {
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    double draw = u(rng_);
+    double draw = rng_.NextDouble();
     return Settings().failure != "load" && draw < Settings().fillRate;
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "engine/core/Random.h"
 #include "sdk/ads/AdMediationSdk.h"
 
 namespace host {
@@ -106,7 +107,7 @@ private:
     float bannerRefreshElapsed_ = 0.f;
     uint64_t bannerLoadSerial_ = 0;
     int creativeSerial_ = 0;
-    std::mt19937 rng_;
+    engine::Random rng_;
     struct Pending {
         double due;
         uint64_t order;

@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "sdk/PelloraRemoteConfig.h"
 
 #include <algorithm>
@@ -115,8 +116,7 @@ void PelloraRemoteConfig::ApplyDocument(const PelloraRemoteJSONConfig& doc) {
 std::string PelloraRemoteConfig::GetRemoteConfigUrl() {
     std::string base = sdk::SdkSettings::Current().configServerBase;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    std::uniform_int_distribution<int> requestId(100000000, 899999999);
-    int id = engine::Engine::HasCurrent() ? requestId(engine::Engine::Current().random()) : 100000000;
+    int id = engine::Random::Range(100000000, 900000000);
     using sdk::PercentEncode;
     // Every value is percent-encoded: an id or version with '&', '#' or spaces must not change the query.
     return base + "/configs/version/" + PercentEncode(PelloraConfig::gameId) + "/" + PercentEncode(AppVersion()) +

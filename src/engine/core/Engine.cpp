@@ -4,6 +4,7 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -57,7 +58,11 @@ Engine::Engine(EngineConfig config) : config_(config), previous_(g_engine) {
     previousTime_ = Time::Attach(&time_);
     routines_ = std::make_unique<RoutineScheduler>(RoutineOwners());
     scenes_ = std::make_unique<SceneManager>();
-    random_.seed(config.seed ? config.seed : std::random_device{}());
+    // The game's one generator: a seeded engine makes a repeatable run.
+    if (config.seed)
+        Random::Seed(config.seed);
+    else
+        Random::SeedFromDevice();
     behaviours_.reserve(1024);
 }
 

@@ -56,8 +56,6 @@ public:
     TimeState& time() { return time_; }
     RoutineScheduler& routines() { return *routines_; }
     SceneManager& scenes() { return *scenes_; }
-    std::mt19937_64& random() { return random_; }
-    void Seed(uint64_t seed) { random_.seed(seed); }
 
     // One frame of the given real (or virtual) length.
     void Frame(float realDeltaSeconds);
@@ -140,7 +138,6 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
-    std::mt19937_64 random_;
 
     std::vector<Component*> behaviours_;     // sorted by (ExecutionOrder, sequence); null = removed
     std::vector<Component*> newBehaviours_;  // awoken since the last merge

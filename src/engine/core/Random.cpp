@@ -1,5 +1,7 @@
 #include "engine/core/Random.h"
 
+#include <cmath>
+
 namespace engine {
 namespace {
 uint64_t DeviceSeed() {
@@ -25,6 +27,18 @@ int Random::NextInt(int min, int maxExclusive) {
 float Random::NextValue() {
     // 24 random bits over 2^24 - 1 steps: both 0 and 1 are reachable, as documented.
     return static_cast<float>(gen_() >> 40) / 16777215.f;
+}
+
+double Random::NextDouble() { return static_cast<double>(gen_() >> 11) * 0x1.0p-53; }
+
+float Random::NextGaussian() {
+    // Marsaglia's polar method; the second value of each pair is dropped so a draw never depends
+    // on an earlier call.
+    for (;;) {
+        double u = 2.0 * NextDouble() - 1.0, v = 2.0 * NextDouble() - 1.0;
+        double s = u * u + v * v;
+        if (s > 0.0 && s < 1.0) return static_cast<float>(u * std::sqrt(-2.0 * std::log(s) / s));
+    }
 }
 
 float Random::NextFloat(float min, float maxInclusive) {
@@ -53,6 +67,8 @@ Vec2 Random::NextInsideUnitCircle() {
         if (glm::dot(p, p) <= 1.f) return p;
     }
 }
+
+void Random::SeedFromDevice() { Global().SetSeed(DeviceSeed()); }
 
 Random& Random::Global() {
     static Random global;

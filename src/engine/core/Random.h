@@ -1,8 +1,13 @@
-// Random numbers: a global generator for game code (seed it from the command line for a
-// repeatable run) and independent generators for streams that must not disturb it.
+// Random numbers: the global generator of the game (the Engine seeds it from `--seed` for a
+// repeatable run) and independent generators for streams that must not disturb it. Every draw is
+// computed here from the bits of a std::mt19937_64, whose sequence the standard fixes, rather than
+// by the std distributions, whose results differ between standard libraries: a seeded run gives
+// the same numbers everywhere.
 #pragma once
 #include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -20,22 +25,33 @@ public:
     // Float in [min, maxInclusive].
     float NextFloat(float min, float maxInclusive);
     float NextValue();  // [0, 1]
+    double NextDouble();  // [0, 1): for probabilities, where 1 must never be drawn
+    float NextGaussian();  // standard normal (mean 0, deviation 1)
     Vec3 NextInsideUnitSphere();
     Vec3 NextOnUnitSphere();
     Vec2 NextInsideUnitCircle();
     uint64_t NextBits() { return gen_(); }
-    // For std::shuffle and the standard distributions.
-    std::mt19937_64& generator() { return gen_; }
+    // Fisher–Yates from the end: for n = size … 2, k uniform in [0, n), swap k and n − 1.
+    template <class T>
+    void Shuffle(std::vector<T>& items) {
+        for (size_t n = items.size(); n > 1; --n) {
+            size_t k = static_cast<size_t>(NextInt(0, static_cast<int>(n)));
+            std::swap(items[k], items[n - 1]);
+        }
+    }
 
     // The global generator (main thread).
     static Random& Global();
     static void Seed(uint64_t seed) { Global().SetSeed(seed); }
+    // A fresh unpredictable seed from std::random_device.
+    static void SeedFromDevice();
     static int Range(int min, int maxExclusive) { return Global().NextInt(min, maxExclusive); }
     static float Range(float min, float maxInclusive) { return Global().NextFloat(min, maxInclusive); }
     static float value() { return Global().NextValue(); }
     static Vec3 InsideUnitSphere() { return Global().NextInsideUnitSphere(); }
     static Vec3 OnUnitSphere() { return Global().NextOnUnitSphere(); }
     static Vec2 InsideUnitCircle() { return Global().NextInsideUnitCircle(); }
+    static float Gaussian() { return Global().NextGaussian(); }
 
 private:
     std::mt19937_64 gen_;

@@ -53,7 +53,7 @@ void ParticleSystem::Bind(SettingsBinder& b) {
 }
 
 void ParticleSystem::Awake() {
-    if (Engine::HasCurrent()) rng_.seed(static_cast<uint32_t>(Engine::Current().random()()));
+    if (Engine::HasCurrent()) rng_.SetSeed(Random::Global().NextBits());
 }
 
 void ParticleSystem::OnEnable() {
@@ -134,7 +134,7 @@ void ParticleSystem::EmitAt(Vec3 worldPosition, int count, const Color* color) {
 
 void ParticleSystem::SpawnOne(const Mat4& world, Vec3 at, bool atPosition, const Color* color) {
     if (static_cast<int>(particles_.size()) >= std::max(0, main.maxParticles)) return;
-    std::uniform_real_distribution<float> u01(0.f, 1.f);
+    auto u01 = [](Random& r) { return static_cast<float>(r.NextDouble()); };
     auto between = [&](const MinMaxFloat& m) { return m.min + (m.max - m.min) * u01(rng_); };
 
     Vec3 pos(0.f), dir(0.f, 0.f, 1.f);

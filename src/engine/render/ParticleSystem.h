@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -150,7 +151,7 @@ private:
     Vec3 ToWorld(Vec3 p) const;
 
     std::vector<Particle> particles_;
-    std::mt19937 rng_{12345};
+    Random rng_{12345};
     float time_ = 0.f;
     float timeAccumulator_ = 0.f;
     float distanceAccumulator_ = 0.f;

@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/bots/BotRagdollFall.h"
 
 #include <memory>
@@ -15,10 +16,8 @@ using engine::Vec3;
 
 namespace {
 Vec3 RandomUnit() {
-    std::normal_distribution<float> n(0.f, 1.f);
-    auto& r = engine::Engine::Current().random();
     for (int tries = 0; tries < 8; ++tries) {
-        Vec3 v(n(r), n(r), n(r));
+        Vec3 v(engine::Random::Gaussian(), engine::Random::Gaussian(), engine::Random::Gaussian());
         float len = glm::length(v);
         if (len > 1e-4f) return v / len;
     }
@@ -48,12 +47,9 @@ void BotRagdollFall::Fall(Vec3 vel) {
     if (!mainRg) mainRg = GetComponent<engine::Rigidbody>();
     CollectRigs();
     if (rigs.empty()) return;
-    std::uniform_real_distribution<float> sDist(1.5f, 2.f);
-    std::uniform_int_distribution<int> kDist(4, 5);
-    auto& random = engine::Engine::Current().random();
     const Vec3 gravity = engine::Physics::gravity();
-    const float s = sDist(random);
-    const float k = static_cast<float>(kDist(random));
+    const float s = engine::Random::Range(1.5f, 2.f);
+    const float k = static_cast<float>(engine::Random::Range(4, 6));
     const float m = 2.f;
     const Vec3 u = RandomUnit();
     const Vec3 force(u.x * vel.x * s / k, -gravity.y / m, vel.z * 1.75f);

@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/bots/BotRunner.h"
 
 #include <algorithm>
@@ -31,14 +32,9 @@ using engine::Vec3;
 namespace math = engine::math;
 
 namespace {
-float UniformFloat(float lo, float hi) {
-    std::uniform_real_distribution<float> d(lo, hi);
-    return d(engine::Engine::Current().random());
-}
-int UniformInt(int lo, int hi) {
-    std::uniform_int_distribution<int> d(lo, hi);
-    return d(engine::Engine::Current().random());
-}
+float UniformFloat(float lo, float hi) { return engine::Random::Range(lo, hi); }
+// lo … hi, both included.
+int UniformInt(int lo, int hi) { return engine::Random::Range(lo, hi + 1); }
 }  // namespace
 
 void BotRunner::Bind(engine::SettingsBinder& b) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/core/Math.h"
 
 namespace game {
@@ -25,11 +26,8 @@ public:
     // Fisher–Yates from the last position down to the second, each swap with a position drawn
     // uniformly from those not yet fixed.
     template <class T>
-    static void Shuffle(std::vector<T>& values, std::mt19937& random) {
-        for (size_t i = values.size(); i-- > 1;) {
-            std::uniform_int_distribution<size_t> pick(0, i);
-            std::swap(values[i], values[pick(random)]);
-        }
+    static void Shuffle(std::vector<T>& values, engine::Random& random) {
+        random.Shuffle(values);
     }
 };
 

@@ -36,7 +36,7 @@ void RaceAutopilot::Awake() {
     // The engine's generator is seeded by the app; the utilities' shuffle generator (the bots'
     // start grid) is seeded from the clock, so a seeded run seeds it too or the grid would differ
     // from run to run.
-    if (opt.seed != 0) Utilities::rng().seed(static_cast<uint32_t>(opt.seed));
+    if (opt.seed != 0) Utilities::rng().SetSeed(opt.seed);
     steer = steer || opt.autopilot;
     if (opt.levels > 0) levelsToPlay = opt.levels;
     if (!opt.raceReport.empty()) reportPath = opt.raceReport;

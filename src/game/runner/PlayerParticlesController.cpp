@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/runner/PlayerParticlesController.h"
 
 #include <random>
@@ -107,8 +108,7 @@ void PlayerParticlesController::EmitDamage(bool isRight) {
     if (!p) return;
     p->Stop();
     if (!partMatExplosive.empty()) {
-        int a = std::uniform_int_distribution<int>(0, static_cast<int>(partMatExplosive.size()) - 1)(
-            engine::Engine::Current().random());
+        int a = engine::Random::Range(0, static_cast<int>(partMatExplosive.size()));
         p->material = partMatExplosive[static_cast<size_t>(a)];
         // The text materials line up with the explosive ones; a shorter list leaves the text as it is.
         if (!p->subEmitters.empty() && p->subEmitters[0].system && static_cast<size_t>(a) < partMatText.size())

@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/runner/PlayerRunner.h"
 #include "game/visual/ToonMaterial.h"
 
@@ -226,10 +227,8 @@ engine::Routine DestroyAfterRealSeconds(engine::GameObject* go, float seconds) {
 }
 
 Vec3 RandomOnUnitSphere() {
-    auto& rng = engine::Engine::Current().random();
-    std::normal_distribution<float> n(0.f, 1.f);
     for (;;) {
-        Vec3 v(n(rng), n(rng), n(rng));
+        Vec3 v(engine::Random::Gaussian(), engine::Random::Gaussian(), engine::Random::Gaussian());
         float len = glm::length(v);
         if (len > 1e-4f) return v / len;
     }
@@ -260,14 +259,12 @@ engine::Routine PlayerRunner::ShakeCameraOffset(float seconds, Vec3 strength) {
     // A fading rotation shake: 10 swings over the duration, each in a direction up to 90° off the last.
     engine::Ref<engine::Transform> target(&_cameraOffset->transform());
     engine::Quat rest = target->localRotation();
-    auto& rng = engine::Engine::Current().random();
-    std::uniform_real_distribution<float> spread(-90.f, 90.f);
     const int vibrato = 10;
     float swing = seconds / vibrato;
     Vec3 dir = strength;
     for (int i = 0; i < vibrato && target; ++i) {
         float fade = 1.f - static_cast<float>(i) / vibrato;
-        engine::Quat turn = math::AngleAxis(spread(rng), math::kUp);
+        engine::Quat turn = math::AngleAxis(engine::Random::Range(-90.f, 90.f), math::kUp);
         dir = turn * dir;
         target->SetLocalRotation(rest * math::Euler(dir * fade));
         co_await engine::WaitSeconds(swing);

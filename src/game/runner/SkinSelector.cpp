@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/runner/SkinSelector.h"
 
 #include <random>
@@ -19,7 +20,7 @@ void SkinSelector::Awake() {
     int n = skinCount();
     if (n == 0) return;
     if (!skins.empty() && skins[0]) skins[0]->SetActive(false);
-    selectedIndex = std::uniform_int_distribution<int>(0, n - 1)(engine::Engine::Current().random());
+    selectedIndex = engine::Random::Range(0, n);
     Apply(selectedIndex);
 }
 

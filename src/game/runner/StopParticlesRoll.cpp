@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/runner/StopParticlesRoll.h"
 
 #include <random>
@@ -9,7 +10,7 @@ namespace game {
 void StopParticlesRoll::starRunParticles() {
     if (_Particles) _Particles->PlayDustParticles();
     // 1 or 2: a front flip (blend 0) or a back flip (blend 0.5) for the start.
-    int variant = std::uniform_int_distribution<int>(1, 2)(engine::Engine::Current().random());
+    int variant = engine::Random::Range(1, 3);
     if (playerAnimator) playerAnimator->SetJumpVariant(variant);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/track/LocalTouchImpulse.h"
 
 #include <random>
@@ -57,10 +58,8 @@ engine::Routine LocalTouchImpulse::KickThenKnock(engine::Ref<BaseRunner> runner)
 
 namespace {
 Vec3 RandomOnUnitSphere() {
-    auto& rng = engine::Engine::Current().random();
-    std::normal_distribution<float> n(0.f, 1.f);
     for (;;) {
-        Vec3 v(n(rng), n(rng), n(rng));
+        Vec3 v(engine::Random::Gaussian(), engine::Random::Gaussian(), engine::Random::Gaussian());
         float len = glm::length(v);
         if (len > 1e-4f) return v / len;
     }

@@ -1,3 +1,4 @@
+#include "engine/core/Random.h"
 #include "game/ui/SkullFlyScreen.h"
 
 #include <random>
@@ -54,7 +55,7 @@ void SkullFlyScreen::SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function
     engine::Vec3 start = transform().InverseTransformPoint(screenPoint);
     engine::Vec3 end = targetPosition ? transform().InverseTransformPoint(targetPosition->position()) : start;
     engine::Vec3 endScale = targetPosition ? targetPosition->lossyScale() : engine::Vec3(1.f);
-    int side = std::uniform_int_distribution<int>(-1, 0)(engine::Engine::Current().random());
+    int side = engine::Random::Range(-1, 1);
     auto path = SkullPath(start, end, side);
 
     engine::Transform& tr = skull->transform();

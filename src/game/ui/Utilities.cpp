@@ -8,9 +8,9 @@
 
 namespace game {
 
-std::mt19937& Utilities::rng() {
-    static std::mt19937 generator(
-        static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+engine::Random& Utilities::rng() {
+    static engine::Random generator(
+        static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     return generator;
 }
 

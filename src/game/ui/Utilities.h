@@ -3,10 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <random>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/render/ParticleSystem.h"
@@ -19,7 +19,7 @@ namespace game {
 class Utilities {
 public:
     // The generator of Shuffle only: created once with a time-based seed.
-    static std::mt19937& rng();
+    static engine::Random& rng();
 
     // to1 + (value − from1) / (from2 − from1) × (to2 − to1), not clamped.
     static float convert(float value, float from1, float from2, float to1, float to2) {
@@ -31,18 +31,14 @@ public:
     // In-place Fisher–Yates from the end: for n = size … 2, k uniform in [0, n), swap k and n − 1.
     template <class T>
     static void Shuffle(std::vector<T>& items) {
-        for (size_t n = items.size(); n > 1; --n) {
-            size_t k = std::uniform_int_distribution<size_t>(0, n - 1)(rng());
-            std::swap(items[k], items[n - 1]);
-        }
+        rng().Shuffle(items);
     }
 
     // An element drawn uniformly by the engine's random generator; the default value when empty.
     template <class T>
     static T Random(const std::vector<T>& items) {
         if (items.empty()) return T{};
-        size_t i = std::uniform_int_distribution<size_t>(0, items.size() - 1)(engine::Engine::Current().random());
-        return items[i];
+        return items[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(items.size())))];
     }
 
     // Blink: alpha 1 → 0 → 1, each half over `fadeDuration`, `repeats` times; `result` gets the

@@ -78,6 +78,43 @@ TEST(Random, IndependentInstanceDoesNotDisturbTheGlobal) {
     Random::Seed(11);
     Random shuffle(99);
     std::vector<int> v{1, 2, 3, 4, 5};
-    std::shuffle(v.begin(), v.end(), shuffle.generator());
+    shuffle.Shuffle(v);
     EXPECT_EQ(Random::value(), expected);
+}
+
+// The draws are arithmetic on the generator's bits, never a std distribution, so a seed gives
+// the same run on every standard library: the bits are the standard's own mt19937_64.
+TEST(Random, SeededDrawsAreTheStandardGeneratorsBits) {
+    Random r(5489);  // the standard's default seed, whose 10000th output it specifies
+    uint64_t last = 0;
+    for (int i = 0; i < 10000; ++i) last = r.NextBits();
+    EXPECT_EQ(last, 9981545732273789042ull);
+    Random a(42), b(42);
+    std::vector<int> va{1, 2, 3, 4, 5, 6, 7, 8}, vb = va;
+    a.Shuffle(va);
+    b.Shuffle(vb);
+    EXPECT_EQ(va, vb);
+    EXPECT_EQ(a.NextGaussian(), b.NextGaussian());
+    EXPECT_EQ(a.NextDouble(), b.NextDouble());
+}
+
+TEST(Random, GaussianAndUnitIntervalDraws) {
+    Random r(9);
+    double sum = 0, squares = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        double g = r.NextGaussian();
+        sum += g;
+        squares += g * g;
+        double u = r.NextDouble();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);  // a probability check `u < p` with p = 1 always passes
+    }
+    EXPECT_NEAR(sum / n, 0.0, 0.03);
+    EXPECT_NEAR(squares / n, 1.0, 0.04);
+    std::vector<int> v{0, 1, 2, 3, 4, 5};
+    r.Shuffle(v);
+    std::vector<int> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }

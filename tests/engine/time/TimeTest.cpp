@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/Recorder.h"
+#include "engine/core/Random.h"
 
 using namespace engine;
 
@@ -55,9 +56,8 @@ TEST(Time, ScaledAndUnscaledClocks) {
 TEST(Time, VirtualClockIsDeterministic) {
     auto run = [] {
         Engine eng(EngineConfig{.headless = true, .fixedDeltaTime = 0.02f, .seed = 42});
-        std::uniform_real_distribution<float> d(0.f, 1.f);
         float sum = 0;
-        for (int i = 0; i < 100; ++i) sum += d(eng.random());
+        for (int i = 0; i < 100; ++i) sum += Random::value();
         eng.RunFrames(30);
         return std::pair(sum, Time::time());
     };

@@ -53,7 +53,7 @@ TEST(SpawnSpeedFactors, ShuffleKeepsTheValuesAndFollowsTheGenerator) {
     std::vector<float> f;
     SpawnLayout::CalculateSpeedFactors(9, 3, 1.2f, 0.1f, f);
     auto a = f, b = f;
-    std::mt19937 g1(7), g2(7);
+    engine::Random g1(7), g2(7);
     SpawnLayout::Shuffle(a, g1);
     SpawnLayout::Shuffle(b, g2);
     EXPECT_EQ(a, b);  // one seed, one layout
@@ -69,7 +69,7 @@ TEST(SpawnSpeedFactors, ShuffleKeepsTheValuesAndFollowsTheGenerator) {
 
 TEST(SpawnSpeedFactors, ShuffleReachesEveryPositionForTheFirstValue) {
     // Fisher–Yates over the whole list: the value first in the list can end anywhere.
-    std::mt19937 g(1);
+    engine::Random g(1);
     std::vector<int> seen(5, 0);
     for (int round = 0; round < 400; ++round) {
         std::vector<int> v = {0, 1, 2, 3, 4};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "game/runner/SkinSelector.h"
@@ -40,7 +41,7 @@ int VisibleCount(const SkinnedRunner& r, int* which) {
 
 TEST(SkinSelector, CreationShowsExactlyTheRandomlySelectedSkin) {
     engine::Engine eng;
-    eng.Seed(11);
+    engine::Random::Seed(11);
     std::vector<bool> chosen(4, false);
     for (int i = 0; i < 40; ++i) {
         SkinnedRunner r = Make(4);

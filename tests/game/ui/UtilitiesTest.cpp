@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
 #include "game/ui/Utilities.h"
 
@@ -49,15 +50,15 @@ TEST(Utilities, RotateVector2IsCounterClockwise) {
 }
 
 TEST(Utilities, ShuffleOfShortListsDrawsNothing) {
-    Utilities::rng().seed(7);
-    std::mt19937 copy = Utilities::rng();
+    Utilities::rng().SetSeed(7);
+    engine::Random copy = Utilities::rng();
     std::vector<int> empty;
     std::vector<int> one{42};
     Utilities::Shuffle(empty);
     Utilities::Shuffle(one);
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(one, std::vector<int>{42});
-    EXPECT_EQ(Utilities::rng(), copy) << "a list of 0 or 1 items must not advance the generator";
+    EXPECT_EQ(Utilities::rng().NextBits(), copy.NextBits()) << "a list of 0 or 1 items must not advance the generator";
 }
 
 TEST(Utilities, ShuffleIsFisherYatesFromTheEnd) {
@@ -66,15 +67,15 @@ TEST(Utilities, ShuffleIsFisherYatesFromTheEnd) {
         std::vector<int> items(8);
         std::iota(items.begin(), items.end(), 0);
         std::vector<int> expected = items;
-        std::mt19937 replay(seed);
+        engine::Random replay(seed);
         for (size_t n = expected.size(); n > 1; --n) {
-            size_t k = std::uniform_int_distribution<size_t>(0, n - 1)(replay);
+            size_t k = static_cast<size_t>(replay.NextInt(0, static_cast<int>(n)));
             std::swap(expected[k], expected[n - 1]);
         }
-        Utilities::rng().seed(seed);
+        Utilities::rng().SetSeed(seed);
         Utilities::Shuffle(items);
         EXPECT_EQ(items, expected) << seed;
-        EXPECT_EQ(Utilities::rng(), replay) << "exactly size-1 draws";
+        EXPECT_EQ(Utilities::rng().NextBits(), replay.NextBits()) << "exactly size-1 draws";
         std::vector<int> sorted = items;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "a permutation";
@@ -82,7 +83,7 @@ TEST(Utilities, ShuffleIsFisherYatesFromTheEnd) {
 }
 
 TEST(Utilities, ShuffleReachesEveryPositionOfTwo) {
-    Utilities::rng().seed(3);
+    Utilities::rng().SetSeed(3);
     int swapped = 0;
     for (int i = 0; i < 200; ++i) {
         std::vector<int> v{0, 1};
@@ -95,7 +96,7 @@ TEST(Utilities, ShuffleReachesEveryPositionOfTwo) {
 
 TEST(Utilities, RandomOfEmptyIsDefaultAndOtherwiseAMember) {
     engine::Engine eng;
-    eng.Seed(5);
+    engine::Random::Seed(5);
     EXPECT_EQ(Utilities::Random(std::vector<int>{}), 0);
     EXPECT_EQ(Utilities::Random(std::vector<std::string>{}), "");
     std::vector<int> items{4, 8, 15};

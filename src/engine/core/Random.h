@@ -32,12 +32,16 @@ public:
     Vec2 NextInsideUnitCircle();
     uint64_t NextBits() { return gen_(); }
     // Fisher–Yates from the end: for n = size … 2, k uniform in [0, n), swap k and n − 1.
+    template <class It>
+    void Shuffle(It first, It last) {
+        for (auto n = last - first; n > 1; --n) {
+            auto k = NextInt(0, static_cast<int>(n));
+            std::swap(first[k], first[n - 1]);
+        }
+    }
     template <class T>
     void Shuffle(std::vector<T>& items) {
-        for (size_t n = items.size(); n > 1; --n) {
-            size_t k = static_cast<size_t>(NextInt(0, static_cast<int>(n)));
-            std::swap(items[k], items[n - 1]);
-        }
+        Shuffle(items.begin(), items.end());
     }
 
     // The global generator (main thread).

@@ -336,7 +336,7 @@ Vec3 BotRunner::SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at) {
     // whole width and nobody (no runner, no obstacle) standing there wins.
     int lanes[2 * kSpreadLanes + 1];
     for (int i = 0; i < 2 * kSpreadLanes + 1; ++i) lanes[i] = i - kSpreadLanes;
-    std::shuffle(std::begin(lanes), std::end(lanes), engine::Engine::Current().random());
+    engine::Random::Global().Shuffle(std::begin(lanes), std::end(lanes));
     uint32_t ground = 0;
     for (const char* name : {"Ground", "GroundIgnoreRespawn", "RaceBonus"})
         if (int l = engine::LayerMask::NameToLayer(name); l >= 0) ground |= 1u << l;

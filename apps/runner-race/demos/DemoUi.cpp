@@ -25,9 +25,7 @@
 #include "engine/ui/RadialSegmentedBar.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
-#if RUNNER_HAS_GAME_GAME
 #include "game/ui/RewardedButton.h"
-#endif
 
 using namespace engine;
 
@@ -238,7 +236,6 @@ bool BuildDemoUi() {
     btnImg->gameObject()->AddComponent<Button>();
     Label("Text", &btnImg->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {400.f, 110.f}, "RESTART", 56.f);
 
-#if RUNNER_HAS_GAME_GAME
     // Rewarded offer: pulses until pressed; without an ad to show it says so for a moment.
     auto* offer = Element<UiImage>("Rewarded", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 300.f}, {460.f, 130.f});
     offer->color = Color(0.25f, 0.7f, 0.3f);
@@ -255,7 +252,6 @@ bool BuildDemoUi() {
     rewardedButton->placement = "rewarded_demo";
     rewardedButton->AddListener([](bool earned) { Log::Info("rewarded demo: reward {}", earned ? "earned" : "not earned"); });
     rewardedButton->Activate();
-#endif
 
     auto* drv = runner->AddComponent<DemoDriver>();
     drv->progress = bar;

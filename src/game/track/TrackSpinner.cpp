@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "engine/time/Time.h"
-#if RUNNER_HAS_ENGINE_RENDER
 #include "engine/render/ParticleSystem.h"
-#endif
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
 
@@ -70,10 +68,8 @@ void TrackEffectsNearPlayer::Switch(bool on) {
         engine::GameObject* go = ref.Get();
         if (!go) continue;
         go->SetActive(on);
-#if RUNNER_HAS_ENGINE_RENDER
         if (on)
             if (auto* ps = go->GetComponent<engine::ParticleSystem>(); ps && !ps->isPlaying()) ps->Play();
-#endif
     }
 }
 

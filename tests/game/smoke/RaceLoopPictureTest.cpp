@@ -420,7 +420,9 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
             if (c[0] > 200 && c[1] > 60 && c[1] < 215 && c[2] < 140) ++warm;
         }
     EXPECT_GT(warm, 30) << "no damage burst beside the runner";
-    Run(40);  // grown to its flight size, on its way
+    // Grown to its flight size, still where it set off: the way it then flies turns by a random
+    // side, and one of the two sides swings out past the screen's edge for a moment.
+    Run(25);
     Image img = Picture();
     auto* skull = skulls->transform().childCount() > 0 ? skulls->transform().GetChild(skulls->transform().childCount() - 1) : nullptr;
     ASSERT_NE(skull, nullptr);
@@ -428,7 +430,7 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     ASSERT_GT(at.area(), 100) << "the skull is off screen";
     EXPECT_GT(Share(img, at, kPanel), 0.3f) << "no skull badge drawn where it flies";
     EXPECT_GT(Share(img, at, kWhite, 40), 0.005f) << "no skull glyph on the badge";
-    Run(60);
+    Run(75);
     EXPECT_EQ(hud->punchBoyLabel->text(), "1");
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "../common/AllocationCounter.h"
 #include "engine/anim/RegisterAnim.h"
 #include "engine/camera/RegisterCamera.h"
@@ -170,8 +171,10 @@ BENCHMARK(BM_LevelLoadWithTerrain)->Unit(benchmark::kMillisecond)->Iterations(10
 // A radius-30 scan over 500 obstacles spread along a 1,500-unit track.
 void BM_ObstacleScan(benchmark::State& state) {
     Engine eng;
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> x(-7.f, 7.f), y(0.f, 2.f), z(0.f, 1500.f);
+    engine::Random rng(11);
+    auto x = [](engine::Random& r) { return r.NextFloat(-7.f, 7.f); };
+    auto y = [](engine::Random& r) { return r.NextFloat(0.f, 2.f); };
+    auto z = [](engine::Random& r) { return r.NextFloat(0.f, 1500.f); };
     std::vector<Vec3> points(500);
     for (Vec3& p : points) p = Vec3(x(rng), y(rng), z(rng));
     auto* c = GameObject::Create("Coordinator")->AddComponent<game::ObstacleCoordinator>();
@@ -200,8 +203,9 @@ void BM_GlobalRaycast200(benchmark::State& state) {
     Log::SetQuiet(true);
     RegisterPhysicsComponents();
     SetMaxJobWorkers(static_cast<int>(state.range(0)));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> x(-7.f, 7.f), z(0.f, 1500.f);
+    engine::Random rng(5);
+    auto x = [](engine::Random& r) { return r.NextFloat(-7.f, 7.f); };
+    auto z = [](engine::Random& r) { return r.NextFloat(0.f, 1500.f); };
     for (int i = 0; i < 400; ++i) {
         GameObject* b = GameObject::Create("Box");
         b->SetLayer(3);

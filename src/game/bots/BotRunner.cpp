@@ -66,7 +66,7 @@ void AvoidPlayerSkin(BotRunner& bot, PlayerRunner* player) {
     if (!own || !own->skins.empty() || !playerRig || n < 2) return;
     const int players = ((playerRig->skin % n) + n) % n;
     if (own->selectedIndex != players) return;
-    int other = std::uniform_int_distribution<int>(0, n - 2)(engine::Engine::Current().random());
+    int other = engine::Random::Range(0, n - 1);
     own->SetSkin(other >= players ? other + 1 : other);
 }
 }  // namespace

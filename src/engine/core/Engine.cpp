@@ -1,3 +1,4 @@
+#include "engine/core/InvokeGuarded.h"
 #include "engine/core/Engine.h"
 
 #include <algorithm>
@@ -20,14 +21,7 @@ double NowMs() {
 // engine's own "unhandled exception" and the frame goes on.
 template <class F>
 void Guarded(Component* c, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(typeid(e).name()) + ": " + e.what(),
-                       std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'");
-    } catch (...) {
-        Log::Exception("unknown exception", std::string(what) + " of " + c->typeName());
-    }
+    InvokeGuarded(std::forward<F>(f), [&] { return std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'"; });
 }
 // Routines are owned by components: they run while the component lives and its object is
 // active, and stop with the object.

@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/InvokeGuarded.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/routine/RoutineScheduler.h"
@@ -118,7 +119,9 @@ private:
     void ForEachSystem(F&& f) {
         ++systemPasses_;
         const size_t n = systems_.size();  // systems added during the pass wait for the next
-        for (size_t i = 0; i < n; ++i) f(*systems_[i]);
+        // A hook that throws (a click handler inside the UI's event pass, say) is logged and the
+        // pass goes on, so the pass count always comes back down.
+        for (size_t i = 0; i < n; ++i) InvokeGuarded([&] { f(*systems_[i]); }, "in an engine system hook");
         if (--systemPasses_ == 0 && systemsAddedInPass_) {
             systemsAddedInPass_ = false;
             SortSystems();

@@ -1,3 +1,4 @@
+#include "engine/core/InvokeGuarded.h"
 #include "engine/core/GameObject.h"
 
 #include "engine/core/Engine.h"
@@ -105,7 +106,9 @@ bool GameObject::SendMessage(std::string_view method, const std::string& argumen
     bool handled = false;
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (!c->destroyed_ && c->OnMessage(method, argument)) handled = true;
+        if (c->destroyed_) continue;
+        InvokeGuarded([&] { handled = c->OnMessage(method, argument) || handled; },
+                      [&] { return "message '" + std::string(method) + "' to " + c->typeName() + " on '" + name + "'"; });
     }
     return handled;
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "engine/core/InvokeGuarded.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
@@ -21,14 +22,7 @@ namespace {
 
 template <class F>
 void Guarded(Component* c, const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(typeid(e).name()) + ": " + e.what(),
-                       std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'");
-    } catch (...) {
-        Log::Exception("unknown exception", std::string(what) + " of " + c->typeName());
-    }
+    InvokeGuarded(std::forward<F>(f), [&] { return std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'"; });
 }
 
 // The objects that hear about a collider's events: its own and, if different, its body's.

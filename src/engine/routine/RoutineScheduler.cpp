@@ -1,3 +1,4 @@
+#include "engine/core/InvokeGuarded.h"
 #include "engine/routine/RoutineScheduler.h"
 
 #include <typeinfo>
@@ -171,15 +172,8 @@ void RoutineScheduler::SetWaitFor(uint32_t index) {
 
 void RoutineScheduler::Finish(uint32_t index) {
     Entry& e = entries_[index];
-    if (auto ex = e.handle.promise().exception) {
-        try {
-            std::rethrow_exception(ex);
-        } catch (const std::exception& err) {
-            Log::Exception(std::string(typeid(err).name()) + ": " + err.what(), "in a routine");
-        } catch (...) {
-            Log::Exception("unknown exception", "in a routine");
-        }
-    }
+    // The routine body ran under the promise, which kept what it threw; it is reported here.
+    if (auto ex = e.handle.promise().exception) InvokeGuarded([&] { std::rethrow_exception(ex); }, "in a routine");
     RoutineHandle parent = e.parent;
     RoutineHandle self{index, e.generation};
     Kill(index);

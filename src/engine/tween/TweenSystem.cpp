@@ -1,3 +1,4 @@
+#include "engine/core/InvokeGuarded.h"
 #include "engine/tween/TweenSystem.h"
 
 #include <algorithm>
@@ -19,15 +20,7 @@ std::vector<TweenSystem*>& Systems() {
 }
 
 // A callback must not take the frame down; its exception is logged and the tween goes on.
-void Invoke(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(typeid(e).name()) + ": " + e.what(), "in a tween callback");
-    } catch (...) {
-        Log::Exception("unknown exception", "in a tween callback");
-    }
-}
+void Invoke(const std::function<void()>& fn) { InvokeGuarded(fn, "in a tween callback"); }
 }  // namespace
 
 TweenSystem::TweenSystem() : engine_(Engine::HasCurrent() ? &Engine::Current() : nullptr) {

@@ -1,3 +1,4 @@
+#include "engine/core/InvokeGuarded.h"
 #include "engine/ui/Button.h"
 
 #include "engine/content/SettingsBinder.h"
@@ -12,7 +13,7 @@ void UiEvent::Invoke() {
     size_t n = listeners_.size();
     for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
         auto f = listeners_[i];
-        f();
+        InvokeGuarded(f, "in a UI event listener");
     }
 }
 

@@ -1,3 +1,4 @@
+#include "engine/core/InvokeGuarded.h"
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
@@ -169,7 +170,9 @@ void Execute(const Ref<GameObject>& target, F&& f) {
     for (auto& c : go->components())
         if (dynamic_cast<H*>(c.get())) comps.emplace_back(c.get());
     for (auto& r : comps)
-        if (Component* c = r.Get(); c && c->isActiveAndEnabled()) f(*dynamic_cast<H*>(c));
+        if (Component* c = r.Get(); c && c->isActiveAndEnabled())
+            InvokeGuarded([&] { f(*dynamic_cast<H*>(c)); },
+                          [&] { return "pointer event handler " + std::string(c->typeName()) + " on '" + c->name() + "'"; });
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Recorder.h"
+#include "engine/core/Log.h"
 
 using namespace engine;
 
@@ -143,6 +146,41 @@ struct SpawningSystem : CountingSystem {
         if (trace->size() == 1) Engine::Current().AddSystem<CountingSystem>(-10, trace, "lazy");
     }
 };
+// A system hook that throws is logged and the frame carries on; the engine leaves its hook pass,
+// so a system added afterwards is sorted into place at once.
+struct ThrowingSystem : EngineSystem {
+    int calls = 0;
+    void OnFrameBegin() override {
+        ++calls;
+        throw std::runtime_error("hook failed");
+    }
+};
+struct OrderedSystem : EngineSystem {
+    OrderedSystem(int order, std::vector<int>& log) : order_(order), log_(log) {}
+    int Order() const override { return order_; }
+    void OnEndOfFrame() override { log_.push_back(order_); }
+    int order_;
+    std::vector<int>& log_;
+};
+
+TEST(Lifecycle, ThrowingSystemHookIsLoggedAndTheFrameGoesOn) {
+    Engine eng;
+    int exceptions = 0;
+    int hook = Log::AddHook([&](LogLevel level, std::string_view) { exceptions += level == LogLevel::Exception; });
+    auto& thrower = eng.AddSystem<ThrowingSystem>();
+    std::vector<int> ends;
+    eng.AddSystem<OrderedSystem>(5, ends);
+    eng.RunFrames(2);
+    EXPECT_EQ(thrower.calls, 2);
+    EXPECT_EQ(exceptions, 2);
+    EXPECT_EQ(ends, (std::vector<int>{5, 5})) << "later hooks of the same frame still ran";
+    ends.clear();
+    eng.AddSystem<OrderedSystem>(-5, ends);
+    eng.RunFrames(1);
+    EXPECT_EQ(ends, (std::vector<int>{-5, 5}));
+    Log::RemoveHook(hook);
+}
+
 }  // namespace
 
 TEST(Systems, OneMadeInsideAHookJoinsTheOrderAfterThePass) {

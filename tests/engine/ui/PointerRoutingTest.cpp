@@ -1,7 +1,11 @@
 // Pointer routing: a full-screen panel under a button, drags, releases outside, opacity groups.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -139,6 +143,66 @@ TEST_F(PointerRouting, HigherSortingOrderCanvasIsHitFirst) {
     EXPECT_EQ(ui->Raycast(center).gameObject.Get(), cover);
     c2->GetComponent<Canvas>()->sortingOrder = -5;
     EXPECT_EQ(ui->Raycast(center).gameObject.Get(), button->gameObject());
+}
+
+// A click handler that throws is the game's fault, not the frame's: it is logged, the other
+// listeners and the rest of the frame run, and the next frame runs as usual.
+struct OrderProbe : EngineSystem {
+    OrderProbe(int order, std::vector<std::string>& log, std::string tag) : order_(order), log_(log), tag_(std::move(tag)) {}
+    int Order() const override { return order_; }
+    void OnFrameBegin() override { log_.push_back(tag_); }
+    int order_;
+    std::vector<std::string>& log_;
+    std::string tag_;
+};
+
+struct UpdateCounter : Component {
+    ENGINE_COMPONENT(UpdateCounter)
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+
+TEST_F(PointerRouting, ThrowingClickHandlerIsLoggedAndTheNextFrameRuns) {
+    std::vector<std::string> exceptions;
+    int hook = Log::AddHook([&](LogLevel level, std::string_view message) {
+        if (level == LogLevel::Exception) exceptions.emplace_back(message);
+    });
+    int after = 0;
+    button->onClick.AddListener([] { throw std::runtime_error("restart failed"); });
+    button->onClick.AddListener([&] { ++after; });
+    auto* counter = GameObject::Create("Counter")->AddComponent<UpdateCounter>();
+    auto frame = [&](bool down) {
+        Input::BeginFrame();
+        if (down)
+            Input::FeedPointerDown(center);
+        else
+            Input::FeedPointerUp(center);
+        eng.Frame(1.f / 60.f);
+    };
+    frame(true);
+    frame(false);  // the click: through the engine's frame, as the window delivers it
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(after, 1) << "a listener after the throwing one still hears the click";
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_NE(exceptions[0].find("restart failed"), std::string::npos) << exceptions[0];
+    const int updates = counter->updates;
+    EXPECT_GE(updates, 1) << "the clicking frame went on to Update";
+
+    // The next frame runs, and the engine is out of its hook pass: systems added now take their
+    // place by order at once.
+    std::vector<std::string> order;
+    eng.AddSystem<OrderProbe>(1000, order, "late");
+    eng.AddSystem<OrderProbe>(-1000, order, "early");
+    frame(true);
+    frame(false);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(counter->updates, updates + 2);
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], "early");
+    EXPECT_EQ(order[1], "late");
+    EXPECT_EQ(exceptions.size(), 2u);
+    Log::RemoveHook(hook);
+    Input::Reset();
 }
 
 }  // namespace

@@ -420,17 +420,18 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
             if (c[0] > 200 && c[1] > 60 && c[1] < 215 && c[2] < 140) ++warm;
         }
     EXPECT_GT(warm, 30) << "no damage burst beside the runner";
-    // Grown to its flight size, still where it set off: the way it then flies turns by a random
-    // side, and one of the two sides swings out past the screen's edge for a moment.
-    Run(25);
-    Image img = Picture();
+    // The skull grows, then flies a bent way whose side is drawn at random (one side swings past
+    // the screen's edge for a while): picture it once it is on screen at its flight size.
     auto* skull = skulls->transform().childCount() > 0 ? skulls->transform().GetChild(skulls->transform().childCount() - 1) : nullptr;
     ASSERT_NE(skull, nullptr);
+    engine::Ref<engine::Transform> skullRef(skull);
+    ASSERT_TRUE(RunUntil([&] { return skullRef && RectOf(skullRef->gameObject()->GetComponent<UiImage>()).area() > 400; }, 90))
+        << "the skull never showed on screen";
+    Image img = Picture();
     PixelRect at = RectOf(skull->gameObject()->GetComponent<UiImage>());
-    ASSERT_GT(at.area(), 100) << "the skull is off screen";
     EXPECT_GT(Share(img, at, kPanel), 0.3f) << "no skull badge drawn where it flies";
     EXPECT_GT(Share(img, at, kWhite, 40), 0.005f) << "no skull glyph on the badge";
-    Run(75);
+    ASSERT_TRUE(RunUntil([&] { return hud->punchBoyLabel->text() == "1"; }, 150)) << "the skull never reached the counter";
     EXPECT_EQ(hud->punchBoyLabel->text(), "1");
 }
 

@@ -54,6 +54,10 @@ void PlayerPathWriter::LateUpdate() {
     if (!RespawnableGroundBelow(here + engine::Vec3(0.f, 10.f, 10.f), engine::Physics::Infinity)) return;
     timer = time;
     points.push_back(here);
+    if (_pitLeftInAir) {
+        _pitLeftInAir = false;
+        _fixedZMode = false;
+    }
 }
 
 void PlayerPathWriter::OnTriggerEnter(engine::Collider& other) {
@@ -61,14 +65,23 @@ void PlayerPathWriter::OnTriggerEnter(engine::Collider& other) {
     // it died with.
     if (!other.CompareTag("Pit") || PlayerDead()) return;
     _fixedZMode = true;
+    _pitLeftInAir = false;
     _pit = other.transform().position();
     engine::Log::Debug("Pit detected");
 }
 
 void PlayerPathWriter::OnTriggerExit(engine::Collider& other) {
     if (!other.CompareTag("Pit") || PlayerDead()) return;
-    _fixedZMode = false;
     engine::Log::Debug("Pit exited");
+    // Leaving a pit zone in the air (over the gap it guards) is not yet having crossed it: the
+    // pin holds until the runner stands on respawnable ground again, so a fall out of the zone
+    // still brings it back at the pit with a full run-up.
+    const PlayerRunner* p = player.Get();
+    if (p && p->inAir) {
+        _pitLeftInAir = true;
+        return;
+    }
+    _fixedZMode = false;
 }
 
 engine::Vec3 PlayerPathWriter::SuitablePosition(long back, float notAheadOfZ, bool usePit) const {

@@ -24,6 +24,7 @@ public:
     bool _fixedZMode = false;
     engine::Vec3 _pit{0.f};
     int _railsLayer = -1;
+    bool _pitLeftInAir = false;  // left the pit zone airborne: the pin holds until the next point
 
     // How far below a point respawnable ground must be for the point to count as safe: recorded
     // points are the runner's centre, about a unit above the ground it stood on.

@@ -192,6 +192,28 @@ TEST(PlayerRespawn, DeadRunnersPitPinHoldsWhileItsBodyMovesOn) {
     EXPECT_NEAR(fresh->transform().position().z, 120.f, 0.01f) << "at the pit the runner died in";
 }
 
+TEST(PlayerRespawn, PitPinHoldsWhenTheRunnerFallsOutOfTheZoneAlive) {
+    // A pit zone over the gap: the runner falls in, is carried on out of the zone under the
+    // track beyond and dies there. It comes back at the pit, before the gap, with a run-up.
+    Session s(0, [](RaceWorld& w) {
+        TrackWithAGap(w);
+        w.Pit({0.f, 1.5f, 145.f}, 30.f);
+    });
+    s.RunFlatOut();
+    PlayerRunner* old = s.Player();
+    for (int i = 0; i < 900 && old->transform().position().z < 200.f; ++i) s.w.eng.RunFrames(1);
+    ASSERT_GT(old->transform().position().z, 200.f) << "out of the pit zone";
+    ASSERT_TRUE(old->inAir);
+    ASSERT_FALSE(old->isDead);
+    PlayerRunner* fresh = s.DieAndComeBack();
+    EXPECT_NEAR(fresh->transform().position().z, 145.f, 0.01f);
+    // A runner that lands beyond the zone has crossed it: its next point clears the pin.
+    s.RunFlatOut();
+    s.Player()->transform().SetPosition({0.f, 1.f, 400.f});
+    s.Seconds(1.f);
+    EXPECT_FALSE(s.Path()->_fixedZMode);
+}
+
 TEST(PlayerRespawn, RespawnPointOverAGapFallsBackToTheNewestPointOnGround) {
     Session s(0, TrackWithAGap);
     auto& points = s.Path()->points;

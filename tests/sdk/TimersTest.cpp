@@ -107,6 +107,7 @@ TEST_F(ServerTimeTest, GetServerTimeReadsTsIntAndAnswersMinusOneOnEveryFailure) 
         EXPECT_EQ(Pellora::GetServerTime(), c.expected);
         EXPECT_EQ(Logged("Error parsing server response: "), c.logsParseError);
     }
+    std::lock_guard lock(mutex);  // the server's threads write it
     EXPECT_EQ(authorization, "Bearer " + sdk::SdkSettings::Current().appToken);
 }
 

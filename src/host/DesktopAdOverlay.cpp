@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/ui/UiElement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
@@ -17,20 +18,8 @@ using namespace engine;
 
 namespace {
 
-template <class T>
-T* Element(const char* name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    T* c = go->AddComponent<T>();
-    RectTransform* rt = go->GetComponent<RectTransform>();
-    rt->SetAnchorMin(anchorMin);
-    rt->SetAnchorMax(anchorMax);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
-    return c;
-}
-
 UiText* Label(const char* name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, float fontSize, Color color) {
-    auto* t = Element<UiText>(name, parent, anchor, anchor, pos, size);
+    auto* t = CreateUiElement<UiText>(name, parent, anchor, anchor, pos, size);
     t->fontSize = fontSize;
     t->color = color;
     t->bold = true;
@@ -54,28 +43,28 @@ void DesktopAdOverlay::Build() {
     Transform* root = &transform();
 
     // Full-screen ad: a press anywhere on it is a click on the ad.
-    auto* bg = Element<UiImage>("FullScreenAd", root, {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 0.f});
+    auto* bg = CreateUiElement<UiImage>("FullScreenAd", root, {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 0.f});
     bg->color = Color(0.07f, 0.09f, 0.16f, 0.97f);
     Pressable(bg, [] {
         if (auto* m = AdMediationStandIn()) m->Click();
     });
     fullScreen_ = bg->gameObject();
     Transform* fs = &bg->transform();
-    auto* card = Element<UiImage>("Card", fs, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 120.f}, {880.f, 760.f});
+    auto* card = CreateUiElement<UiImage>("Card", fs, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 120.f}, {880.f, 760.f});
     card->color = Color(0.95f, 0.55f, 0.15f);
     card->raycastTarget = false;
     title_ = Label("Title", fs, {0.5f, 0.5f}, {0.f, 360.f}, {860.f, 120.f}, 72.f, Color(1.f, 1.f, 1.f));
     detail_ = Label("Detail", fs, {0.5f, 0.5f}, {0.f, 110.f}, {820.f, 300.f}, 44.f, Color(0.1f, 0.1f, 0.15f));
     countdown_ = Label("Countdown", fs, {0.5f, 0.5f}, {0.f, -420.f}, {900.f, 110.f}, 60.f, Color(1.f, 1.f, 1.f));
-    auto* barBg = Element<UiImage>("BarBg", fs, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, -530.f}, {880.f, 36.f});
+    auto* barBg = CreateUiElement<UiImage>("BarBg", fs, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, -530.f}, {880.f, 36.f});
     barBg->color = Color(0.f, 0.f, 0.f, 0.5f);
     barBg->raycastTarget = false;
-    auto* bar = Element<UiImage>("Bar", &barBg->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {-8.f, -8.f});
+    auto* bar = CreateUiElement<UiImage>("Bar", &barBg->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {-8.f, -8.f});
     bar->type = ImageType::Filled;
     bar->color = Color(0.45f, 0.95f, 0.45f);
     bar->raycastTarget = false;
     bar_ = bar;
-    auto* close = Element<UiImage>("Close", fs, {1.f, 1.f}, {1.f, 1.f}, {-130.f, -130.f}, {200.f, 120.f});
+    auto* close = CreateUiElement<UiImage>("Close", fs, {1.f, 1.f}, {1.f, 1.f}, {-130.f, -130.f}, {200.f, 120.f});
     close->color = Color(1.f, 1.f, 1.f, 0.92f);
     Pressable(close, [] {
         if (auto* m = AdMediationStandIn()) m->Close();
@@ -84,7 +73,7 @@ void DesktopAdOverlay::Build() {
     closeLabel_ = Label("Text", &close->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {190.f, 110.f}, 48.f, Color(0.1f, 0.1f, 0.15f));
 
     // Bottom banner strip (320 x 50 scaled to the width).
-    auto* strip = Element<UiImage>("Banner", root, {0.f, 0.f}, {1.f, 0.f}, {0.f, 84.f}, {0.f, 168.f});
+    auto* strip = CreateUiElement<UiImage>("Banner", root, {0.f, 0.f}, {1.f, 0.f}, {0.f, 84.f}, {0.f, 168.f});
     Pressable(strip, [] {
         if (auto* m = AdMediationStandIn()) m->ClickBanner();
     });

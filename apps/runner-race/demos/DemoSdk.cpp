@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Demos.h"
+#include "engine/ui/UiElement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -128,18 +129,6 @@ private:
     std::string base_;
 };
 
-template <class T>
-T* Element(const char* name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    T* c = go->AddComponent<T>();
-    RectTransform* rt = go->GetComponent<RectTransform>();
-    rt->SetAnchorMin(anchorMin);
-    rt->SetAnchorMax(anchorMax);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
-    return c;
-}
-
 // Waits for the SDK: shows the consent popup once the configuration (and its texts) is in, and
 // builds the strip once cross promotion is ready.
 class DemoSdkDriver : public Component {
@@ -167,16 +156,16 @@ private:
         float x0 = -static_cast<float>(items.size() - 1) * (width + gap) * 0.5f;
         for (size_t i = 0; i < items.size(); ++i) {
             const PelloraCrossPromoItem& item = items[i];
-            auto* cell = Element<UiImage>("Promo", strip.Get(), {0.5f, 0.5f}, {0.5f, 0.5f},
+            auto* cell = CreateUiElement<UiImage>("Promo", strip.Get(), {0.5f, 0.5f}, {0.5f, 0.5f},
                                           {x0 + static_cast<float>(i) * (width + gap), -8.f}, {width, 116.f});
             cell->color = Color(1.f, 1.f, 1.f, 0.12f);
-            auto* icon = Element<UiRawImage>("Icon", &cell->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -42.f},
+            auto* icon = CreateUiElement<UiRawImage>("Icon", &cell->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -42.f},
                                              {72.f, 72.f});
             icon->raycastTarget = false;
             // A local path once downloaded; a grey square marks an icon that stayed remote.
             if (item.icon.rfind("http", 0) == 0 || !icon->LoadFile(item.icon))
                 icon->SetTexture(Texture::Create(1, 1, TextureFormat::RGBA8, std::vector<uint8_t>{128, 128, 128, 255}.data()));
-            auto* label = Element<UiText>("Name", &cell->transform(), {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 14.f}, {width, 24.f});
+            auto* label = CreateUiElement<UiText>("Name", &cell->transform(), {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 14.f}, {width, 24.f});
             label->SetText(item.name);
             label->fontSize = 13.f;
             label->bold = true;
@@ -211,9 +200,9 @@ bool BuildDemoSdk() {
     canvas->referenceResolution = {432.f, 768.f};
     canvas->matchWidthOrHeight = 0.5f;
     canvas->sortingOrder = 50;
-    auto* bar = Element<UiImage>("Strip", &canvasObject->transform(), {0.f, 0.f}, {1.f, 0.f}, {0.f, 80.f}, {0.f, 160.f});
+    auto* bar = CreateUiElement<UiImage>("Strip", &canvasObject->transform(), {0.f, 0.f}, {1.f, 0.f}, {0.f, 80.f}, {0.f, 160.f});
     bar->color = Color(0.05f, 0.08f, 0.16f, 0.85f);
-    auto* title = Element<UiText>("Title", &bar->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -12.f}, {400.f, 22.f});
+    auto* title = CreateUiElement<UiText>("Title", &bar->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -12.f}, {400.f, 22.f});
     title->SetText("MORE GAMES");
     title->fontSize = 14.f;
     title->bold = true;

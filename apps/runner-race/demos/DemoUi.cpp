@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "engine/ui/UiElement.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/Ragdoll.h"
@@ -102,21 +103,9 @@ GameObject* Character(const char* name, Vec3 pos, int skin, const std::shared_pt
     return go;
 }
 
-template <class T>
-T* Element(const char* name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
-    GameObject* go = GameObject::Create(name, parent);
-    T* c = go->AddComponent<T>();
-    RectTransform* rt = go->GetComponent<RectTransform>();
-    rt->SetAnchorMin(anchorMin);
-    rt->SetAnchorMax(anchorMax);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
-    return c;
-}
-
 UiText* Label(const char* name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, const char* text, float fontSize,
               Color color = {1, 1, 1, 1}, bool bold = true) {
-    auto* t = Element<UiText>(name, parent, anchor, anchor, pos, size);
+    auto* t = CreateUiElement<UiText>(name, parent, anchor, anchor, pos, size);
     t->SetText(text);
     t->fontSize = fontSize;
     t->color = color;
@@ -132,7 +121,7 @@ void WorldLabel(const char* text, Transform* parent, Color color) {
     auto* labelCanvas = labelGo->AddComponent<Canvas>();
     labelCanvas->renderMode = CanvasRenderMode::WorldSpace;
     labelGo->GetComponent<RectTransform>()->SetSizeDelta({300.f, 80.f});
-    auto* tag = Element<UiText>("Name", &labelGo->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 80.f});
+    auto* tag = CreateUiElement<UiText>("Name", &labelGo->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 80.f});
     tag->SetText(text);
     tag->fontSize = 64.f;
     tag->bold = true;
@@ -194,9 +183,9 @@ bool BuildDemoUi() {
     hudGo->AddComponent<Canvas>();
     Transform* hud = &hudGo->transform();
     Label("Level", hud, {0.5f, 1.f}, {0.f, -90.f}, {800.f, 100.f}, "LEVEL 3", 64.f);
-    auto* barBg = Element<UiImage>("ProgressBg", hud, {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -170.f}, {700.f, 36.f});
+    auto* barBg = CreateUiElement<UiImage>("ProgressBg", hud, {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -170.f}, {700.f, 36.f});
     barBg->color = Color(0.f, 0.f, 0.f, 0.45f);
-    auto* bar = Element<UiImage>("Progress", &barBg->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {-8.f, -8.f});
+    auto* bar = CreateUiElement<UiImage>("Progress", &barBg->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {-8.f, -8.f});
     bar->type = ImageType::Filled;
     bar->color = Color(0.3f, 0.85f, 1.f);
     bar->SetFillAmount(0.4f);
@@ -205,12 +194,12 @@ bool BuildDemoUi() {
     Label("Coins", hud, {1.f, 1.f}, {-150.f, -300.f}, {260.f, 90.f}, "<color=#FDDF40>$</color> 128", 64.f);
 
     // Speed gauge: radial ring around a read-out.
-    auto* ring = Element<RadialSegmentedBar>("Ring", hud, {1.f, 0.f}, {1.f, 0.f}, {-190.f, 330.f}, {260.f, 260.f});
+    auto* ring = CreateUiElement<RadialSegmentedBar>("Ring", hud, {1.f, 0.f}, {1.f, 0.f}, {-190.f, 330.f}, {260.f, 260.f});
     ring->SetLineWidth(22.f);
     ring->segments = 16;
     ring->color = Color(1.f, 0.55f, 0.15f);
     auto* speed = Label("Speed", hud, {1.f, 0.f}, {-190.f, 330.f}, {240.f, 90.f}, "36", 56.f);
-    auto* radial = Element<UiImage>("Boost", hud, {0.f, 0.f}, {0.f, 0.f}, {170.f, 330.f}, {180.f, 180.f});
+    auto* radial = CreateUiElement<UiImage>("Boost", hud, {0.f, 0.f}, {0.f, 0.f}, {170.f, 330.f}, {180.f, 180.f});
     radial->type = ImageType::Filled;
     radial->fillMethod = FillMethod::Radial360;
     radial->fillOrigin = 2;
@@ -226,18 +215,18 @@ bool BuildDemoUi() {
     tutRect->SetSizeDelta({760.f, 150.f});
     tutRect->SetAnchoredPosition({0.f, 640.f});
     tut->AddComponent<CanvasGroup>()->alpha = 0.55f;
-    auto* tutBg = Element<UiImage>("Bg", &tut->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 0.f});
+    auto* tutBg = CreateUiElement<UiImage>("Bg", &tut->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 0.f});
     tutBg->color = Color(0.f, 0.f, 0.f, 0.8f);
     Label("Hint", &tut->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {740.f, 140.f}, "DRAG TO <color=#FDDF40>STEER</color>", 60.f);
 
     // Restart button.
-    auto* btnImg = Element<UiImage>("Restart", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 140.f}, {420.f, 120.f});
+    auto* btnImg = CreateUiElement<UiImage>("Restart", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 140.f}, {420.f, 120.f});
     btnImg->color = Color(0.95f, 0.3f, 0.3f);
     btnImg->gameObject()->AddComponent<Button>();
     Label("Text", &btnImg->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {400.f, 110.f}, "RESTART", 56.f);
 
     // Rewarded offer: pulses until pressed; without an ad to show it says so for a moment.
-    auto* offer = Element<UiImage>("Rewarded", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 300.f}, {460.f, 130.f});
+    auto* offer = CreateUiElement<UiImage>("Rewarded", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 300.f}, {460.f, 130.f});
     offer->color = Color(0.25f, 0.7f, 0.3f);
     offer->gameObject()->AddComponent<Button>();
     Label("Text", &offer->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {450.f, 120.f}, "WATCH AD <color=#FDDF40>+100</color>", 54.f);

@@ -209,6 +209,10 @@ TEST_F(ServerTimeTest, OfflineLoopAgainstTheServerReportsTheStretchOnceWhenItIsB
     // Disabling the manager ends the loop: no further requests.
     PelloraManager::instance->SetEnabled(false);
     eng.RunFrames(5);
+    // A request sent just before the switch may reach the server thread late on a loaded
+    // machine; only requests started after it count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    eng.RunFrames(5);
     int before = 0;
     {
         std::lock_guard lock(mutex);

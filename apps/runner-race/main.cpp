@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Demos.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/LaunchOptions.h"
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
     // The engine seeds the game's generator from --seed, so a headless run repeats exactly.
     Engine engine(config);
     RegisterAllComponents();
+    // Headless runs mix on the loopback device in step with the virtual clock (nobody listens;
+    // the voices still start, end and steal as they would aloud). Without an output the game
+    // runs silent on the same path.
+    Audio::Init({.device = opt.headless ? AudioDevice::Loopback : AudioDevice::Default,
+                 .sampleRate = opt.headless ? 22050 : 44100});
 
     Prefs::Open(Paths::PersistentDataPath() + "/prefs.json");
     // The desktop stands in for the phone's native side; a bad --sdk-config is logged and the

@@ -1,6 +1,7 @@
 #include "game/RegisterGame.h"
 
 #include "engine/anim/RegisterAnim.h"
+#include "engine/audio/RegisterAudio.h"
 #include "engine/camera/RegisterCamera.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/physics/Physics.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents() {
     auto& r = engine::ComponentRegistry::Get();
     // The game's content is built on physics bodies and colliders; registering them again is harmless.
     engine::RegisterPhysicsComponents();
+    engine::RegisterAudioComponents();  // the main camera's listener
     // Race flow
     r.Add<game::LevelManager>();
     r.Add<game::levelManInSceneManager>();

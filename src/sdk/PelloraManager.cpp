@@ -1,5 +1,7 @@
 #include "sdk/PelloraManager.h"
 
+#include <fnmatch.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -364,14 +366,6 @@ int PelloraManager::eventSeq() {
     return r.ok ? r.value : 0;
 }
 
-namespace {
-bool WildcardMatch(const char* pattern, const char* text) {
-    if (*pattern == '\0') return *text == '\0';
-    if (*pattern == '*') return WildcardMatch(pattern + 1, text) || (*text && WildcardMatch(pattern, text + 1));
-    return *text && (*pattern == '?' || *pattern == *text) && WildcardMatch(pattern + 1, text + 1);
-}
-}  // namespace
-
 void PelloraManager::RemoveUnusedFiles(const std::string& path, const std::string& pattern, bool forceDelete) {
     namespace fs = std::filesystem;
     // The application's own version: the stored configuration is named after it.
@@ -380,7 +374,9 @@ void PelloraManager::RemoveUnusedFiles(const std::string& path, const std::strin
         for (const fs::directory_entry& e : fs::directory_iterator(path)) {
             if (!e.is_regular_file()) continue;
             std::string name = e.path().filename().string();
-            if (!WildcardMatch(pattern.c_str(), name.c_str())) continue;
+            // The pattern is the SDK's own ("GameConfig_*"): '*' and '?' as the shell reads them,
+            // backslashes taken literally, a leading dot matched like any other character.
+            if (fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) != 0) continue;
             std::string full = e.path().string();
             if (forceDelete || full.find(version) == std::string::npos) fs::remove(e.path());
         }

@@ -151,3 +151,31 @@ TEST_F(SdkTest, ConsentCallbackArrivesAsAMessageToThePelloraObject) {
     engine::FindGameObject("[Pellora]")->SendMessage("TrackingPopupCallback", "Authorized");
     EXPECT_EQ(PelloraManager::trackingPopupStatus, "Authorized");
 }
+
+// The stored-configuration clean-up: files named by the SDK's pattern go unless they carry the
+// application's version (or the clean-up is forced); other names, folders and near misses stay.
+TEST_F(SdkTest, UnusedConfigurationFilesGoByPatternAndVersion) {
+    struct Case {
+        const char* name;
+        bool keptUnforced, keptForced;
+    };
+    const Case cases[] = {
+        {"GameConfig_OLD_0.9", false, false}, {"GameConfig_", false, false},  {"GameConfig_A_1.0", true, false},
+        {"gameconfig_OLD_0.9", true, true},   {"XGameConfig_0.9", true, true}, {"GameConfig", true, true},
+        {"GameConfig_[x]_0.9", false, false}, {"Other_0.9", true, true},
+    };
+    for (bool forced : {false, true}) {
+        for (const Case& c : cases) std::ofstream(dir / c.name) << "{}";
+        fs::create_directories(dir / "GameConfig_folder_0.9");
+        PelloraManager::RemoveUnusedFiles(dir.string(), "GameConfig_*", forced);
+        for (const Case& c : cases)
+            EXPECT_EQ(fs::exists(dir / c.name), forced ? c.keptForced : c.keptUnforced) << c.name << " forced " << forced;
+        EXPECT_TRUE(fs::is_directory(dir / "GameConfig_folder_0.9")) << "only files are removed";
+    }
+    // A '?' stands for exactly one character.
+    std::ofstream(dir / "GameConfig_ab") << "{}";
+    std::ofstream(dir / "GameConfig_abc") << "{}";
+    PelloraManager::RemoveUnusedFiles(dir.string(), "GameConfig_??", true);
+    EXPECT_FALSE(fs::exists(dir / "GameConfig_ab"));
+    EXPECT_TRUE(fs::exists(dir / "GameConfig_abc"));
+}

@@ -2,7 +2,7 @@
 // and the ranking frozen from the moment the player's runner finishes.
 #include <gtest/gtest.h>
 
-#include "../race/RaceTestWorld.h"
+#include "RaceTestWorld.h"
 #include "engine/ui/UiText.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/race/RaceCounter.h"

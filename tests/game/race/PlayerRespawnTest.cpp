@@ -11,22 +11,6 @@ using game::PlayerRunner;
 
 namespace {
 
-// The player runner as content writes it: body, solid and trigger capsules, model, path recorder.
-Json PlayerTemplate() {
-    return Json::parse(R"({
-      "name": "Player", "tag": "MainPlayer", "layer": "Player",
-      "components": [
-        { "type": "Rigidbody", "constraints": 112 },
-        { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
-        { "type": "CapsuleCollider", "isTrigger": true, "radius": 0.6, "height": 2.4 },
-        { "type": "PlayerRunner", "rigidbody": "", "_model": "Model", "collisionCollider": "",
-          "limitSpeedBegin": 20, "limitSpeedEnd": 45, "minHeightColider": 1.2, "maxHeightColider": 2, "speed": 2 },
-        { "type": "PlayerPathWriter", "time": 0.2, "layer": ["Ground"] }
-      ],
-      "children": [ { "name": "Model" } ]
-    })");
-}
-
 struct Session {
     RaceWorld w;
     PlayerRespawn* session = nullptr;
@@ -36,8 +20,6 @@ struct Session {
 
     template <class Track>
     Session(int bots, Track track) {
-        auto e = Content::Get().AddTemplate("Player", PlayerTemplate());
-        EXPECT_TRUE(e.ok()) << e.Joined();
         track(w);
         w.FinishMarker(1500.f);
         for (int i = 0; i < bots; ++i) {

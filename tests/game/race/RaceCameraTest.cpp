@@ -31,30 +31,6 @@ using game::VcamLockedRotation;
 
 namespace {
 
-// The player template as the shipped one wires its camera: a child with the virtual camera
-// following the runner, the locked rotation and the speed offset.
-Json PlayerTemplate() {
-    return Json::parse(R"({
-      "name": "Player", "tag": "MainPlayer", "layer": "Player",
-      "components": [
-        { "type": "Rigidbody", "constraints": 112 },
-        { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
-        { "type": "CapsuleCollider", "isTrigger": true, "radius": 0.6, "height": 2.4 },
-        { "type": "PlayerRunner", "rigidbody": "", "_model": "Model", "collisionCollider": "",
-          "_cameraOffset": "CameraRig",
-          "limitSpeedBegin": 20, "limitSpeedEnd": 45, "minHeightColider": 1.2, "maxHeightColider": 2, "speed": 2 },
-        { "type": "PlayerPathWriter", "time": 0.2, "layer": ["Ground"] }
-      ],
-      "children": [
-        { "name": "Model", "components": [ { "type": "MeshRenderer", "mesh": "capsule" } ] },
-        { "name": "CameraRig", "tag": "MainVirtualCamera", "components": [
-            { "type": "VirtualCamera", "priority": 10, "follow": "", "followOffset": [0, 7, -12] },
-            { "type": "VcamLockedRotation", "freezeX": true, "freezeY": true, "freezeZ": true, "m_Rotation": [20, 0, 0] },
-            { "type": "CameraOffset", "applyAfter": 1 } ] }
-      ]
-    })");
-}
-
 // Records, after every LateUpdate (the brain's pass included), the priority of a watched camera
 // while it is alive: the frame a respawn replaces the runner, the old camera is still there.
 class PriorityProbe : public Component {
@@ -80,8 +56,6 @@ struct CameraSession {
     CameraSession() {
         RegisterCameraComponents();
         RegisterRenderComponents();
-        auto e = Content::Get().AddTemplate("Player", PlayerTemplate());
-        EXPECT_TRUE(e.ok()) << e.Joined();
         w.Ground(0.f, -50.f, 2000.f);
         w.FinishMarker(1500.f);
         mainCamera = GameObject::Create("MainCamera");
@@ -131,13 +105,14 @@ TEST(RaceCamera, FilmsFromBehindAndAboveAndTurnsOnlyAsFarAsTheLockedYaw) {
     EXPECT_LT(cam.position().z, runner.z - 8.f) << "behind";
     EXPECT_GT(cam.position().y, runner.y + 4.f) << "above";
     EXPECT_LT(cam.forward().y, 0.f) << "looking down at the runner";
-    EXPECT_NEAR(cam.eulerAngles().x, 20.f, 0.05f);
+    VcamLockedRotation* rot = s.session->vcamRotationControll.Get();
+    ASSERT_NE(rot, nullptr);
+    EXPECT_NEAR(cam.eulerAngles().x, rot->m_Rotation.x, 0.05f) << "the template's locked pitch";
     // A hard right heading: the runner's yaw and the locked camera yaw both stop at 7 degrees.
     for (int i = 0; i < 300; ++i) {
         p->globalAngle = 30.f;
         s.w.Steps(1);
     }
-    VcamLockedRotation* rot = s.session->vcamRotationControll.Get();
     EXPECT_NEAR(rot->m_Rotation.y, 7.f, 0.05f);
     EXPECT_NEAR(cam.eulerAngles().y, rot->m_Rotation.y, 0.1f);
 }
@@ -216,8 +191,11 @@ TEST(RaceCamera, InvincibilityBlinksOnlyThisRunnersCopyAndEndsOpaqueOnThePlayerL
     // The player's model shares its material with another character, as rig parts do.
     auto shared = std::make_shared<Material>(ShaderKind::Toon, "Shared");
     shared->SetColor(Color(0.2f, 0.5f, 0.9f, 1.f));
-    auto* mine = p->_model->gameObject()->GetComponent<MeshRenderer>();
-    mine->sharedMaterial = shared;
+    std::vector<MeshRenderer*> parts;
+    p->_model->gameObject()->GetComponentsInChildren(parts);
+    ASSERT_FALSE(parts.empty()) << "the template's humanoid is drawn";
+    for (MeshRenderer* part : parts) part->sharedMaterial = shared;
+    MeshRenderer* mine = parts.front();
     GameObject* other = GameObject::Create("Other");
     other->AddComponent<MeshRenderer>()->sharedMaterial = shared;
     p->SetTemporaryInvincible(0.6f);

@@ -1,19 +1,23 @@
-// A real race scene built in code for the race and runner tests: an engine, the physics and
-// game components registered, ground pieces, a finish marker and a player runner wired the way
-// the shipped player template wires it.
+// A real race scene for the race and runner tests: an engine with every component type the
+// shipped content uses, ground pieces built in code, a finish marker, and the player runner
+// instantiated from the shipped player template (as the bot tests use the shipped bot template).
 #pragma once
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Paths.h"
+#include "game/bots/PlayerPathWriter.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/RegisterGame.h"
-#include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerRunner.h"
 
 namespace racetest {
@@ -49,10 +53,39 @@ public:
         Log::SetQuiet(true);
         LayerSetup::Get().ResetToDefaults();
         Content::Get().Clear();
-        RegisterPhysicsComponents();
-        RegisterGameComponents();
+        RegisterAllComponents();
         ComponentRegistry::Get().Add<TestRunner>();
         Physics::SetGravity({0.f, -9.81f, 0.f});
+        // The template's model names its animator controller by a content path.
+        Paths::SetContentDir(RUNNER_CONTENT_DIR);
+        AddShippedTemplate("Player", "templates/Player.json");
+    }
+
+    // Adds a template of the shipped content under `name`; a load error fails the test.
+    static void AddShippedTemplate(const std::string& name, const std::string& path) {
+        std::ifstream in(std::string(RUNNER_CONTENT_DIR) + "/" + path);
+        ASSERT_TRUE(in.good()) << path;
+        std::stringstream text;
+        text << in.rdbuf();
+        auto errors = Content::Get().AddTemplate(name, Json::parse(text.str()), path);
+        ASSERT_TRUE(errors.ok()) << errors.Joined();
+    }
+
+    // The shipped player runner at `position`: its body, solid and trigger capsules, model,
+    // camera rig and path recorder as the levels get them.
+    game::PlayerRunner* Player(Vec3 position, const char* tag = "MainPlayer") {
+        const Template* t = Content::Get().FindTemplate("Player");
+        EXPECT_NE(t, nullptr);
+        if (!t) return nullptr;
+        GameObject* go = Content::Get().Instantiate(*t, position, Quat(1.f, 0.f, 0.f, 0.f));
+        EXPECT_NE(go, nullptr);
+        if (!go) return nullptr;
+        go->SetTag(tag);
+        std::vector<CapsuleCollider*> capsules;
+        go->GetComponents(capsules);
+        for (CapsuleCollider* c : capsules)
+            if (c->isTrigger()) triggerOf[go] = c;
+        return go->GetComponent<game::PlayerRunner>();
     }
     ~RaceWorld() {
         Content::Get().Clear();
@@ -104,9 +137,11 @@ public:
         return f;
     }
 
-    // Body, solid and trigger capsules and a model child, like the player template.
+    // Body, solid and trigger capsules and a model child, like the runner templates; a player
+    // runner is the shipped template itself.
     template <class R>
     R* Runner(Vec3 position, const char* tag = "MainPlayer") {
+        if constexpr (std::is_same_v<R, game::PlayerRunner>) return Player(position, tag);
         GameObject* go = GameObject::Create("Runner");
         go->SetTag(tag);
         go->SetLayer(LayerMask::NameToLayer("Player"));
@@ -124,15 +159,6 @@ public:
         R* r = go->AddComponent<R>();
         r->rigidbody = body;
         r->_model = &model->transform();
-        if constexpr (std::is_base_of_v<game::PlayerRunner, R>) {
-            r->collisionCollider = solid;
-            r->limitSpeedBegin = 20.f;
-            r->limitSpeedEnd = 45.f;
-            r->minHeightColider = 1.2f;
-            r->maxHeightColider = 2.f;
-            r->speed = 2.f;
-            go->AddComponent<game::PlayerPathWriter>()->layer = LayerMask::Everything();
-        }
         triggerOf[go] = trigger;
         return r;
     }
@@ -145,6 +171,26 @@ public:
     void Settle() { eng.Frame(0.f); }
 
     std::map<GameObject*, CapsuleCollider*> triggerOf;
+};
+
+// The player runner set-up the runner tests share: the shipped player on flat ground from −50 to
+// `trackEnd` with the finish marker at `finishZ`, started (Settle) but not yet running.
+struct PlayerOnTrack {
+    RaceWorld w;
+    game::PlayerRunner* r = nullptr;
+
+    explicit PlayerOnTrack(float trackEnd = 300.f, float finishZ = 250.f, bool raceGravity = false) {
+        if (raceGravity) w.RaceGravity();
+        w.Ground(0.f, -50.f, trackEnd);
+        w.FinishMarker(finishZ);
+        r = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
+        w.Settle();
+    }
+    // Lets the runner drop onto the ground from the start snap (a second), then starts its run.
+    void LandAndRun() {
+        w.Steps(60);
+        r->startRun();
+    }
 };
 
 }  // namespace racetest

@@ -10,16 +10,12 @@ using game::PlayerRunner;
 
 namespace {
 
-struct Steering {
-    RaceWorld w;
-    PlayerRunner* runner = nullptr;
+struct Steering : PlayerOnTrack {
+    PlayerRunner*& runner = r;
     PlayerPanelControl* panel = nullptr;
     float width = 0.f;
 
     Steering() {
-        w.Ground(0.f, -50.f, 300.f);
-        w.FinishMarker(250.f);
-        runner = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
         panel = GameObject::Create("Panel")->AddComponent<PlayerPanelControl>();
         panel->_CharacterControl = runner;
         w.Settle();

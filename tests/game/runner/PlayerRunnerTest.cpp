@@ -15,23 +15,19 @@ struct HeadingCase {
 TEST(PlayerRunner, HeadingSplitsTheForwardFactor) {
     const HeadingCase cases[] = {{0.f, 0.f, 1.f}, {45.f, 0.5f, 0.75f}, {-45.f, -0.5f, 0.75f}, {90.f, 1.f, 0.5f}};
     for (const HeadingCase& c : cases) {
-        RaceWorld w;
-        w.Ground(0.f, -50.f, 300.f);
-        w.FinishMarker(250.f);
-        auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-        w.Settle();
-        r->startRun();
-        r->velocityForward = 2.f;
-        r->globalAngle = c.angle;
-        w.Steps(1);
-        EXPECT_NEAR(r->offX, c.offX * 2.f, 1e-5f) << c.angle;
-        EXPECT_NEAR(r->offZ, c.offZ * 2.f, 1e-5f) << c.angle;
+        PlayerOnTrack t;
+        t.r->startRun();
+        t.r->velocityForward = 2.f;
+        t.r->globalAngle = c.angle;
+        t.w.Steps(1);
+        EXPECT_NEAR(t.r->offX, c.offX * 2.f, 1e-5f) << c.angle;
+        EXPECT_NEAR(t.r->offZ, c.offZ * 2.f, 1e-5f) << c.angle;
     }
 }
 
 TEST(PlayerRunner, CapRunsFromBeginToEndWithTheForwardFactor) {
-    RaceWorld w;
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    PlayerOnTrack t;
+    PlayerRunner* r = t.r;
     r->velocityForward = 0.5f;
     EXPECT_FLOAT_EQ(r->SpeedCap(), r->limitSpeedBegin);
     r->velocityForward = r->limitVelocityForward;
@@ -41,11 +37,8 @@ TEST(PlayerRunner, CapRunsFromBeginToEndWithTheForwardFactor) {
 }
 
 TEST(PlayerRunner, FreshRunnerRampsUpFromAQuarter) {
-    RaceWorld w;
-    w.Ground(0.f, -50.f, 300.f);
-    w.FinishMarker(250.f);
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-    w.Settle();
+    PlayerOnTrack t;
+    auto& [w, r] = t;
     r->startRun();
     float cap = r->SpeedCap();
     w.Steps(1);
@@ -60,11 +53,8 @@ TEST(PlayerRunner, FreshRunnerRampsUpFromAQuarter) {
 }
 
 TEST(PlayerRunner, SpeedBonusesWidenTheCap) {
-    RaceWorld w;
-    w.Ground(0.f, -50.f, 300.f);
-    w.FinishMarker(250.f);
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-    w.Settle();
+    PlayerOnTrack t;
+    auto& [w, r] = t;
     r->startRun();
     r->_slowdown = 1.f;
     r->innerZVelocityModifiers[engine::Guid::NewGuid()] = 0.25f;
@@ -75,14 +65,9 @@ TEST(PlayerRunner, SpeedBonusesWidenTheCap) {
 }
 
 TEST(PlayerRunner, RunsForwardOnFlatGroundAtItsCapPlusOneStepsDrive) {
-    RaceWorld w;
-    w.RaceGravity();
-    w.Ground(0.f, -50.f, 1000.f);
-    w.FinishMarker(900.f);
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-    w.Settle();
-    w.Steps(60);  // drops onto the ground from the start snap
-    r->startRun();
+    PlayerOnTrack t(1000.f, 900.f, true);
+    auto& [w, r] = t;
+    t.LandAndRun();
     w.Steps(150);
     Vec3 v = r->rigidbody->velocity();
     EXPECT_GT(r->transform().position().z, 20.f);
@@ -92,15 +77,16 @@ TEST(PlayerRunner, RunsForwardOnFlatGroundAtItsCapPlusOneStepsDrive) {
     // when the velocity is read: the runner holds its cap plus one step's drive, no more, no less.
     const float drive = std::sqrt(r->direction.x * r->direction.x + r->direction.z * r->direction.z);
     ASSERT_GT(drive, 1.f);
-    EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), r->limitSpeed + drive, 0.5f);
+    // Ground friction takes a little of it back within the step: 2% of the speed, well under the
+    // drive itself, so "cap alone" and "cap plus two drives" both fail.
+    const float expected = r->limitSpeed + drive;
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), expected, 0.02f * expected);
+    EXPECT_LT(0.02f * expected, 0.5f * drive);
 }
 
 TEST(PlayerRunner, ProgressIsSignedAndFallsPastTheFinish) {
-    RaceWorld w;
-    w.Ground(0.f, -50.f, 300.f);
-    w.FinishMarker(100.f);
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-    w.Settle();
+    PlayerOnTrack t(300.f, 100.f);
+    auto& [w, r] = t;
     EXPECT_FLOAT_EQ(r->_startDistance, 100.f);
     r->rigidbody->SetUseGravity(false);
     struct Case {
@@ -118,30 +104,22 @@ TEST(PlayerRunner, ProgressIsSignedAndFallsPastTheFinish) {
 }
 
 TEST(PlayerRunner, ObstacleCollisionKillsAndAsksForARespawn) {
-    RaceWorld w;
-    w.Ground(0.f, -50.f, 300.f);
-    w.FinishMarker(250.f);
+    PlayerOnTrack t;
+    auto& [w, r] = t;
     GameObject* wall = GameObject::Create("Wall");
     wall->SetTag("Obsticle");
     wall->transform().SetPosition({0.f, 1.5f, 15.f});
     wall->AddComponent<BoxCollider>()->SetSize({20.f, 3.f, 1.f});
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-    w.Settle();
-    w.Steps(60);
-    r->startRun();
+    t.LandAndRun();
     for (int i = 0; i < 200 && !r->isDead; ++i) w.Steps(1);
     EXPECT_TRUE(r->isDead);
     EXPECT_TRUE(r->_playerCharModelmodel.Get() == nullptr || r->_playerCharModelmodel->enabledRig);
 }
 
 TEST(PlayerRunner, FinishSlowsToAStopOverOneSecond) {
-    RaceWorld w;
-    w.Ground(0.f, -50.f, 1000.f);
-    w.FinishMarker(900.f);
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
-    w.Settle();
-    w.Steps(60);
-    r->startRun();
+    PlayerOnTrack t(1000.f, 900.f);
+    auto& [w, r] = t;
+    t.LandAndRun();
     w.Steps(100);
     float f = r->velocityForward;
     r->StopOnFinish();
@@ -161,8 +139,8 @@ TEST(PlayerRunner, FinishSlowsToAStopOverOneSecond) {
 }
 
 TEST(PlayerRunner, VehicleCapChangesUndoEachOther) {
-    RaceWorld w;
-    auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+    PlayerOnTrack t;
+    PlayerRunner* r = t.r;
     r->maxVirtualSpeed = 120.f;
     r->botSlowdown = 0.1f;
     float end = r->limitSpeedEnd, fwd = r->limitVelocityForward;

@@ -133,9 +133,10 @@ TEST(PlayerBoost, PadIsBlockedWhileItsBoostRunsAndTwoPadsAdd) {
     Vec3 at = s.player->transform().position();
     PlayerBoost* pad = s.Pad(at, false);
     int before = game::PickupStats::Get(game::PickupStats::PlayerBoost);
+    const float cap = s.player->maxVirtualSpeed;  // the template's own
     s.w.Steps(2);
     EXPECT_NEAR(s.player->ZModifiersSum(), 0.4f, 1e-5f);
-    EXPECT_FLOAT_EQ(s.player->maxVirtualSpeed, 50.f);
+    EXPECT_FLOAT_EQ(s.player->maxVirtualSpeed, cap + 50.f);
     // Out and in again while the boost runs: nothing new.
     s.player->transform().SetPosition(at + Vec3(0.f, 0.f, 40.f));
     s.w.Steps(2);
@@ -147,12 +148,12 @@ TEST(PlayerBoost, PadIsBlockedWhileItsBoostRunsAndTwoPadsAdd) {
     s.Pad(at, false);
     s.w.Steps(2);
     EXPECT_NEAR(s.player->ZModifiersSum(), 0.8f, 1e-5f);
-    EXPECT_FLOAT_EQ(s.player->maxVirtualSpeed, 100.f);
+    EXPECT_FLOAT_EQ(s.player->maxVirtualSpeed, cap + 100.f);
     // Not animated: the pad stays and boosts again after its boost has ended.
     s.player->transform().SetPosition(at + Vec3(0.f, 0.f, 40.f));
     s.w.Steps(70);
     EXPECT_FLOAT_EQ(s.player->ZModifiersSum(), 0.f);
-    EXPECT_FLOAT_EQ(s.player->maxVirtualSpeed, 0.f);
+    EXPECT_FLOAT_EQ(s.player->maxVirtualSpeed, cap);
     ASSERT_TRUE(engine::Ref<PlayerBoost>(pad));
     s.player->transform().SetPosition(at);
     s.w.Steps(2);

@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RegisterRender.h"
 #include "engine/ui/RegisterUi.h"
+#include "game/audio/RaceAudio.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/race/Finish.h"
@@ -42,6 +43,7 @@ void RegisterGameComponents() {
     engine::RegisterAudioComponents();  // the main camera's listener
     // Race flow
     r.Add<game::LevelManager>();
+    r.Add<game::RaceAudio>();
     r.Add<game::levelManInSceneManager>();
     r.Add<game::PlayerRespawn>();
     r.Add<game::Finish>();

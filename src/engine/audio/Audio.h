@@ -95,6 +95,10 @@ public:
     static bool musicPlaying();
     static float musicFadeLevel();  // 0..1 of the current music
 
+    // Told of every play the pool accepted (tests and debug overlays read what the game played).
+    using PlayObserver = void (*)(const AudioClip& clip, const SoundParams& params);
+    static void SetPlayObserver(PlayObserver observer);
+
     static int liveVoices();
     static int voiceCount();
 

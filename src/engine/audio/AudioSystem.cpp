@@ -132,6 +132,7 @@ public:
 };
 
 AudioSystem* g_system = nullptr;
+Audio::PlayObserver g_observer = nullptr;
 
 bool AudioSystem::Open() {
     if (config_.device == AudioDevice::None) return false;
@@ -291,6 +292,7 @@ VoiceHandle AudioSystem::Play(const AudioClipPtr& clip, const SoundParams& p) {
     }
     alSourcefv(s, AL_POSITION, pos);
     alSourcePlay(s);
+    if (g_observer) g_observer(*clip, p);
     return {static_cast<uint32_t>(&v - voices_.data()), v.generation};
 }
 
@@ -596,6 +598,8 @@ float Audio::musicFadeLevel() {
     AudioSystem* s = Sys();
     return s && s->currentMusic_ >= 0 ? s->music_[static_cast<size_t>(s->currentMusic_)].level : 0.f;
 }
+
+void Audio::SetPlayObserver(PlayObserver observer) { g_observer = observer; }
 
 int Audio::liveVoices() {
     AudioSystem* s = Sys();

@@ -37,6 +37,8 @@ void Button::OnPointerUp(PointerEventData&) { pressed_ = false; }
 void Button::OnPointerClick(PointerEventData&) {
     if (!IsInteractable()) return;
     Ref<Button> self = this;
+    if (anyClick) InvokeGuarded([&] { anyClick(*this); }, "in the click hook of every button");
+    if (!self) return;
     onClick.Invoke();
     if (!self) return;
     for (auto& t : clickTargets)

@@ -40,6 +40,10 @@ public:
     Color pressedTint{0.78f, 0.78f, 0.78f, 1.f};
     Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 
+    // Runs for every click of an interactable button, before its own listeners (the game's tap
+    // sound); empty by default.
+    static inline std::function<void(Button&)> anyClick;
+
     // Interactable itself and under every opacity group above it.
     bool IsInteractable() const;
     bool pressed() const { return pressed_; }

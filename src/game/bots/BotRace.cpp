@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/audio/GameSounds.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
@@ -54,8 +55,10 @@ void BotRace::ShakeCamera() {
 }
 
 void BotRace::PlayKick(bool isRight) {
-    if (PlayerRunner* p = Player())
+    if (PlayerRunner* p = Player()) {
         if (PlayerAnimator* a = p->playerAnimator.Get()) a->KickAnimation(isRight);
+        GameSounds::PlayOn(Sfx::Kick, p->transform());
+    }
 }
 
 void BotRace::EmitDamage(bool isRight) {

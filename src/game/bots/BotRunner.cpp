@@ -1,4 +1,5 @@
 #include "engine/core/Random.h"
+#include "game/audio/GameSounds.h"
 #include "game/bots/BotRunner.h"
 
 #include <algorithm>
@@ -465,6 +466,7 @@ void BotRunner::OnKill(bool isAddForce, bool showDeathParticle) {
 
 void BotRunner::directedPunch(Vec3 direct, bool spawnDeathParticles) {
     if (!Die()) return;
+    GameSounds::Play(Sfx::KnockDown, transform().position());
     if (spawnDeathParticles) SpawnDeathParticle();
     ThrowRagdoll(direct);
 }

@@ -12,7 +12,12 @@ public:
 
     // The kind's name as reports spell it (the object's type name).
     static std::string_view Name(Kind kind);
-    static void Add(Kind kind) { counts_[kind] += 1; }
+    static void Add(Kind kind) {
+        counts_[kind] += 1;
+        if (onAdd) onAdd(kind);
+    }
+    // Told of every activation as it is counted (the race's sounds listen); empty by default.
+    static inline void (*onAdd)(Kind kind) = nullptr;
     static int Get(Kind kind) { return counts_[kind]; }
     static void Reset() { counts_.fill(0); }
 

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -29,7 +30,8 @@ using namespace engine;
 class ShippedGame {
 public:
     // `autopilot`: the autopilot touches and steers; otherwise nobody touches the screen.
-    explicit ShippedGame(uint64_t seed, bool autopilot = true, int storedLevel = 0) {
+    // `withAudio`: the loopback device runs as in a headless game (the game's sounds play into it).
+    explicit ShippedGame(uint64_t seed, bool autopilot = true, int storedLevel = 0, bool withAudio = false) {
         static int counter = 0;
         dir_ = std::filesystem::temp_directory_path() /
                ("shipped-game-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
@@ -46,6 +48,9 @@ public:
         config.headless = true;
         config.seed = seed;
         eng_ = std::make_unique<Engine>(config);
+        if (withAudio) {
+            EXPECT_TRUE(Audio::Init({.device = AudioDevice::Loopback, .sampleRate = 22050}));
+        }
         Random::Seed(seed);
         RegisterAllComponents();  // as the game does
         (void)Prefs::Open((dir_ / "prefs.json").string());

@@ -36,7 +36,7 @@ void CameraBrain::ManualUpdate(float dt) {
     }
     if (best != active_.Get()) {
         // Blend from whatever is on screen now (also from the middle of another blend).
-        if (hadActive_ && blendTime > 0.f && best) {
+        if (hadActive_ && blendTime > 0.f && best && !cutNext_) {
             blendFrom_ = output_;
             blendElapsed_ = 0.f;
             blending_ = true;
@@ -45,6 +45,7 @@ void CameraBrain::ManualUpdate(float dt) {
         }
         active_ = best;
         if (best) best->PreviousStateIsValid(false);
+        if (best) cutNext_ = false;
     }
     hadActive_ = hadActive_ || best;
     if (!best) return;  // nothing live: the camera stays where it is

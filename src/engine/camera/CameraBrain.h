@@ -30,6 +30,10 @@ public:
     // The brain on the main camera (or any brain), null when there is none.
     static CameraBrain* main();
 
+    // The next change of the live virtual camera cuts instead of blending (a respawn shows the
+    // new runner at once rather than sweeping across the level from where the old one died).
+    void CutOnNextSwitch() { cutNext_ = true; }
+
     // Runs the brain now with a time step (LateUpdate does it with deltaTime).
     void ManualUpdate(float dt);
 
@@ -45,6 +49,7 @@ private:
     CameraState output_;
     float blendElapsed_ = 0.f;
     bool blending_ = false;
+    bool cutNext_ = false;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera/CameraBrain.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "game/bots/PlayerPathWriter.h"
@@ -130,7 +131,9 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
     }
     fresh->CopyFromAnother(*old);
     fresh->backwardThrows = old->backwardThrows;  // the report counts per player, not per runner
-    // The brain films the highest priority: the new runner's camera takes over (with a blend).
+    // The brain films the highest priority: the new runner's camera takes over, in a cut, so the
+    // player sees the new runner at once instead of a sweep from where the old one went down.
+    if (engine::CameraBrain* brain = engine::CameraBrain::main()) brain->CutOnNextSwitch();
     if (engine::VirtualCamera* oldCam = old->virtCam.Get()) oldCam->priority = 0;
     PlayerPathWriter* oldPath = old->GetComponent<PlayerPathWriter>();
     PlayerPathWriter* newPath = fresh->GetComponent<PlayerPathWriter>();

@@ -3,6 +3,7 @@
 #include "engine/content/ComponentRegistry.h"
 #include "game/camera/CamFolow.h"
 #include "game/camera/CameraFOVControl.h"
+#include "game/camera/VcamDeathHold.h"
 #include "game/camera/VcamLerpRotation.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/camera/VcamOverlayCameraSync.h"
@@ -50,6 +51,7 @@ void RegisterGameUiComponents() {
     r.Add<game::CamFolow>();
     r.Add<game::VcamLockedRotation>();
     r.Add<game::VcamLerpRotation>();
+    r.Add<game::VcamDeathHold>();
     r.Add<game::VcamOverlayCameraSync>();
     r.Add<game::CameraFOVControl>();
 }

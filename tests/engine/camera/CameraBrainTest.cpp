@@ -84,6 +84,22 @@ TEST(CameraBrain, BlendsOnSwitchWithEaseAndEnds) {
     EXPECT_NEAR(r.brain->transform().position().y, 10.f, 1e-4f);
 }
 
+TEST(CameraBrain, ACutAskedForSkipsOnlyTheNextBlend) {
+    Rig r;
+    r.brain->ManualUpdate(0.1f);
+    r.brain->CutOnNextSwitch();
+    r.brain->ManualUpdate(0.1f);  // no switch yet: the request waits for one
+    r.a->priority = 0;
+    r.brain->ManualUpdate(0.1f);
+    EXPECT_EQ(r.brain->activeVirtualCamera(), r.b);
+    EXPECT_FALSE(r.brain->isBlending());
+    EXPECT_NEAR(r.brain->transform().position().y, 10.f, 1e-4f);
+    // The switch after that blends again.
+    r.a->priority = 20;
+    r.brain->ManualUpdate(0.1f);
+    EXPECT_TRUE(r.brain->isBlending());
+}
+
 TEST(CameraBrain, DisabledOrDestroyedCamerasAreNotLive) {
     Rig r;
     r.brain->blendTime = 0.f;

@@ -15,6 +15,7 @@
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/Ragdoll.h"
 #include "engine/content/Content.h"
+#include "engine/render/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
@@ -388,6 +389,44 @@ TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater
     EXPECT_NE(Player(), dead.Get());
     EXPECT_FALSE(Player()->isDead);
     EXPECT_NEAR(Element<UiImage>("Canvas/Global/DamageFlash/Damage")->color.a, 0.f, 0.05f);
+}
+
+TEST_F(RaceLoopPicture, FallOffTheEdgeIsWatchedFromTheTrackAndTheNewRunnerIsShownAtOnce) {
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
+    Run(90);
+    Ref<game::PlayerRunner> falling(Player());
+    // Just past the track's right edge, as if it had run off it.
+    Vec3 at = falling->transform().position();
+    float edge = 0.f;
+    for (float dx = 0.5f; dx < 30.f && edge == 0.f; dx += 0.5f) {
+        RaycastHit hit;
+        if (!Physics::Raycast(at + Vec3(dx, 20.f, 0.f), Vec3(0.f, -1.f, 0.f), hit, 40.f,
+                              LayerMask(1u << LayerMask::NameToLayer("Ground"))))
+            edge = dx;
+    }
+    ASSERT_GT(edge, 0.f) << "no edge beside the runner";
+    falling->transform().SetPosition(at + Vec3(edge + 1.f, 0.f, 0.f));
+    Run(30);
+    Image early = Picture("-falling");
+    Vec3 body;
+    ASSERT_TRUE(UiSystem::Get().WorldToScreen(falling->transform().position(), body));
+    EXPECT_TRUE(body.x > 0 && body.x < kW && body.y > 0 && body.y < kH)
+        << "the falling runner is out of view at " << body.x << ", " << body.y;
+    ASSERT_TRUE(RunUntil([&] { return falling->isDead; }, 400)) << "the fall did not kill the runner";
+    Run(40);
+    Image img = Picture("-fall");
+    ExpectNotBlank(img);
+    // Dead and deep under the valley's ground: the view stays over the edge, above the track,
+    // and the gauge is gone.
+    EXPECT_GT(Camera::main()->transform().position().y, at.y) << "the camera sank below the track";
+    auto* bar = game::PlayerRespawn::Instance->speedBarController.Get();
+    EXPECT_LT(Share(img, RectOf(bar->speedBarBG.Get()), kNavy, 30), 0.2f) << "the gauge shows over the fall";
+    ASSERT_TRUE(RunUntil([&] { return Player() != falling.Get(); }, 200)) << "no respawn";
+    Run(1);
+    Image back = Picture("-respawn");
+    Vec3 runner;
+    ASSERT_TRUE(UiSystem::Get().WorldToScreen(Player()->transform().position(), runner));
+    EXPECT_TRUE(runner.x > 0 && runner.x < kW && runner.y > 0 && runner.y < kH) << "the new runner is not in view";
 }
 
 TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {

@@ -56,7 +56,9 @@ struct CameraSession {
     CameraSession() {
         RegisterCameraComponents();
         RegisterRenderComponents();
-        w.Ground(0.f, -50.f, 2000.f);
+        // Wide enough that a runner held at a hard heading for seconds stays on it: a runner off
+        // the edge is filmed by the death hold, not by the following camera these tests look at.
+        w.Ground(0.f, -50.f, 2000.f, 600.f);
         w.FinishMarker(1500.f);
         mainCamera = GameObject::Create("MainCamera");
         mainCamera->SetTag("MainCamera");

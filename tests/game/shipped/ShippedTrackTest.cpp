@@ -1,0 +1,138 @@
+// Rules every shipped level's track holds, read from the level files themselves (the levels in
+// content/levels, whoever made them: by hand, by a generator, or placed by
+// scripts/place-interactables). Each rule is one a level broke once, trapping the runners.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Piece {
+    float z0, z1, x, width;
+};
+
+struct Level {
+    std::string file;
+    Json json;
+    std::vector<Piece> ground;
+    float fullWidth = 0.f;
+};
+
+const Json* Child(const Json& parent, const std::string& name) {
+    if (auto c = parent.find("children"); c != parent.end())
+        for (const Json& o : *c)
+            if (o.value("name", "") == name) return &o;
+    return nullptr;
+}
+
+const Json* Collider(const Json& object) {
+    if (auto cs = object.find("components"); cs != object.end())
+        for (const Json& c : *cs)
+            if (c.value("type", "") == "BoxCollider") return &c;
+    return nullptr;
+}
+
+float At(const Json& v, size_t i, float fallback) { return v.is_array() && v.size() > i ? v[i].get<float>() : fallback; }
+
+std::vector<Level> ShippedLevels() {
+    std::vector<Level> levels;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(RUNNER_CONTENT_DIR) / "levels")) {
+        if (e.path().extension() != ".json") continue;
+        Level l;
+        l.file = e.path().filename().string();
+        std::ifstream in(e.path());
+        l.json = Json::parse(in);
+        if (const Json* track = Child(l.json, "Track"))
+            for (const Json& o : (*track)["children"])
+                if (o.value("name", "").rfind("Ground", 0) == 0) {
+                    const Json& p = o["position"];
+                    const Json& s = o["scale"];
+                    l.ground.push_back({At(p, 2, 0.f) - 0.5f * At(s, 2, 1.f), At(p, 2, 0.f) + 0.5f * At(s, 2, 1.f),
+                                        At(p, 0, 0.f), At(s, 0, 1.f)});
+                    l.fullWidth = std::max(l.fullWidth, At(s, 0, 1.f));
+                }
+        std::sort(l.ground.begin(), l.ground.end(), [](const Piece& a, const Piece& b) { return a.z0 < b.z0; });
+        levels.push_back(std::move(l));
+    }
+    std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.file < b.file; });
+    return levels;
+}
+
+TEST(ShippedTrack, EveryGapInTheTrackHasAPitZoneOverIt) {
+    // A runner that falls into a gap comes back on the pit's pin, not on a path point recorded
+    // over the gap's far edge.
+    auto levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 14u);
+    for (const Level& l : levels) {
+        ASSERT_FALSE(l.ground.empty()) << l.file;
+        std::vector<std::pair<float, float>> pits;
+        if (const Json* zones = Child(l.json, "BotZones"))
+            for (const Json& o : (*zones)["children"])
+                if (o.value("tag", "") == "Pit")
+                    if (const Json* box = Collider(o)) {
+                        float c = At(o["position"], 2, 0.f) + At(box->value("center", Json::array({0, 0, 0})), 2, 0.f);
+                        float half = 0.5f * At((*box)["size"], 2, 0.f);
+                        pits.emplace_back(c - half, c + half);
+                    }
+        float end = l.ground.front().z1;
+        for (const Piece& p : l.ground) {
+            if (p.z0 > end + 0.01f) {
+                bool covered = std::any_of(pits.begin(), pits.end(),
+                                           [&](const auto& pit) { return pit.first <= end && p.z0 <= pit.second; });
+                EXPECT_TRUE(covered) << l.file << ": no pit zone over the gap from z " << end << " to " << p.z0;
+            }
+            end = std::max(end, p.z1);
+        }
+    }
+}
+
+TEST(ShippedTrack, TheFinishCountsRunnersThatCrossTheLineInTheAir) {
+    // A wind column just before the line lifts a runner some 33 above the track: the finish
+    // trigger reaches from under the track to far above any launch, or the runner flies over
+    // the line, lands past it and runs off the end of the track.
+    constexpr float kAboveTheTrack = 100.f;
+    for (const Level& l : ShippedLevels()) {
+        const Json* finish = Child(l.json, "Finish");
+        ASSERT_TRUE(finish) << l.file;
+        const Json* box = Collider(*finish);
+        ASSERT_TRUE(box && box->value("isTrigger", false)) << l.file << ": the finish has no trigger box";
+        float y = At((*finish)["position"], 1, 0.f) + At(box->value("center", Json::array({0, 0, 0})), 1, 0.f);
+        float half = 0.5f * At((*box)["size"], 1, 0.f);
+        EXPECT_LE(y - half, 0.f) << l.file << ": the finish trigger starts above the track";
+        EXPECT_GE(y + half, kAboveTheTrack) << l.file << ": the finish trigger ends " << y + half << " above the track";
+        EXPECT_GE(At((*box)["size"], 0, 0.f), l.fullWidth) << l.file << ": the finish is narrower than the track";
+    }
+}
+
+TEST(ShippedTrack, KnockAwayPropsStandOnlyOnFullWidthTrack) {
+    // Runners swerve round a cone or a barrel; on a narrow piece that takes them over its edge.
+    const std::filesystem::path dir = std::filesystem::path(RUNNER_CONTENT_DIR) / "templates" / "track" / "levels";
+    for (const Level& l : ShippedLevels()) {
+        const Json* linked = Child(l.json, "Interactables");
+        if (!linked) continue;
+        std::ifstream in(dir / (linked->value("template", "") + ".json"));
+        ASSERT_TRUE(in) << l.file << ": interactables template " << linked->value("template", "");
+        Json set = Json::parse(in);
+        for (const Json& o : set["children"]) {
+            std::string kind = o.value("template", "");
+            if (kind != "Cone" && kind != "Barrel" && kind != "Crate") continue;
+            const float z = At(o["position"], 2, 0.f);
+            for (const Piece& p : l.ground) {
+                if (p.width >= l.fullWidth) continue;
+                EXPECT_TRUE(z < p.z0 - 15.f || z > p.z1 + 15.f)
+                    << l.file << ": " << kind << " at z " << z << " next to the narrow piece from z " << p.z0 << " to " << p.z1;
+            }
+        }
+    }
+}
+
+}  // namespace

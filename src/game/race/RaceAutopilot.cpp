@@ -262,6 +262,17 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
     engine::RaycastHit hit;
     Vec3 half(0.9f, 0.9f, 0.3f);
     Vec3 from = pos + Vec3(0.f, 0.5f, 0.f);
+    if (runner.inAir) {
+        // Off a ramp the runner still steers, and what matters is what stands on the ground it
+        // comes down on: the sweep runs at running height over the first ground ahead.
+        for (float d = 0.f; d <= 40.f; d += 5.f) {
+            engine::RaycastHit g;
+            if (engine::Physics::Raycast(pos + dir * d + Vec3(0.f, 4.f, 0.f), -math::kUp, g, 60.f, ground)) {
+                from.y = std::min(from.y, g.point.y + 1.5f);
+                break;
+            }
+        }
+    }
     if (engine::Physics::BoxCast(from, half, dir, hit, math::LookRotation(dir), lookAhead, solid,
                                  engine::QueryTriggerInteraction::Ignore)) {
         engine::GameObject* go = hit.gameObject();
@@ -280,7 +291,8 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
         }
         return true;
     };
-    bool lastSloped = false;
+    // In the air the gap under the runner is the one it is jumping.
+    bool lastSloped = runner.inAir;
     for (float d = step; d <= free; d += step) {
         bool sloped = false;
         if (supportedAt(d, &sloped)) {
@@ -307,7 +319,6 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
 }
 
 float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
-    if (runner.inAir) return smoothedHeading_;
     float best = 0.f, bestScore = -1e9f;
     int steps = static_cast<int>(std::round(maxHeading / headingStep));
     for (int i = -steps; i <= steps; ++i) {

@@ -2,6 +2,7 @@
 #include "game/runner/PlayerRunner.h"
 #include "game/visual/ToonMaterial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -191,7 +192,12 @@ void PlayerRunner::ResetMotionBlur() {
 }
 
 void PlayerRunner::OnRunnerUpdate() {
-    float s = botSlowdown + ZModifiersSum();
+    // Bots measure themselves against the player's speed with its boosts taken off. A boost of Σ
+    // makes up Σ / (1 + Σ) of the boosted speed, which is Σ itself while boosts are small; taking
+    // Σ off whole would make stacked boosts (two rings and a pad, Σ above 1) a negative speed, and
+    // every bot on the track would be driven backwards while the player flies.
+    const float sigma = ZModifiersSum();
+    float s = botSlowdown + (sigma > 0.f ? sigma / (1.f + sigma) : sigma);
     if (!isDead) {
         if (isFinished && rigidbody) {
             Vec3 v = rigidbody->velocity();
@@ -199,7 +205,7 @@ void PlayerRunner::OnRunnerUpdate() {
         }
         if (auto* bar = speedBarController.Get())
             bar->SetSpeed(limitSpeed, velocityForward * _slowdown, limitVelocityForward, maxVirtualSpeed);
-        if (isRun && LastVelocity.z > limitSpeed) resultSpeed = LastVelocity.z * (1.f - s);
+        if (isRun && LastVelocity.z > limitSpeed) resultSpeed = LastVelocity.z * std::max(0.f, 1.f - s);
     }
     if (auto* hud = _mainScreen.Get()) hud->SetLevelProgress(_wayCompleteness);
 }

@@ -84,6 +84,36 @@ TEST(PlayerRunner, RunsForwardOnFlatGroundAtItsCapPlusOneStepsDrive) {
     EXPECT_LT(0.02f * expected, 0.5f * drive);
 }
 
+TEST(PlayerRunner, BotsSeeAForwardSpeedHoweverManyBoostsStack) {
+    // One ring (0.45), a ring and a pad, two rings and a pad: the speed the bots pace against
+    // stays forward and below the player's own, and falls as the boosts grow.
+    const float boosts[][3] = {{0.f, 0.f, 0.f}, {0.45f, 0.f, 0.f}, {0.45f, 0.5f, 0.f}, {0.45f, 0.5f, 0.45f}};
+    float previous = 1e9f;
+    for (const auto& b : boosts) {
+        RaceWorld w;
+        w.RaceGravity();
+        w.Ground(0.f, -50.f, 3000.f);
+        w.FinishMarker(2900.f);
+        auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+        w.Settle();
+        w.Steps(60);
+        r->startRun();
+        r->botSlowdown = 0.1f;
+        for (float x : b)
+            if (x > 0.f) r->innerZVelocityModifiers[engine::Guid::NewGuid()] = x;
+        w.Steps(150);
+        // Faster than the cap, as when a ring's push has just been added.
+        r->rigidbody->SetVelocity({0.f, 0.f, 3.f * r->limitSpeed});
+        w.Steps(1);
+        const float sigma = b[0] + b[1] + b[2];
+        EXPECT_GT(r->resultSpeed, 0.f) << "boosts " << sigma;
+        EXPECT_LT(r->resultSpeed, r->LastVelocity.z) << "boosts " << sigma;
+        const float share = r->resultSpeed / r->LastVelocity.z;
+        EXPECT_LT(share, previous) << "boosts " << sigma;
+        previous = share;
+    }
+}
+
 TEST(PlayerRunner, ProgressIsSignedAndFallsPastTheFinish) {
     PlayerOnTrack t(300.f, 100.f);
     auto& [w, r] = t;

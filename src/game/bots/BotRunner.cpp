@@ -342,6 +342,20 @@ Vec3 BotRunner::SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at) {
     for (const char* name : {"Ground", "GroundIgnoreRespawn", "RaceBonus"})
         if (int l = engine::LayerMask::NameToLayer(name); l >= 0) ground |= 1u << l;
     const engine::LayerMask blockers(~ground);
+    // Runners ahead are no reason to leave a lane; an obstacle row just ahead is: the player's
+    // point may lie in front of a row it passed through an opening of, and a bot put down beside
+    // it runs into the row before it can steer (and again after each respawn).
+    uint32_t runners = ground;
+    for (const char* name : {"Player", "InvinciblePlayer", "Ghost"})
+        if (int l = engine::LayerMask::NameToLayer(name); l >= 0) runners |= 1u << l;
+    const engine::LayerMask solid(~runners);
+    auto clearAhead = [&](Vec3 p) {
+        engine::RaycastHit hit;
+        return !engine::Physics::BoxCast(p + Vec3(0.f, 0.5f, 0.f), Vec3(kSpreadRunUpHalfWidth, kSpreadRunUpHalfWidth, 0.3f), math::kForward, hit,
+                                         engine::Quat(1.f, 0.f, 0.f, 0.f), kSpreadRunUp, solid,
+                                         engine::QueryTriggerInteraction::Ignore) ||
+               !hit.gameObject() || !hit.gameObject()->CompareTag("Obsticle");
+    };
     for (int lane : lanes) {
         Vec3 p(at.x + kSpreadLaneWidth * static_cast<float>(lane), at.y, at.z);
         Vec3 side(kSpreadMargin, 0.f, 0.f);
@@ -350,8 +364,10 @@ Vec3 BotRunner::SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at) {
                                             engine::QueryTriggerInteraction::Ignore)
                  .empty())
             continue;
+        if (!clearAhead(p)) continue;
         return p;
     }
+    // The player's own line: it ran on from here.
     return at;
 }
 

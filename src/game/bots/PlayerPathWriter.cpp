@@ -97,6 +97,19 @@ engine::Vec3 PlayerPathWriter::SuitablePosition(long back, float notAheadOfZ, bo
 }
 
 engine::Vec3 PlayerPathWriter::SafePositionAtOrBehind(engine::Vec3 target) const {
+    // Across the track the target goes where the player ran at its z (between the two recorded
+    // points around it), not where the player is now: ground there may stand right in front of
+    // an obstacle the player passed beside.
+    for (size_t i = points.size(); i-- > 1;) {
+        const engine::Vec3& a = points[i - 1];
+        const engine::Vec3& b = points[i];
+        if (a.z <= target.z && target.z <= b.z && b.z > a.z) {
+            float t = (target.z - a.z) / (b.z - a.z);
+            target.x = a.x + (b.x - a.x) * t;
+            target.y = a.y + (b.y - a.y) * t;
+            break;
+        }
+    }
     return IsSafePoint(target) ? target : SuitablePosition(1, target.z, false);
 }
 

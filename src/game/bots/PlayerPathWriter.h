@@ -45,7 +45,8 @@ public:
     // the oldest point (where the path began).
     engine::Vec3 SuitablePosition(long back, float notAheadOfZ = std::numeric_limits<float>::infinity(),
                                   bool usePit = true) const;
-    // `target` when it is safe, else the newest recorded safe point at or behind it.
+    // `target` moved across onto the player's recorded line at its z, when that is safe; else the
+    // newest recorded safe point at or behind it.
     engine::Vec3 SafePositionAtOrBehind(engine::Vec3 target) const;
     // True when respawnable ground (tagged "Ground", not rails, a surface a runner can stand on)
     // lies within kSafeGroundDepth below `p`.

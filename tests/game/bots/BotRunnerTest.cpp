@@ -230,6 +230,30 @@ TEST_F(BotRace, BotsTeleportedTogetherLandSideBySideOnSafeGround) {
     }
 }
 
+TEST_F(BotRace, TeleportedBotsComeDownOnThePlayersLineClearOfTheObstacleRowAhead) {
+    // A row 8 ahead of the landing place with its opening on the left, where the player ran
+    // through; the player has since moved over to the right (its newest point).
+    for (float x : {-1.5f, 1.5f, 4.5f}) Box("Row", Vec3(x, 1.25f, 208.f), Vec3(2.5f, 2.5f, 1.2f), "Default", "Obsticle");
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 4; ++i) bots.push_back(MakeBot(Vec3(3.f * i, 1, 0)));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    for (BotRunner* b : bots) {
+        b->startRun(false);
+        b->rigidbody->SetIsKinematic(true);
+    }
+    path->points = {Vec3(-5, 1, 150), Vec3(-5, 1, 250), Vec3(6, 1, 300)};
+    MovePlayer(300.f);
+    eng.RunFrames(1);
+    for (BotRunner* b : bots) {
+        ASSERT_EQ(b->teleports, 1);
+        Vec3 at = b->transform().position();
+        EXPECT_NEAR(at.z, 200.f, 0.01f);
+        // Clear of the row (x from −2.75 to 5.75) by the bot's half width.
+        EXPECT_TRUE(at.x + 0.9f < -2.75f || at.x - 0.9f > 5.75f) << "a bot at x = " << at.x << " runs into the row";
+    }
+}
+
 TEST_F(BotRace, BotOffTheTrackDiesWithinTwoSecondsOfFalling) {
     const Vec3 gravity = engine::Physics::gravity();
     engine::Physics::SetGravity({0.f, -30.f, 0.f});  // the race's own

@@ -8,6 +8,8 @@
 #include "engine/render/RegisterRender.h"
 #include "engine/ui/RegisterUi.h"
 #include "game/audio/RaceAudio.h"
+#include "game/ui/GamePause.h"
+#include "game/ui/SettingsScreen.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/race/Finish.h"
@@ -44,6 +46,8 @@ void RegisterGameComponents() {
     // Race flow
     r.Add<game::LevelManager>();
     r.Add<game::RaceAudio>();
+    r.Add<game::SettingsScreen>();
+    r.Add<game::GamePause>();
     r.Add<game::levelManInSceneManager>();
     r.Add<game::PlayerRespawn>();
     r.Add<game::Finish>();

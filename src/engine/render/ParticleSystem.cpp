@@ -1,6 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Engine.h"
@@ -122,6 +123,13 @@ Vec3 ParticleSystem::ToWorld(Vec3 p) const {
     return Vec3(simulationMatrix() * Vec4(p, 1.f));
 }
 
+namespace {
+float g_density = 1.f;
+}
+
+void ParticleSystem::SetDensity(float density) { g_density = std::isfinite(density) ? std::clamp(density, 0.25f, 1.f) : 1.f; }
+float ParticleSystem::Density() { return g_density; }
+
 void ParticleSystem::Emit(int count) {
     Mat4 world = simulationMatrix();
     for (int i = 0; i < count; ++i) SpawnOne(world, Vec3(0.f), false, nullptr);
@@ -201,15 +209,17 @@ void ParticleSystem::Simulate(float dt) {
         time_ += dt;
         // Bursts (in time order) whose time passed this frame.
         while (nextBurst_ < emission.bursts.size() && emission.bursts[nextBurst_].time <= time_) {
-            for (int i = 0; i < emission.bursts[nextBurst_].count; ++i) SpawnOne(world, here, false, nullptr);
+            const int burst = emission.bursts[nextBurst_].count;
+            const int n = burst > 0 ? std::max(1, static_cast<int>(std::lround(burst * Density()))) : 0;
+            for (int i = 0; i < n; ++i) SpawnOne(world, here, false, nullptr);
             ++nextBurst_;
         }
-        timeAccumulator_ += std::max(0.f, emission.rateOverTime * emission.rateOverTimeMultiplier) * dt;
+        timeAccumulator_ += std::max(0.f, emission.rateOverTime * emission.rateOverTimeMultiplier) * Density() * dt;
         while (timeAccumulator_ >= 1.f) {
             timeAccumulator_ -= 1.f;
             SpawnOne(world, here, false, nullptr);
         }
-        float rate = std::max(0.f, emission.rateOverDistance * emission.rateOverDistanceMultiplier);
+        float rate = std::max(0.f, emission.rateOverDistance * emission.rateOverDistanceMultiplier) * Density();
         if (hasLastPosition_ && rate > 0.f) {
             float moved = glm::length(here - lastPosition_);
             float before = distanceAccumulator_;

@@ -130,6 +130,11 @@ public:
     bool isStopped() const { return !playing_ && particles_.empty(); }
     bool isPaused() const { return paused_; }
     int particleCount() const { return static_cast<int>(particles_.size()); }
+    // Share of every system's emission (over time, over distance, bursts) that is spawned, for
+    // weak devices: 0.25 to 1, 1 by default. Particles have their own random streams, so the
+    // density never changes anything else in the game.
+    static void SetDensity(float density);
+    static float Density();
     float time() const { return time_; }
     const std::vector<Particle>& particles() const { return particles_; }
     // Advances the simulation (LateUpdate calls it with the frame's delta).

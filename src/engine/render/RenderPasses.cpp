@@ -275,6 +275,10 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
 
 void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain) {
     Vec4 r = cam.pixelRect();
+    // The scene target may be smaller than the output (the render scale): the same share of it.
+    const float sx = static_cast<float>(sceneWidth) / static_cast<float>(width);
+    const float sy = static_cast<float>(sceneHeight) / static_cast<float>(height);
+    r = Vec4(r.x * sx, r.y * sy, r.z * sx, r.w * sy);
     GLint x = static_cast<GLint>(std::lround(r.x)), y = static_cast<GLint>(std::lround(r.y));
     GLsizei w = std::max(1, static_cast<int>(std::lround(r.z))), h = std::max(1, static_cast<int>(std::lround(r.w)));
     glViewport(x, y, w, h);

@@ -5,6 +5,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,17 @@ void RenderSystem::Resize(int width, int height) {
     impl_->CreateTargets(width, height);
 }
 
+void RenderSystem::SetRenderScale(float scale) {
+    scale = std::isfinite(scale) ? std::clamp(scale, 0.5f, 1.f) : 1.f;
+    if (scale == impl_->renderScale) return;
+    impl_->renderScale = scale;
+    if (!impl_->ready) return;
+    impl_->DestroyTargets();
+    impl_->CreateTargets(impl_->width, impl_->height);
+}
+
+float RenderSystem::renderScale() const { return impl_->renderScale; }
+
 void RenderSystem::OnRender() {
     Impl& d = *impl_;
     if (!d.ready) return;
@@ -57,9 +69,10 @@ void RenderSystem::OnRender() {
     if (showColliders && q.colliderSource) q.colliderSource();
     RenderStats stats;
     MotionBlur* mb = MotionBlur::Active();
-    d.renderedDirect = !(mb && mb->intensity() * mb->strength > 1e-4f);
+    const bool scaled = d.sceneWidth != d.width || d.sceneHeight != d.height;
+    d.renderedDirect = !scaled && !(mb && mb->intensity() * mb->strength > 1e-4f);
     glBindFramebuffer(GL_FRAMEBUFFER, d.renderedDirect ? d.directFbo : d.sceneFbo);
-    glViewport(0, 0, d.width, d.height);
+    glViewport(0, 0, d.sceneWidth, d.sceneHeight);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0.f, 0.f, 0.f, 1.f);
@@ -103,7 +116,9 @@ void RenderSystem::FinishFrame() {
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.outFbo);
-        glBlitFramebuffer(0, 0, d.width, d.height, 0, 0, d.width, d.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const bool scaled = d.sceneWidth != d.width || d.sceneHeight != d.height;
+        glBlitFramebuffer(0, 0, d.sceneWidth, d.sceneHeight, 0, 0, d.width, d.height, GL_COLOR_BUFFER_BIT,
+                          scaled ? GL_LINEAR : GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);
     }
 

@@ -38,6 +38,10 @@ public:
     void Shutdown();
     bool initialized() const;
     void Resize(int width, int height);
+    // The 3-D scene is drawn at this share of the output's size (0.5 to 1) and scaled up, so a
+    // weak device renders fewer pixels; the UI stays at full size. 1 by default.
+    void SetRenderScale(float scale);
+    float renderScale() const;
     int width() const;
     int height() const;
     // The context is desktop OpenGL (shaders translated to GLSL 3.30 core), not OpenGL ES.

@@ -42,6 +42,8 @@ constexpr GLuint kInstanceLocation = 4;
 struct RenderSystem::Impl {
     bool ready = false;
     int width = 0, height = 0;
+    float renderScale = 1.f;
+    int sceneWidth = 0, sceneHeight = 0;  // the scene target: the output's size times renderScale
     uint32_t generation = 0;
     gl::ShaderDialect dialect = gl::ShaderDialect::Es300;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;

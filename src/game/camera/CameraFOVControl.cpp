@@ -1,3 +1,4 @@
+#include "game/settings/GameSettings.h"
 #include "game/camera/CameraFOVControl.h"
 
 #include "engine/time/Time.h"
@@ -15,6 +16,7 @@ void CameraFOVControl::OnEnable() {
 }
 
 void CameraFOVControl::addSpeedFOV(float timeBoost) {
+    if (GameSettings::ReducedMotion()) return;  // the lens stays at its resting field of view
     currentSpeed = speedPositive;
     value = 0.f;
     startFov = currentFov;

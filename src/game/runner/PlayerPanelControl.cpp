@@ -1,3 +1,4 @@
+#include "game/settings/GameSettings.h"
 #include "game/runner/PlayerPanelControl.h"
 
 #include <cmath>
@@ -102,7 +103,8 @@ void PlayerPanelControl::OnDrag(engine::Vec2 p) {
         _startPosition = _currentPostion;
     }
     lastHorizontal = h;
-    float angle = startAngle + h * 90.f;
+    // The player's sensitivity scales the shipped drag-to-angle factor.
+    float angle = startAngle + h * 90.f * GameSettings::SteeringScale();
     if (-LimitAngle <= angle && angle <= LimitAngle)
         if (PlayerRunner* runner = _CharacterControl.Get()) runner->globalAngle = angle;
 }

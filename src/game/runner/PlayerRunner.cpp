@@ -1,4 +1,5 @@
 #include "engine/core/Random.h"
+#include "game/settings/GameSettings.h"
 #include "game/runner/PlayerRunner.h"
 #include "game/visual/ToonMaterial.h"
 
@@ -184,6 +185,7 @@ void PlayerRunner::ApplyMotionBlur() {
 }
 
 void PlayerRunner::SetMotionBlur(float intensity) {
+    if (GameSettings::ReducedMotion()) intensity = 0.f;
     if (auto* blur = mobileMotionBlur.Get()) blur->SetIntensity(intensity);
 }
 
@@ -247,7 +249,11 @@ bool PlayerRunner::Die() {
     if (IsMainPlayer) {
         ResetMotionBlur();
         if (auto* hud = _mainScreen.Get()) hud->ShowDamage();
-        if (_cameraOffset) StartRoutine(ShakeCameraOffset(0.5f, RandomOnUnitSphere()));
+        if (_cameraOffset) {
+            // Drawn either way, so the game's random numbers run the same with or without motion.
+            const Vec3 direction = RandomOnUnitSphere();
+            if (!GameSettings::ReducedMotion()) StartRoutine(ShakeCameraOffset(0.5f, direction));
+        }
         if (PlayerRespawn* session = PlayerRespawn::Instance.Get()) session->Respawn();
         if (auto* p = particlesController.Get()) p->StopWindParticles();
         if (auto* bar = speedBarController.Get()) bar->Hide();

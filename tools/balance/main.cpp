@@ -222,12 +222,14 @@ void FinishJob(const Options& o, Job& job, int status, bool timedOut) {
         r.error = fmt::format("the game died of signal {}", WTERMSIG(status));
     } else {
         r.exitCode = WEXITSTATUS(status);
-        if (r.exitCode != 0) r.error = fmt::format("the game exited with {}", r.exitCode);
     }
+    // The game ends with a failure exit when its level was not finished, after writing the
+    // report that says so: a report is the run's result whatever the exit.
     std::string why;
     if (r.error.empty()) {
         r.report = ReadReport(job.dir / "report.jsonl", why);
-        if (!r.report) r.error = why;
+        if (!r.report)
+            r.error = r.exitCode != 0 ? fmt::format("the game exited with {} ({})", r.exitCode, why) : why;
     }
     if (r.report && r.report->value("level", 0) != r.level) {
         r.error = fmt::format("the game played level {} instead of {}", r.report->value("level", 0), r.level);
@@ -504,6 +506,7 @@ Json ToJson(const LevelSummary& s, const std::set<std::string>& gated) {
     for (const Run* r : s.runs) {
         Json rr = {{"seed", r->seed}};
         rr["wall_s"] = r->wallSeconds;
+        rr["exit_code"] = r->exitCode;
         if (r->report) rr["report"] = *r->report;
         else rr["error"] = r->error;
         reports.push_back(std::move(rr));
@@ -572,7 +575,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Plays levels headless under the autopilot over many seeds and prints the balance per level"};
     app.add_option("--game", o.game, "The game binary")->capture_default_str();
     app.add_option("--content-dir", o.contentDir, "Folder of the game content")->capture_default_str();
-    app.add_option("--levels", o.levels, "Level numbers to play, e.g. 1-30 or 2,5,9-12 (default: every level of the list)");
+    app.add_option("--levels", o.levels, "Level numbers to play, e.g. 1-30 or 2,5,9-12 (default: 1 to the list's length less one, each entry the loop plays once)");
     app.add_option("--seeds", o.seeds, "Seeds per level")->capture_default_str()->check(CLI::Range(1, 100000));
     app.add_option("--first-seed", o.firstSeed, "First seed; the others follow it")->capture_default_str()->check(CLI::PositiveNumber);
     app.add_option("-j,--jobs", o.jobs, "Game processes at once")->capture_default_str()->check(CLI::Range(1, 256));
@@ -637,8 +640,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "balance: %s\n", why.empty() ? "the level list is empty" : why.c_str());
                 return 2;
             }
+            // Stored progress 0..count-2 plays the entries in order; from count-1 on the list loops
+            // over its tail and its last entry is never played.
             levels.emplace();
-            for (int i = 1; i <= count; ++i) levels->push_back(i);
+            for (int i = 1; i <= std::max(1, count - 1); ++i) levels->push_back(i);
         }
         if (::access(o.game.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "balance: the game %s cannot be run\n", o.game.c_str());

@@ -14,7 +14,8 @@ namespace game {
 
 void VictoryScreen::Bind(engine::SettingsBinder& b) {
     UIScreen::Bind(b);
-    b("group", group)("levelLabel", levelLabel)("postionLabel", postionLabel)("restartButton", restartButton)(
+    b("group", group)("levelLabel", levelLabel)("postionLabel", postionLabel)("coinsLabel", coinsLabel)(
+        "restartButton", restartButton)(
         "spdCarContr", spdCarContr)("offsetLevelsInLoop", offsetLevelsInLoop)("countPlayer", countPlayer);
 }
 
@@ -51,6 +52,8 @@ engine::Routine VictoryScreen::OnShow() {
     MainScreen* hud = UIManager::Get() ? UIManager::Get()->GetScreen<MainScreen>() : nullptr;
     std::string position = hud ? hud->_position : std::string();
     if (hud) hud->FadeInBG();
+    // The HUD's count already holds this level's coins; they are stored when the player goes on.
+    if (coinsLabel) coinsLabel->SetText(std::to_string(hud ? hud->countMoney : GamePrefs::GetInt("Money", 0)));
     if (postionLabel) {
         postionLabel->SetText(VictoryText::PositionLabel(position, countPlayer));
         labelScale_.Kill();

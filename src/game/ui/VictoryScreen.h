@@ -1,6 +1,7 @@
-// The screen after the player's finish: level number, final place out of the runners, a restart
-// offer unless the player won, and the next-level button (coins saved, level completed, an
-// interstitial from the configured level on, then the next level).
+// The screen after the player's finish: level number, final place out of the runners, the coins
+// total (the stored coins with this level's), a restart offer unless the player won, and the
+// next-level button (coins saved, level completed, an interstitial from the configured level on,
+// then the next level).
 #pragma once
 #include "engine/content/SettingsBinder.h"
 #include "engine/tween/Tween.h"
@@ -18,6 +19,7 @@ public:
     engine::Ref<engine::CanvasGroup> group;
     engine::Ref<engine::UiText> levelLabel;
     engine::Ref<engine::UiText> postionLabel;
+    engine::Ref<engine::UiText> coinsLabel;
     engine::Ref<engine::GameObject> restartButton;
     engine::Ref<SpeedBarController> spdCarContr;
     int offsetLevelsInLoop = 2;

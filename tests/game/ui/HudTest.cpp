@@ -127,6 +127,7 @@ protected:
         victory_->group = vCanvas->AddComponent<engine::CanvasGroup>();
         victory_->levelLabel = GameObject::Create("Level", &vCanvas->transform())->AddComponent<engine::UiText>();
         victory_->postionLabel = GameObject::Create("Position", &vCanvas->transform())->AddComponent<engine::UiText>();
+        victory_->coinsLabel = GameObject::Create("Coins", &vCanvas->transform())->AddComponent<engine::UiText>();
         restart_ = GameObject::Create("Restart", &vCanvas->transform());
         restart_->SetActive(false);
         victory_->restartButton = restart_;
@@ -165,6 +166,26 @@ TEST_F(VictoryFixture, LabelsAndRestartButtonFollowThePlace) {
         eng.RunFrames(20);
         EXPECT_NEAR(victory_->group->alpha, 1.f, 1e-4f);
         EXPECT_NEAR(hud_->fadeBg->alpha, 0.95f, 1e-4f);
+    }
+}
+
+TEST_F(VictoryFixture, LevelNumberClimbsAndTheCoinsTotalCarriesOverFromLevelToLevel) {
+    game::GamePrefs::SetInt("Money", 100);
+    game::GamePrefs::SetInt("currentGameLevel", 6);
+    int expectedCoins = 100;
+    for (int level = 7; level <= 9; ++level) {
+        engine::Engine eng;
+        Build(eng);
+        eng.RunFrames(1);  // the HUD reads the stored coins as it starts
+        EXPECT_EQ(hud_->moneyLabel->text(), std::to_string(expectedCoins));
+        for (int i = 0; i < level; ++i) hud_->AddPunchMoney();  // coins picked up on the way
+        expectedCoins += level;
+        victory_->Show();
+        EXPECT_EQ(victory_->levelLabel->text(), "LEVEL " + std::to_string(level));
+        EXPECT_EQ(victory_->coinsLabel->text(), std::to_string(expectedCoins)) << "stored coins and this level's";
+        victory_->NextLevel();
+        EXPECT_EQ(game::GamePrefs::GetInt("Money", 0), expectedCoins);
+        EXPECT_EQ(game::GamePrefs::GetInt("currentGameLevel", 0), level);
     }
 }
 

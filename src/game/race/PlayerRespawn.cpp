@@ -93,6 +93,7 @@ void PlayerRespawn::Respawn() {
 void PlayerRespawn::NoteDeath(float z) {
     _repeatDeaths = playerDeaths > 0 && std::fabs(z - _lastDeathZ) < kSamePlace ? _repeatDeaths + 1 : 0;
     _lastDeathZ = z;
+    engine::Log::Debug("player died at z {:.1f} ({} in a row here)", z, _repeatDeaths + 1);
 }
 
 engine::Routine PlayerRespawn::RespawnRoutine() {

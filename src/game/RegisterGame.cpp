@@ -8,6 +8,7 @@
 #include "engine/render/RegisterRender.h"
 #include "engine/ui/RegisterUi.h"
 #include "game/audio/RaceAudio.h"
+#include "game/race/GhostRace.h"
 #include "game/ui/GamePause.h"
 #include "game/ui/SettingsScreen.h"
 #include "game/bots/PlayerPathWriter.h"
@@ -48,6 +49,7 @@ void RegisterGameComponents() {
     r.Add<game::RaceAudio>();
     r.Add<game::SettingsScreen>();
     r.Add<game::GamePause>();
+    r.Add<game::GhostRace>();
     r.Add<game::levelManInSceneManager>();
     r.Add<game::PlayerRespawn>();
     r.Add<game::Finish>();

@@ -1,3 +1,4 @@
+#include "game/race/GhostRace.h"
 #include "game/race/RaceAutopilot.h"
 
 #include <algorithm>
@@ -351,6 +352,10 @@ void RaceAutopilot::EndLevel(bool finished, VictoryScreen* victory) {
     if (PlayerRespawn* session = session_.Get()) {
         current_.deaths = session->playerDeaths;
         BuildField(*session);
+    }
+    if (GhostRace* g = GhostRace::Instance.Get()) {
+        current_.bestTimeSeconds = g->bestTimeSeconds();
+        current_.ghost = g->ghostRan();
     }
     ++levelsPlayed_;
     LevelManager* lm = LevelManager::Instance.Get();

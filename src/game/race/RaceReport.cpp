@@ -56,6 +56,8 @@ std::string LevelResult::Json() const {
     for (int k = 0; k < PickupStats::Count; ++k)
         kinds[std::string(PickupStats::Name(static_cast<PickupStats::Kind>(k)))] = pickups[static_cast<size_t>(k)];
     j["pickups"] = std::move(kinds);
+    j["best_time_s"] = bestTimeSeconds >= 0.f ? nlohmann::ordered_json(Milliseconds(bestTimeSeconds)) : nlohmann::ordered_json();
+    j["ghost"] = ghost;
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -46,6 +46,8 @@ struct LevelResult {
     int coins = 0;  // collected by the player in the level
     // The player's activations of each kind of track object, by PickupStats kind.
     std::array<int, PickupStats::Count> pickups{};
+    float bestTimeSeconds = -1.f;  // the entry's best time after this level (< 0: none yet)
+    bool ghost = false;            // a stored best run raced along as a ghost
 
     std::string Line() const;
     std::string Json() const;

@@ -11,6 +11,9 @@ std::string_view PickupStats::Name(Kind kind) {
         case Coin: return "Coin";
         case RocketBonus: return "RocketBonus";
         case SpringJumper: return "SpringJumper";
+        case VehicleController: return "VehicleController";
+        case BreakWindow: return "BreakWindow";
+        case DestructableObjects: return "DestructableObjects";
         case Count: break;
     }
     return "";

@@ -1,17 +1,23 @@
 #include "game/track/RegisterTrack.h"
 
 #include "engine/content/ComponentRegistry.h"
+#include "game/track/BreakWindow.h"
 #include "game/track/Coin.h"
+#include "game/track/DestructableObjects.h"
+#include "game/track/FixAnimDotPOs.h"
 #include "game/track/LocalTouchImpulse.h"
 #include "game/track/LongJumps.h"
 #include "game/track/PlayerBoost.h"
+#include "game/track/PlayerNoFlyZone.h"
 #include "game/track/RingBoost.h"
 #include "game/track/RocketAnimate.h"
 #include "game/track/RocketBonus.h"
+#include "game/track/SleepGuy.h"
 #include "game/track/SpringJumper.h"
 #include "game/track/ZSocket.h"
 #include "game/track/TrackSpinner.h"
 #include "game/track/WindZoneBonus.h"
+#include "game/track/offResetButton.h"
 
 namespace game {
 
@@ -29,6 +35,12 @@ void RegisterTrackComponents() {
     r.Add<RocketAnimate>();
     r.Add<SpringJumper>();
     r.Add<ZSocket>();
+    r.Add<BreakWindow>();
+    r.Add<DestructableObjects>();
+    r.Add<PlayerNoFlyZone>();
+    r.Add<offResetButton>();
+    r.Add<SleepGuy>();
+    r.Add<FixAnimDotPOs>();
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/visual/ParticleDirectionController.h"
 #include "game/visual/ToonCurvedControl.h"
 #include "game/visual/ToonMaterial.h"
+#include "game/visual/TweenAnimation.h"
 #include "game/visual/movbokgpore.h"
 
 namespace game {
@@ -26,6 +27,7 @@ void RegisterVisualComponents() {
     r.Add<AnimationUnSync>();
     r.Add<movbokgpore>();
     r.Add<CurvedMeshRefiner>();
+    r.Add<TweenAnimation>();
 }
 
 }  // namespace game

@@ -97,13 +97,17 @@ TEST(RaceReport, JsonCountsCoinsAndThePlayersPickupsPerKind) {
     r.pickups[game::PickupStats::RingBoost] = 3;
     r.pickups[game::PickupStats::Coin] = 17;
     r.pickups[game::PickupStats::SpringJumper] = 1;
+    r.pickups[game::PickupStats::VehicleController] = 2;
+    r.pickups[game::PickupStats::BreakWindow] = 4;
+    r.pickups[game::PickupStats::DestructableObjects] = 5;
     std::string text = r.Json();
     auto j = engine::Json::parse(text);
     EXPECT_EQ(j["coins"], 17);
     ASSERT_TRUE(j["pickups"].is_object());
     const std::pair<const char*, int> kinds[] = {{"RingBoost", 3}, {"PlayerBoost", 0}, {"WindZoneBonus", 0},
                                                  {"LocalTouchImpulse", 0}, {"Coin", 17}, {"RocketBonus", 0},
-                                                 {"SpringJumper", 1}};
+                                                 {"SpringJumper", 1}, {"VehicleController", 2},
+                                                 {"BreakWindow", 4}, {"DestructableObjects", 5}};
     EXPECT_EQ(j["pickups"].size(), std::size(kinds));
     for (auto [kind, n] : kinds) EXPECT_EQ(j["pickups"][kind], n) << kind;
     // Added after the members tools already read, which keep their places.

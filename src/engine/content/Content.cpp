@@ -62,6 +62,7 @@ ContentErrors Content::Validate(const Json& json, const std::string& file) {
         loader.allowSceneRefs = false;
         loader.Build(json, nullptr, "");
         loader.ResolveRefs();
+        loader.CheckBuilt();
     }
     scratch.Clear();
     return result;
@@ -97,6 +98,7 @@ ContentErrors Content::ValidateInScene(const std::string& templateName, int buil
         ContentLoader loader(t->file, scratch, result.messages);
         loader.Build({{"template", t->name}}, nullptr, "");
         loader.ResolveRefs();
+        loader.CheckBuilt();
     }
     scratch.Clear();
     return result;

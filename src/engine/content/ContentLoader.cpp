@@ -97,6 +97,11 @@ void ContentLoader::PopRoot() {
     if (!rootStack_.empty()) rootStack_.pop_back();
 }
 
+void ContentLoader::CheckBuilt() {
+    for (auto& [c, path] : built_)
+        if (std::string problem = c->ContentProblem(); !problem.empty()) Error(path, problem);
+}
+
 void ContentLoader::ResolveRefs() {
     for (auto& r : refs_) {
         GameObject* target = nullptr;
@@ -201,6 +206,7 @@ void ContentLoader::BuildComponent(const Json& j, GameObject* go, const std::str
         return;
     }
     Component* c = go->AddComponentInstance(std::move(comp));
+    built_.emplace_back(c, jsonPath);
     if (auto it = j.find("enabled"); it != j.end()) {
         if (it->is_boolean())
             c->SetEnabled(it->get<bool>());

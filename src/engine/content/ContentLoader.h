@@ -41,6 +41,8 @@ public:
     GameObject* Build(const Json& j, Transform* parent, const std::string& jsonPath, int depth = 0);
     void PopRoot();
     void ResolveRefs();
+    // Asks every component built so far for its ContentProblem (after ResolveRefs).
+    void CheckBuilt();
     void Error(const std::string& jsonPath, const std::string& msg);
 
 private:
@@ -56,6 +58,7 @@ private:
     std::vector<std::string>& errors_;
     BindContext ctx_;
     std::vector<PendingRef> refs_;
+    std::vector<std::pair<Component*, std::string>> built_;  // component, its JSON path
     std::vector<GameObject*> rootStack_;
     std::vector<std::string> templateStack_;
 };

@@ -46,6 +46,10 @@ public:
 
     // Content settings: called once when a template is instantiated (see SettingsBinder).
     virtual void Bind(SettingsBinder&) {}
+    // A content fault only the built object can see (its references resolved, its place in the
+    // template known): checked when content is validated, reported at this component's JSON path.
+    // Empty when all is well.
+    virtual std::string ContentProblem() const { return {}; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -162,6 +162,8 @@ void RaceAutopilot::BuildField(PlayerRespawn& session) {
     current_.coins = PickupStats::Get(PickupStats::Coin);
     for (int k = 0; k < PickupStats::Count; ++k)
         current_.pickups[static_cast<size_t>(k)] = PickupStats::Get(static_cast<PickupStats::Kind>(k));
+    current_.wrecks = PickupStats::Wrecks();
+    current_.trainDeaths = PickupStats::TrainDeaths();
 }
 
 void RaceAutopilot::Update() {

@@ -58,6 +58,8 @@ std::string LevelResult::Json() const {
     j["pickups"] = std::move(kinds);
     j["best_time_s"] = bestTimeSeconds >= 0.f ? nlohmann::ordered_json(Milliseconds(bestTimeSeconds)) : nlohmann::ordered_json();
     j["ghost"] = ghost;
+    j["wrecks"] = wrecks;
+    j["train_deaths"] = trainDeaths;
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -48,6 +48,8 @@ struct LevelResult {
     std::array<int, PickupStats::Count> pickups{};
     float bestTimeSeconds = -1.f;  // the entry's best time after this level (< 0: none yet)
     bool ghost = false;            // a stored best run raced along as a ghost
+    int wrecks = 0;       // the player's vehicles lost on obstacles
+    int trainDeaths = 0;  // runners of the field killed by a train
 
     std::string Line() const;
     std::string Json() const;

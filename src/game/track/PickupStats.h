@@ -20,10 +20,22 @@ public:
     // Told of every activation as it is counted (the race's sounds listen); empty by default.
     static inline void (*onAdd)(Kind kind) = nullptr;
     static int Get(Kind kind) { return counts_[kind]; }
-    static void Reset() { counts_.fill(0); }
+    // Not pickups, but counted the same way for the same reports: the player's vehicles wrecked on
+    // obstacles and the runners (player or bot) killed by a train.
+    static void AddWreck() { wrecks_ += 1; }
+    static int Wrecks() { return wrecks_; }
+    static void AddTrainDeath() { trainDeaths_ += 1; }
+    static int TrainDeaths() { return trainDeaths_; }
+    static void Reset() {
+        counts_.fill(0);
+        wrecks_ = 0;
+        trainDeaths_ = 0;
+    }
 
 private:
     static inline std::array<int, Count> counts_{};
+    static inline int wrecks_ = 0;
+    static inline int trainDeaths_ = 0;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "game/track/LongJumps.h"
 #include "game/track/PlayerBoost.h"
 #include "game/track/PlayerNoFlyZone.h"
+#include "game/track/RailwaysStation.h"
 #include "game/track/RingBoost.h"
 #include "game/track/RocketAnimate.h"
 #include "game/track/RocketBonus.h"
@@ -41,6 +42,7 @@ void RegisterTrackComponents() {
     r.Add<offResetButton>();
     r.Add<SleepGuy>();
     r.Add<FixAnimDotPOs>();
+    r.Add<RailwaysStation>();
 }
 
 }  // namespace game

@@ -113,6 +113,14 @@ TEST(RaceReport, JsonCountsCoinsAndThePlayersPickupsPerKind) {
     // Added after the members tools already read, which keep their places.
     EXPECT_LT(text.find("\"field\""), text.find("\"coins\""));
     EXPECT_LT(text.find("\"coins\""), text.find("\"pickups\""));
+    EXPECT_EQ(j["wrecks"], 0);
+    EXPECT_EQ(j["train_deaths"], 0);
+    r.wrecks = 2;
+    r.trainDeaths = 3;
+    auto k = engine::Json::parse(r.Json());
+    EXPECT_EQ(k["wrecks"], 2);
+    EXPECT_EQ(k["train_deaths"], 3);
+    EXPECT_LT(r.Json().find("\"pickups\""), r.Json().find("\"wrecks\""));
 }
 
 }  // namespace

@@ -1,0 +1,311 @@
+#include "game/track/RailwaysStation.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Collision.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/time/Time.h"
+#include "game/runner/BaseRunner.h"
+#include "game/track/PickupStats.h"
+
+namespace game {
+
+namespace {
+
+// Tells the station which runners its cars run into.
+class TrainCar : public engine::Component {
+    ENGINE_COMPONENT(TrainCar)
+public:
+    engine::Ref<RailwaysStation> station;
+    void OnCollisionEnter(const engine::Collision& collision) override {
+        RailwaysStation* s = station.Get();
+        if (!s || !collision.gameObject) return;
+        if (BaseRunner* r = collision.gameObject->GetComponent<BaseRunner>()) s->NoteHit(*r);
+    }
+};
+
+// The car's own material, kept when it first joins the pool, so a train built with no material
+// to choose from shows the cars as they were made.
+class TrainCarLook : public engine::Component {
+    ENGINE_COMPONENT(TrainCarLook)
+public:
+    std::shared_ptr<engine::Material> own;
+    bool locomotive = false;
+};
+
+// "Beyond" a pivot: on the side its forward points to.
+bool Beyond(const engine::Transform& pivot, engine::Vec3 p) {
+    return glm::dot(p - pivot.position(), pivot.forward()) > 0.f;
+}
+
+engine::MeshRenderer* CarRenderer(engine::GameObject* car) {
+    if (auto* r = car->GetComponent<engine::MeshRenderer>()) return r;
+    return car->GetComponentInChildren<engine::MeshRenderer>(true);
+}
+
+}  // namespace
+
+void RailwaysStation::Bind(engine::SettingsBinder& b) {
+    b("showCommonSettings", showCommonSettings)("wagonTemplate", wagonTemplate)("locomotiveTemplate",
+                                                                                locomotiveTemplate)(
+        "railTemplate", railTemplate)("trainStartPivot", trainStartPivot)("trainEndPivot", trainEndPivot)(
+        "tunelStart", tunelStart)("tunelEnd", tunelEnd)("railsDomain", railsDomain)("trainsDomain", trainsDomain)(
+        "materials", materials)("singleRailLenght", singleRailLenght)("railwayLenght", railwayLenght)(
+        "trainLenght", trainLenght)("trainSpeed", trainSpeed)("timeToArriveNext", timeToArriveNext)(
+        "wansCount", wansCount)("reverse", reverse);
+}
+
+std::string RailwaysStation::ContentProblem() const {
+    const engine::Transform* start = trainStartPivot.Get();
+    const engine::Transform* end = trainEndPivot.Get();
+    if (!start || !end || !trainsDomain) return "a station needs trainStartPivot, trainEndPivot and trainsDomain";
+    if (!locomotiveTemplate) return "a station needs a locomotiveTemplate";
+    if (wansCount < 1) return "wansCount counts the locomotive and must be at least 1";
+    if (wansCount > 1 && !wagonTemplate) return "a station with wansCount above 1 needs a wagonTemplate";
+    if (!(trainSpeed > 0.f) || !(timeToArriveNext > 0.f) || !(trainLenght > 0.f))
+        return "trainSpeed, timeToArriveNext and trainLenght must be positive";
+    // A train leaves only once its cars pass the end pivot; an end pivot behind the start, or one
+    // facing against the travel, keeps every train for ever while a new one comes each interval.
+    engine::Vec3 f = start->forward();
+    if (glm::dot(end->position() - start->position(), f) <= 0.f)
+        return "trainEndPivot lies behind trainStartPivot (it must lie ahead along the start pivot's forward)";
+    if (glm::dot(end->forward(), f) <= 0.f)
+        return "trainEndPivot faces against the direction of travel (its forward must point along the start "
+               "pivot's forward)";
+    return {};
+}
+
+void RailwaysStation::Start() {
+    if (engine::Transform* domain = trainsDomain.Get()) {
+        std::vector<engine::Transform*> leftovers(domain->children().begin(), domain->children().end());
+        for (engine::Transform* t : leftovers) engine::Destroy(t->gameObject());
+    }
+    engine::GameObject* pool = engine::GameObject::Create("TrainPool", &transform());
+    pool->SetActive(false);
+    poolDomain_ = &pool->transform();
+}
+
+engine::Vec3 RailwaysStation::CalculateEndPosition() const {
+    const engine::Transform& s = *trainStartPivot.Get();
+    return s.position() + s.forward() * (railwayLenght - basePointsOffset) * Sign();
+}
+
+engine::Vec3 RailwaysStation::CalculateTrainEndPosition() const {
+    const engine::Transform& s = *trainStartPivot.Get();
+    return s.position() + s.forward() * trainLenght * static_cast<float>(wansCount) * Sign();
+}
+
+void RailwaysStation::FixedUpdate() {
+    if (_timer <= 0.f) {
+        _timer = timeToArriveNext;
+        if (trainStartPivot && trainEndPivot && trainsDomain) StartRoutine(MoveTrain(BuildTrain()));
+    } else {
+        _timer -= engine::Time::fixedDeltaTime();
+    }
+}
+
+engine::GameObject* RailwaysStation::TakeCar(bool locomotive) {
+    auto& pool = locomotive ? locomotivePool_ : wagonPool_;
+    while (!pool.empty()) {
+        engine::GameObject* go = pool.back().Get();
+        pool.pop_back();
+            if (go) return go;
+    }
+    engine::GameObject* go = engine::Instantiate(locomotive ? locomotiveTemplate : wagonTemplate, poolDomain_.Get());
+    if (!go) return nullptr;
+    ++carsMade_;
+    // Inactive until placed, so a new car's body never appears for a moment at the pool.
+    go->SetActive(false);
+    go->AddComponent<TrainCar>()->station = this;
+    auto* look = go->AddComponent<TrainCarLook>();
+    look->locomotive = locomotive;
+    if (auto* r = CarRenderer(go)) look->own = r->sharedMaterial;
+    return go;
+}
+
+void RailwaysStation::ReturnObject(engine::GameObject* go) {
+    if (!go) return;
+    go->SetActive(false);
+    go->transform().SetParent(poolDomain_.Get(), false);
+    if (const TrainCarLook* look = go->GetComponent<TrainCarLook>()) {
+        (look->locomotive ? locomotivePool_ : wagonPool_).emplace_back(go);
+    } else {
+        rootPool_.emplace_back(go);
+    }
+}
+
+void RailwaysStation::SetCarMaterial(engine::GameObject* car, const std::shared_ptr<engine::Material>& material) {
+    engine::MeshRenderer* r = CarRenderer(car);
+    if (!r) return;
+    if (material) {
+        r->sharedMaterial = material;
+    } else if (auto* look = car->GetComponent<TrainCarLook>()) {
+        r->sharedMaterial = look->own;
+    }
+}
+
+std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
+    auto train = std::make_shared<Train>();
+    train->reserve(static_cast<size_t>(std::max(wansCount, 1)) + 1);
+    const engine::Transform& start = *trainStartPivot.Get();
+    const float s = Sign();
+
+    engine::GameObject* root = nullptr;
+    while (!rootPool_.empty() && !root) {
+        root = rootPool_.back().Get();
+        rootPool_.pop_back();
+    }
+    if (!root) root = engine::GameObject::Create("Train", trainsDomain.Get());
+    root->transform().SetParent(trainsDomain.Get(), false);
+    root->transform().SetPosition(start.position() -
+                                  engine::Vec3(0.f, 0.f, 1.f) * trainLenght * static_cast<float>(wansCount) * s);
+    engine::Vec3 local = root->transform().localPosition();
+    root->transform().SetLocalPosition({0.f, local.y, local.z});
+    root->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+    root->SetActive(true);
+    train->emplace_back(root);
+
+    std::shared_ptr<engine::Material> material;
+    if (!materials.empty())
+        material = materials[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(materials.size())))];
+
+    engine::Vec3 p = root->transform().position();
+    for (int i = 0; i < wansCount - 1; ++i) {
+        engine::GameObject* wagon = TakeCar(false);
+        if (!wagon) break;
+        wagon->transform().SetParent(&root->transform(), false);
+        wagon->transform().SetPosition(p);
+        wagon->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+        wagon->SetActive(false);
+        SetCarMaterial(wagon, material);
+        train->emplace_back(wagon);
+        p += start.forward() * trainLenght;
+    }
+    if (engine::GameObject* loco = TakeCar(true)) {
+        loco->transform().SetParent(&root->transform(), false);
+        loco->transform().SetPosition(p);
+        loco->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+        SetCarMaterial(loco, material);
+        loco->SetActive(true);
+        train->emplace_back(loco);
+    }
+    return train;
+}
+
+engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
+    ++running_;
+    size_t k = train->size() - 1;
+    StartRoutine(TrainShowWans(train));
+    // A train still short of the end pivot long after it should have passed it is stuck (the
+    // pivots were moved at run time): said once per station.
+    const engine::Transform* startPivot = trainStartPivot.Get();
+    const engine::Transform* endPivot = trainEndPivot.Get();
+    const float distance = startPivot && endPivot ? glm::length(endPivot->position() - startPivot->position()) : 0.f;
+    const float expected = (distance + trainLenght * static_cast<float>(wansCount)) / (10.f * trainSpeed);
+    float age = 0.f;
+    for (;;) {
+        if (train->size() < 2) {
+            ReturnObject((*train)[0].Get());
+            train->clear();
+            --running_;
+            co_return;
+        }
+        const float dt = engine::Time::deltaTime();
+        age += dt;
+        if (engine::GameObject* root = (*train)[0].Get(); root && trainStartPivot)
+            root->transform().SetPosition(root->transform().position() +
+                                          trainStartPivot->forward() * trainSpeed * 10.f * dt);
+        co_await engine::WaitEndOfFrame();
+        if (engine::Transform* end = trainEndPivot.Get()) {
+            engine::GameObject* car = k < train->size() ? (*train)[k].Get() : nullptr;
+            if (car && Beyond(*end, car->transform().position())) {
+                ReturnObject(car);
+                train->erase(train->begin() + static_cast<long>(k));
+                --k;
+            } else if (!car && k < train->size()) {
+                train->erase(train->begin() + static_cast<long>(k));  // destroyed from outside
+                --k;
+            }
+        }
+        if (!warnedStuck_ && age > 2.f * expected + 5.f) {
+            warnedStuck_ = true;
+            engine::Log::Warning("{}: a train has not passed trainEndPivot {:.0f} s after leaving; it stays until it does",
+                                 gameObject()->name, age);
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+engine::Routine RailwaysStation::TrainShowWans(std::shared_ptr<Train> train) {
+    size_t k = train->size() - 1;
+    while (k >= 1) {
+        if (k >= train->size()) {
+            k = train->size() - 1;
+            if (k < 1) break;
+        }
+        engine::GameObject* car = (*train)[k].Get();
+        engine::Transform* start = trainStartPivot.Get();
+        if (!start) co_return;
+        if (car && Beyond(*start, car->transform().position())) {
+            car->SetActive(true);
+            --k;
+        } else if (!car) {
+            --k;
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+void RailwaysStation::NoteHit(BaseRunner& runner) {
+    if (counted_.count(runner.Id)) return;
+    for (const auto& h : hits_)
+        if (h.Get() == &runner) return;
+    hits_.emplace_back(&runner);
+}
+
+void RailwaysStation::LateUpdate() {
+    if (hits_.empty()) return;
+    // The runner's own collision handler decides whether the hit kills (invincibility, a
+    // vehicle); by now it has run.
+    for (auto& h : hits_)
+        if (BaseRunner* r = h.Get(); r && r->isDead && counted_.insert(r->Id).second) PickupStats::AddTrainDeath();
+    hits_.clear();
+}
+
+void RailwaysStation::GenerateRailway() {
+    engine::Transform* start = trainStartPivot.Get();
+    engine::Transform* end = trainEndPivot.Get();
+    engine::Transform* rails = railsDomain.Get();
+    if (!start || !end || !rails) return;
+    std::vector<engine::Transform*> old(rails->children().begin(), rails->children().end());
+    for (engine::Transform* t : old) engine::DestroyImmediate(t->gameObject());
+    end->SetPosition(CalculateEndPosition());
+    if (engine::Transform* far = tunelEnd.Get())
+        far->SetPosition(end->position() + start->forward() * baseEndTonelOffset);
+    const float h = glm::length(end->position() - start->position());
+    const int piece = static_cast<int>(singleRailLenght);
+    if (piece <= 0 || !railTemplate) return;
+    const int m = static_cast<int>(h) / piece;
+    auto place = [&](engine::Vec3 at) {
+        if (engine::GameObject* r = engine::Instantiate(railTemplate, rails)) {
+            r->transform().SetPosition(at);
+            r->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+        }
+    };
+    if (m == 1) {
+        place((start->position() + end->position()) * 0.5f);
+        return;
+    }
+    const engine::Vec3 from = start->position() + start->forward() * singleRailLenght * 0.5f;
+    for (int i = 0; i < m; ++i)
+        place(from + (end->position() - from) * (static_cast<float>(i) / static_cast<float>(m)));
+}
+
+}  // namespace game

@@ -1,0 +1,86 @@
+// A railway crossing: on a timer it assembles a train of wagons behind a locomotive, runs it in a
+// straight line from the start pivot (inside a tunnel mouth) to the end pivot, shows the cars as
+// they come out past the start and takes them away as they pass the end. Trains touch runners
+// only through their cars' colliders and tags. Cars are pooled: a running station instantiates
+// new cars only while more trains overlap than ever before.
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content/SettingsBinder.h"
+#include "engine/core/Component.h"
+#include "engine/core/Guid.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderBind.h"
+#include "engine/routine/Routine.h"
+
+namespace game {
+
+class BaseRunner;
+
+class RailwaysStation : public engine::Component {
+    ENGINE_COMPONENT(RailwaysStation)
+public:
+    using Train = std::vector<engine::Ref<engine::GameObject>>;
+
+    bool showCommonSettings = false;
+    engine::TemplateRef wagonTemplate;
+    engine::TemplateRef locomotiveTemplate;
+    engine::TemplateRef railTemplate;
+    engine::Ref<engine::Transform> trainStartPivot;
+    engine::Ref<engine::Transform> trainEndPivot;
+    engine::Ref<engine::Transform> tunelStart, tunelEnd;
+    engine::Ref<engine::Transform> railsDomain;
+    engine::Ref<engine::Transform> trainsDomain;
+    std::vector<std::shared_ptr<engine::Material>> materials;
+    float singleRailLenght = 0.f;
+    float railwayLenght = 0.f;
+    float trainLenght = 0.f;
+    float trainSpeed = 0.f;
+    float timeToArriveNext = 0.f;
+    int wansCount = 0;
+    bool reverse = false;
+    int _lastLenght = 0;
+    static constexpr float basePointsOffset = -1500.f;
+    static constexpr float baseEndTonelOffset = -680.f;
+    float _timer = 0.f;
+
+    void Bind(engine::SettingsBinder& b) override;
+    std::string ContentProblem() const override;
+    void Start() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+
+    engine::Vec3 CalculateEndPosition() const;
+    engine::Vec3 CalculateTrainEndPosition() const;
+    // Authoring: lays the rails between the pivots and moves the end pivot and far tunnel into
+    // place. Not called while the game runs (the tools' railway command calls it).
+    void GenerateRailway();
+    std::shared_ptr<Train> BuildTrain();
+    engine::Routine MoveTrain(std::shared_ptr<Train> train);
+    engine::Routine TrainShowWans(std::shared_ptr<Train> train);
+
+    // Trains running now, and cars instantiated over the station's life (the pool's size).
+    int runningTrains() const { return running_; }
+    int carsInstantiated() const { return carsMade_; }
+    // A car hit a runner: counted as a train death if the runner dies of it.
+    void NoteHit(BaseRunner& runner);
+
+private:
+    float Sign() const { return reverse ? -1.f : 1.f; }
+    engine::GameObject* TakeCar(bool locomotive);
+    void ReturnObject(engine::GameObject* go);
+    void SetCarMaterial(engine::GameObject* car, const std::shared_ptr<engine::Material>& material);
+
+    std::vector<engine::Ref<engine::GameObject>> wagonPool_, locomotivePool_, rootPool_;
+    engine::Ref<engine::Transform> poolDomain_;
+    int running_ = 0;
+    int carsMade_ = 0;
+    bool warnedStuck_ = false;
+    std::vector<engine::Ref<BaseRunner>> hits_;
+    std::set<engine::Guid> counted_;
+};
+
+}  // namespace game

@@ -1,0 +1,230 @@
+// The railway crossing on the engine's clock and real physics: trains on the timer, cars shown
+// past the start and taken away past the end in order, pooled cars, the content checks of the
+// pivots, and trains that kill runners.
+#include <gtest/gtest.h>
+
+#include "TrackTestWorld.h"
+#include "engine/core/Log.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/track/PickupStats.h"
+#include "engine/render/RegisterRender.h"
+#include "game/track/RailwaysStation.h"
+
+using namespace tracktest;
+using game::RailwaysStation;
+
+namespace {
+
+constexpr const char* kCar = R"({"name": "%s", "tag": "Obsticle", "components": [
+    {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [3, 3, 9]},
+    {"type": "MeshRenderer", "mesh": "box", "material": {"shader": "Toon", "_BaseColor": "%s"}}]})";
+
+Json Car(const char* name, const char* colour) {
+    char text[512];
+    std::snprintf(text, sizeof text, kCar, name, colour);
+    return Json::parse(text);
+}
+
+// A station whose line runs along +z through the origin: the start pivot at z = 0, the end
+// pivot at z = endZ, both facing +z; trains of `cars` cars of length 10.
+struct StationScene {
+    TrackWorld w;
+    RailwaysStation* station = nullptr;
+    GameObject* root = nullptr;
+    explicit StationScene(int cars, float endZ = 100.f, std::vector<std::shared_ptr<Material>> materials = {}) {
+        w.RaceGravity();
+        RegisterRenderComponents();
+        { auto e = Content::Get().AddTemplate("TestWagon", Car("Wagon", "#2040A0")); EXPECT_TRUE(e.ok()) << e.Joined(); }
+        EXPECT_TRUE(Content::Get().AddTemplate("TestLocomotive", Car("Locomotive", "#A02020")).ok());
+        root = GameObject::Create("Station");
+        GameObject* start = GameObject::Create("Start", &root->transform());
+        GameObject* end = GameObject::Create("End", &root->transform());
+        end->transform().SetPosition({0.f, 0.f, endZ});
+        GameObject* trains = GameObject::Create("Trains", &root->transform());
+        // Left over from authoring: goes when the station starts.
+        GameObject::Create("Old train", &trains->transform());
+        station = root->AddComponent<RailwaysStation>();
+        station->wagonTemplate = TemplateRef{"TestWagon"};
+        station->locomotiveTemplate = TemplateRef{"TestLocomotive"};
+        station->trainStartPivot = &start->transform();
+        station->trainEndPivot = &end->transform();
+        station->trainsDomain = &trains->transform();
+        station->materials = std::move(materials);
+        station->trainLenght = 10.f;
+        station->trainSpeed = 2.f;  // 20 units a second
+        station->timeToArriveNext = 1000.f;
+        station->wansCount = cars;
+    }
+    Transform& Trains() { return *station->trainsDomain.Get(); }
+    GameObject* Train(size_t i = 0) {
+        return i < Trains().children().size() ? Trains().children()[i]->gameObject() : nullptr;
+    }
+    std::vector<GameObject*> Cars(GameObject* train) {
+        std::vector<GameObject*> out;
+        for (Transform* t : train->transform().children()) out.push_back(t->gameObject());
+        return out;
+    }
+};
+
+TEST(RailwaysStation, FirstTrainOnTheFirstStepIsTheRootAndItsCarsLocomotiveInFront) {
+    for (int cars : {1, 4}) {
+        SCOPED_TRACE(cars);
+        StationScene s(cars);
+        s.w.Settle();
+        EXPECT_EQ(s.Trains().children().size(), 0u) << "the leftover is gone and no fixed step has run yet";
+        s.w.Steps(1);
+        ASSERT_EQ(s.Trains().children().size(), 1u) << "one train, the leftover gone";
+        GameObject* train = s.Train();
+        EXPECT_EQ(train->name, "Train");
+        auto carsOf = s.Cars(train);
+        ASSERT_EQ(carsOf.size(), static_cast<size_t>(cars)) << "the root carries wansCount cars";
+        EXPECT_EQ(carsOf.back()->name, "Locomotive");
+        EXPECT_TRUE(carsOf.back()->activeSelf()) << "the locomotive is never hidden";
+        for (size_t i = 0; i + 1 < carsOf.size(); ++i) {
+            EXPECT_EQ(carsOf[i]->name, "Wagon");
+            EXPECT_LT(carsOf[i]->transform().position().z, carsOf[i + 1]->transform().position().z) << "rear first";
+        }
+        // Built behind the start pivot by the train's length, then moving at 10 x trainSpeed.
+        const float dt = s.w.eng.time().fixedDeltaTime;
+        EXPECT_NEAR(train->transform().position().z, -10.f * cars + 20.f * dt, 1e-3f);
+        float z0 = train->transform().position().z;
+        s.w.Steps(10);
+        EXPECT_NEAR(train->transform().position().z - z0, 20.f * 10 * dt, 1e-3f);
+    }
+}
+
+TEST(RailwaysStation, CarsAreShownPastTheStartAndTakenAwayPastTheEndInOrder) {
+    StationScene s(5);
+    s.w.Steps(1);
+    GameObject* train = s.Train();
+    auto cars = s.Cars(train);  // rear first
+    std::vector<int> shownAt(cars.size(), -1), goneAt(cars.size(), -1);
+    for (int step = 1; step < 1000 && s.Trains().children().size() > 0; ++step) {
+        for (size_t i = 0; i < cars.size(); ++i) {
+            if (shownAt[i] < 0 && cars[i]->activeSelf() && cars[i]->transform().parent() == &train->transform())
+                shownAt[i] = step;
+            if (shownAt[i] >= 0 && goneAt[i] < 0 && cars[i]->transform().parent() != &train->transform()) goneAt[i] = step;
+            // Shown only once it is past the start pivot (the locomotive rides shown throughout).
+            if (i + 1 < cars.size() && cars[i]->activeInHierarchy() && cars[i]->transform().parent() == &train->transform()) {
+                EXPECT_GT(cars[i]->transform().position().z, 0.f) << "car " << i << " step " << step;
+            }
+        }
+        s.w.Steps(1);
+    }
+    EXPECT_EQ(s.Trains().children().size(), 0u) << "the train is gone once its last car passed the end";
+    for (size_t i = 0; i + 1 < cars.size(); ++i) {
+        ASSERT_GE(shownAt[i], 0) << i;
+        ASSERT_GE(goneAt[i], 0) << i;
+        EXPECT_GT(shownAt[i], shownAt[i + 1]) << "the front car shows first";
+        EXPECT_GT(goneAt[i], goneAt[i + 1]) << "the front car goes first";
+    }
+    // 140 units from the root's start (-50) until the last car's pivot passes z = 100, at 20/s.
+    EXPECT_NEAR(goneAt[0] * s.w.eng.time().fixedDeltaTime, 150.f / 20.f, 0.2f);
+    EXPECT_EQ(s.station->runningTrains(), 0);
+}
+
+TEST(RailwaysStation, LaterTrainsReuseTheCarsOfEarlierOnes) {
+    StationScene s(6, 60.f);
+    s.station->timeToArriveNext = 2.f;  // trains overlap: one leaves every 2 s, each takes about 6 s
+    s.w.Steps(1);
+    const int dtSteps = static_cast<int>(std::lround(1.f / s.w.eng.time().fixedDeltaTime));
+    s.w.Steps(12 * dtSteps);
+    const int made = s.station->carsInstantiated();
+    EXPECT_GE(made, 12) << "overlapping trains each have their own cars";
+    EXPECT_LE(made, 4 * 6);
+    s.w.Steps(30 * dtSteps);
+    EXPECT_EQ(s.station->carsInstantiated(), made) << "no new car once the pool holds enough";
+    EXPECT_LE(s.station->runningTrains(), 4);
+}
+
+TEST(RailwaysStation, AMaterialIsPickedPerTrainAndNoMaterialsLeaveTheCarsTheirOwn) {
+    {
+        StationScene s(3);
+        s.w.Steps(1);
+        for (GameObject* car : s.Cars(s.Train())) {
+            auto* r = car->GetComponent<MeshRenderer>();
+            ASSERT_TRUE(r && r->sharedMaterial);
+            Color own = car->name == "Locomotive" ? Color{0xA0 / 255.f, 0x20 / 255.f, 0x20 / 255.f, 1.f}
+                                                   : Color{0x20 / 255.f, 0x40 / 255.f, 0xA0 / 255.f, 1.f};
+            EXPECT_NEAR(r->sharedMaterial->GetColor("_BaseColor").r, own.r, 1e-3f) << car->name;
+            EXPECT_NEAR(r->sharedMaterial->GetColor("_BaseColor").b, own.b, 1e-3f) << car->name;
+        }
+    }
+    auto a = std::make_shared<Material>();
+    auto b = std::make_shared<Material>();
+    StationScene s(3, 100.f, {a, b});
+    s.w.Steps(1);
+    auto cars = s.Cars(s.Train());
+    auto* first = cars[0]->GetComponent<MeshRenderer>()->sharedMaterial.get();
+    EXPECT_TRUE(first == a.get() || first == b.get());
+    for (GameObject* car : cars) EXPECT_EQ(car->GetComponent<MeshRenderer>()->sharedMaterial.get(), first) << "one per train";
+}
+
+TEST(RailwaysStation, ATrainThatNeverPassesTheEndStaysAndIsReportedOnce) {
+    StationScene s(2);
+    s.station->timeToArriveNext = 1.5f;
+    std::vector<std::string> warnings;
+    int hook = Log::AddHook([&](LogLevel level, std::string_view m) {
+        if (level == LogLevel::Warning && m.find("trainEndPivot") != std::string_view::npos) warnings.emplace_back(m);
+    });
+    s.w.Steps(1);
+    // Turned against the travel after the load check: no car ever counts as past it.
+    s.station->trainEndPivot->SetPosition({0.f, 0.f, -500.f});
+    s.station->trainEndPivot->SetEulerAngles({0.f, 180.f, 0.f});
+    const int second = static_cast<int>(std::lround(1.f / s.w.eng.time().fixedDeltaTime));
+    s.w.Steps(40 * second);
+    Log::RemoveHook(hook);
+    EXPECT_GE(s.Trains().children().size(), 20u) << "the trains in motion keep running";
+    EXPECT_EQ(s.station->runningTrains(), static_cast<int>(s.Trains().children().size()));
+    EXPECT_EQ(warnings.size(), 1u) << "said once";
+}
+
+TEST(RailwaysStation, PivotsThatWouldKeepTrainsForEverAreRefusedAtLoad) {
+    struct Case {
+        const char* what;
+        float endZ, endYaw;
+        int cars;
+        const char* words;
+    };
+    for (Case c : {Case{"end behind the start", -200.f, 0.f, 3, "behind trainStartPivot"},
+                   Case{"end facing back", 200.f, 180.f, 3, "faces against"},
+                   Case{"no cars", 200.f, 0.f, 0, "wansCount"}}) {
+        SCOPED_TRACE(c.what);
+        TrackWorld w;
+        RegisterRenderComponents();
+        ASSERT_TRUE(Content::Get().AddTemplate("TestLocomotive", Car("Locomotive", "#A02020")).ok());
+        ASSERT_TRUE(Content::Get().AddTemplate("TestWagon", Car("Wagon", "#A02020")).ok());
+        Json level = Json::parse(R"({"name": "Level", "children": [{"name": "Crossing", "children": [
+            {"name": "Start", "position": [0, 0, 0]},
+            {"name": "End", "position": [0, 0, 0]},
+            {"name": "Trains"}],
+          "components": [{"type": "RailwaysStation", "wagonTemplate": "TestWagon", "locomotiveTemplate": "TestLocomotive",
+            "trainStartPivot": "Crossing/Start", "trainEndPivot": "Crossing/End", "trainsDomain": "Crossing/Trains",
+            "trainLenght": 10, "trainSpeed": 2, "timeToArriveNext": 10, "wansCount": 3}]}]})");
+        level["children"][0]["children"][1]["position"] = {0, 0, c.endZ};
+        level["children"][0]["children"][1]["rotation"] = {0, c.endYaw, 0};
+        level["children"][0]["components"][0]["wansCount"] = c.cars;
+        ContentErrors e = Content::Get().AddTemplate("Level", level, "levels/LevelX.json");
+        ASSERT_EQ(e.messages.size(), 1u) << e.Joined();
+        EXPECT_NE(e.messages[0].find("levels/LevelX.json"), std::string::npos) << e.messages[0];
+        EXPECT_NE(e.messages[0].find("/children/0/components/0"), std::string::npos) << e.messages[0];
+        EXPECT_NE(e.messages[0].find(c.words), std::string::npos) << e.messages[0];
+    }
+}
+
+TEST(RailwaysStation, ALocomotiveKillsTheRunnerItHitsAndTheDeathIsCountedOnce) {
+    game::PickupStats::Reset();
+    StationScene s(3, 200.f);
+    s.station->trainSpeed = 3.f;
+    s.w.Ground(0.f, -100.f, 300.f, 40.f);
+    // Standing on the line ahead of the train.
+    auto* runner = s.w.Runner<game::PlayerRunner>({0.f, 1.5f, 60.f}, "Bot");
+    runner->isSetOnGround = false;
+    s.w.Steps(1);
+    for (int i = 0; i < 200 && !runner->isDead; ++i) s.w.Steps(1);
+    EXPECT_TRUE(runner->isDead) << "the train's collider kills";
+    s.w.Steps(30);
+    EXPECT_EQ(game::PickupStats::TrainDeaths(), 1);
+}
+
+}  // namespace

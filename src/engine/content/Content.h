@@ -51,6 +51,7 @@ public:
     const std::string& directory() const { return dir_; }
     std::string Path(const std::string& relative) const { return dir_ + "/" + relative; }
     const Template* FindTemplate(const std::string& name) const;
+    const std::map<std::string, std::unique_ptr<Template>>& templates() const { return templates_; }
     int sceneCount() const { return static_cast<int>(scenes_.size()); }
 
     // Builds a template instance; Awake/OnEnable run once the whole tree exists.

@@ -72,6 +72,9 @@ void RaceAudio::OnPickup(PickupStats::Kind kind) {
         case PickupStats::LocalTouchImpulse:
             GameSounds::Play(Sfx::PileBreak, t.position());
             break;
+        case PickupStats::VehicleController:
+        case PickupStats::BreakWindow:
+        case PickupStats::DestructableObjects:
         case PickupStats::Count:
             break;
     }

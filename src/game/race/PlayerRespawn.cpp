@@ -8,7 +8,10 @@
 #include "engine/core/Engine.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerPanelControl.h"
+#include "game/track/MountHelper.h"
+#include "game/track/SpringJumper.h"
 #include "game/track/ZSocket.h"
+#include "engine/tween/Tweens.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VictoryScreen.h"
@@ -85,6 +88,8 @@ void PlayerRespawn::SortCharacters() {
 }
 
 void PlayerRespawn::Respawn() {
+    // A death during a mount ride ends the ride: the respawn brings an ordinary runner.
+    replaceTween.Kill();
     if (!_isRepspawning)
         if (PlayerRunner* dying = currentPlayer.Get()) NoteDeath(dying->transform().position().z);
     StartRoutine(RespawnRoutine());
@@ -99,6 +104,9 @@ void PlayerRespawn::NoteDeath(float z) {
 engine::Routine PlayerRespawn::RespawnRoutine() {
     if (_isRepspawning) co_return;
     _isRepspawning = true;
+    timedReplaceTween.Kill();
+    replaceTween.Kill();
+    CanReplace = false;
     ++playerDeaths;
     co_await engine::WaitRealSeconds(2.f);
 
@@ -157,6 +165,117 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
     engine::Ref<PlayerRunner> freshRef(fresh);
     co_await engine::WaitFixedStep();
     if (freshRef) BindCamera(freshRef->virtCam.Get());
+}
+
+engine::Routine PlayerRespawn::DestroyAfterRealSeconds(engine::GameObject* go, float seconds) {
+    engine::Ref<engine::GameObject> ref(go);
+    co_await engine::WaitRealSeconds(seconds);
+    if (ref) engine::Destroy(ref.Get());
+}
+
+void PlayerRespawn::timedReplaceCharacterWithMount(const engine::TemplateRef& newPlayer, PlayerRunner* oldPlayer,
+                                                   Vec3 postion, float time, float offsetAnimMount) {
+    timeAnim = offsetAnimMount;
+    replacementCharacter(newPlayer, oldPlayer, postion, false);
+    replaceTween.Kill();
+    timedReplaceTween.Kill();
+    CanReplace = false;
+    engine::Ref<PlayerRespawn> self(this);
+    replaceTween = engine::Tweens::DelayedCall(time, [self] {
+        if (self) self->CanReplace = true;
+    }, true);
+    timedReplaceTween = engine::Tweens::DelayedCall(0.1f, [self] {
+        if (!self) return;
+        PlayerRunner* mount = self->currentPlayer.Get();
+        if (mount) self->replacementCharacter(self->playerTemplate, mount, mount->transform().position(), true);
+    }, true);
+    timedReplaceTween.Pause();
+}
+
+void PlayerRespawn::FixedUpdate() {
+    if (!CanReplace) return;
+    PlayerRunner* p = currentPlayer.Get();
+    if (!p || p->inAir || p->isFinished) return;
+    CanReplace = false;
+    timedReplaceTween.Play();
+}
+
+PlayerRunner* PlayerRespawn::replacementCharacter(const engine::TemplateRef& newPlayer, PlayerRunner* oldPlayer,
+                                                  Vec3 postion, bool outMount) {
+    if (!oldPlayer) return nullptr;
+    engine::GameObject* made = engine::Instantiate(newPlayer);
+    PlayerRunner* fresh = made ? made->GetComponent<PlayerRunner>() : nullptr;
+    if (!fresh) {
+        engine::Log::Error("PlayerRespawn: template '{}' gave no player runner", newPlayer.name);
+        if (made) engine::Destroy(made);
+        return nullptr;
+    }
+    std::erase_if(ActiveCharacters, [oldPlayer](const engine::Ref<BaseRunner>& r) { return r.Get() == oldPlayer; });
+    oldPlayer->gameObject()->SetTag("Untagged");
+    currentPlayer = fresh;
+    FollowCurrentPlayer();
+    if (PlayerPanelControl* panel = playerPanelControl.Get()) {
+        panel->_CharacterControl = fresh;
+        panel->_isFirstDrag = false;
+    }
+    fresh->CopyFromAnother(*oldPlayer);
+    if (engine::VirtualCamera* oldCam = oldPlayer->virtCam.Get()) oldCam->priority = 0;
+    if (outMount) {
+        MountHelper* mount = oldPlayer->GetComponentInChildren<MountHelper>(true);
+        if (mount) mount->disableCharacter();
+        oldPlayer->IsMainPlayer = false;
+        if (auto* particles = oldPlayer->particlesController.Get()) particles->StopWindParticles();
+        fresh->isSetOnGround = false;
+        engine::Transform* seat = mount ? mount->socketCharacter.Get() : nullptr;
+        Vec3 base = seat ? seat->position() : oldPlayer->transform().position();
+        fresh->transform().SetPosition(base + engine::math::kUp * (fresh->distanceModelFromeGround + 2.f));
+    }
+    if (PlayerPathWriter* oldPath = oldPlayer->GetComponent<PlayerPathWriter>())
+        if (PlayerPathWriter* newPath = fresh->GetComponent<PlayerPathWriter>()) newPath->CopyPoints(*oldPath);
+    if (SpeedBarController* bar = speedBarController.Get()) bar->ReAssign(fresh->speedBarPoint.Get());
+    if (!outMount) {
+        if (auto* anim = fresh->playerAnimator.Get()) anim->setPlayIdleAnimation(timeAnim);
+        if (PlayerPanelControl* panel = playerPanelControl.Get()) panel->setPausedControl(0.25f);
+        fresh->globalAngle = 0.f;
+        fresh->isSetOnGround = false;
+        fresh->transform().SetPosition(postion + engine::math::kUp * (fresh->distanceModelFromeGround * 2.f));
+        engine::VirtualCamera* oldCamera = oldPlayer->virtCam.Get();
+        engine::VirtualCamera* newCamera = fresh->virtCam.Get();
+        if (oldCamera && newCamera) newCamera->transform().SetLocalPosition(oldCamera->transform().localPosition());
+        if (oldCamera) {
+            // The old camera stays a moment so the brain can blend away from it.
+            engine::Transform& cam = oldCamera->transform();
+            for (engine::Transform* k : cam.children()) k->gameObject()->SetActive(false);
+            cam.SetParent(nullptr, true);
+            StartRoutine(DestroyAfterRealSeconds(cam.gameObject(), 4.f));
+        }
+        engine::Destroy(oldPlayer->gameObject());
+    }
+    BindCameraForSwap(fresh->virtCam.Get());
+    if (SpeedBarController* bar = speedBarController.Get()) bar->Show();
+    ActiveCharacters.emplace_back(fresh);
+    fresh->_slowdown = 1.f;
+    if (!outMount) {
+        fresh->startRun();
+        return fresh;
+    }
+    fresh->isRun = true;
+    fresh->inAir = true;
+    if (engine::Rigidbody* body = fresh->rigidbody.Get()) {
+        body->SetConstraints(body->constraints() | engine::RigidbodyConstraints::FreezeRotation);
+        fresh->IgnoreYVelocityClamp = true;
+        body->AddForce(engine::math::kUp * (oldPlayer->LastVelocity.z / 10.f + 0.1f), engine::ForceMode::VelocityChange);
+    }
+    if (auto* anim = fresh->playerAnimator.Get()) anim->SetAirMode(true);
+    SpringJumper::StartWaitForFall(*fresh);
+    return fresh;
+}
+
+void PlayerRespawn::BindCameraForSwap(engine::VirtualCamera* camera) {
+    // The swap rebinds only the camera and its rotation lock; the field-of-view control and the
+    // rotation control keep theirs (a respawn rebinds all of them).
+    virtualCamera = camera;
+    cameraRotation = camera ? camera->GetComponent<VcamLockedRotation>() : nullptr;
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "game/camera/CameraFOVControl.h"
 #include "game/camera/VcamLockedRotation.h"
 #include "game/runner/BaseRunner.h"
@@ -21,6 +22,7 @@ class PlayerPanelControl;
 class PlayerRespawn : public engine::Component {
     ENGINE_COMPONENT(PlayerRespawn)
 public:
+    using Vec3 = engine::Vec3;
     static engine::Ref<PlayerRespawn> Instance;
 
     engine::TemplateRef playerTemplate;
@@ -37,6 +39,9 @@ public:
     engine::Ref<engine::GameObject> folowerZPlayer;
     std::vector<engine::Ref<BaseRunner>> ActiveCharacters;
     bool CanReplace = false;
+    // The timer that ends a mount ride, and the prepared (paused) swap back to foot.
+    engine::Tween replaceTween;
+    engine::Tween timedReplaceTween;
     float timeAnim = 0.f;
     bool _isRepspawning = false;
     // Player runners that died this level (each one replaced by a respawn); read by the race report.
@@ -50,16 +55,27 @@ public:
     static constexpr int kMaxRepeatStepBacks = 5;
 
     void Respawn();
+    // Puts the player on the mount runner `newPlayer` at `postion` for `time` real seconds; the
+    // swap back waits until the mount is on the ground once the time is up.
+    void timedReplaceCharacterWithMount(const engine::TemplateRef& newPlayer, PlayerRunner* oldPlayer, Vec3 postion,
+                                        float time, float offsetAnimMount);
+    // Swaps the player's runner for an instance of `newPlayer`; outMount false mounts, true
+    // dismounts. Returns the new runner (null when the template gives none).
+    PlayerRunner* replacementCharacter(const engine::TemplateRef& newPlayer, PlayerRunner* oldPlayer, Vec3 postion,
+                                       bool outMount);
     void SortCharacters();
 
     void Bind(engine::SettingsBinder& b) override;
     void Awake() override;
     void Start() override;
+    void FixedUpdate() override;
     void OnDestroy() override;
 
 private:
     engine::Routine RespawnRoutine();
     void BindCamera(engine::VirtualCamera* camera);
+    void BindCameraForSwap(engine::VirtualCamera* camera);
+    engine::Routine DestroyAfterRealSeconds(engine::GameObject* go, float seconds);
     // Points the z-follower on folowerZPlayer at currentPlayer.
     void FollowCurrentPlayer();
     void NoteDeath(float z);

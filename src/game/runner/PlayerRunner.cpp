@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
 #include "game/race/PlayerRespawn.h"
+#include "game/track/VehicleHelper.h"
 #include "game/ui/DurationIndicatorsScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
@@ -42,7 +43,7 @@ void PlayerRunner::Bind(engine::SettingsBinder& b) {
     BaseRunner::Bind(b);
     b("limitSpeedBegin", limitSpeedBegin)("limitSpeedEnd", limitSpeedEnd)("minHeightColider", minHeightColider)(
         "maxHeightColider", maxHeightColider)("botSlowdown", botSlowdown)("regularWindColor", regularWindColor)(
-        "boostedWindColor", boostedWindColor)("collisionCollider", collisionCollider)(
+        "boostedWindColor", boostedWindColor)("collisionCollider", collisionCollider)("vehicleHelper", vehicleHelper)(
         "_stopParticlesRoll", _stopParticlesRoll)("speedBarPoint", speedBarPoint)("isBaseCharacter", isBaseCharacter)(
         "_cameraOffset", _cameraOffset);
     b("mobileMotionBlur", mobileMotionBlur)("playerMaterial", playerMaterial);
@@ -224,7 +225,12 @@ void PlayerRunner::OnLanding() {
 }
 
 void PlayerRunner::OnCollisionEnter(const engine::Collision& collision) {
-    if (collision.gameObject && collision.gameObject->CompareTag("Obsticle")) Die();
+    if (!collision.gameObject || !collision.gameObject->CompareTag("Obsticle")) return;
+    if (VehicleHelper* helper = vehicleHelper.Get(); helper && helper->IsVehicleActive) {
+        helper->DestroyVehicle();
+        return;
+    }
+    Die();
 }
 
 namespace {

@@ -22,6 +22,7 @@
 
 namespace game {
 
+class VehicleHelper;
 
 class PlayerRunner : public BaseRunner {
     ENGINE_COMPONENT(PlayerRunner)
@@ -39,6 +40,8 @@ public:
     engine::Ref<MainScreen> _mainScreen;
     Vec3 conceptFinished{0.f};
     engine::Ref<engine::CapsuleCollider> collisionCollider;
+    // Drives vehicles; an obstacle costs the vehicle instead of the life while one is active.
+    engine::Ref<VehicleHelper> vehicleHelper;
     // This runner's follow camera: the virtual camera on the object that carries _cameraOffset.
     engine::Ref<engine::VirtualCamera> virtCam;
     // The camera-offset extension of that camera; its offset moves back and down with speed.

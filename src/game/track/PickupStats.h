@@ -8,8 +8,10 @@ namespace game {
 
 class PickupStats {
 public:
-    enum Kind { RingBoost, PlayerBoost, WindZoneBonus, LocalTouchImpulse, Coin, RocketBonus, SpringJumper, VehicleController, BreakWindow,
-                DestructableObjects, Count };
+    enum Kind {
+        RingBoost, PlayerBoost, WindZoneBonus, LocalTouchImpulse, Coin, RocketBonus, SpringJumper,
+        VehicleController, BreakWindow, DestructableObjects, Count
+    };
 
     // The kind's name as reports spell it (the object's type name).
     static std::string_view Name(Kind kind);

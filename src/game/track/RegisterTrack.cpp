@@ -3,6 +3,11 @@
 #include "engine/content/ComponentRegistry.h"
 #include "game/track/BreakWindow.h"
 #include "game/track/Coin.h"
+#include "game/track/DinoObj.h"
+#include "game/track/MountHelper.h"
+#include "game/track/StompTRex.h"
+#include "game/track/VehicleController.h"
+#include "game/track/VehicleHelper.h"
 #include "game/track/DestructableObjects.h"
 #include "game/track/FixAnimDotPOs.h"
 #include "game/track/LocalTouchImpulse.h"
@@ -43,6 +48,11 @@ void RegisterTrackComponents() {
     r.Add<SleepGuy>();
     r.Add<FixAnimDotPOs>();
     r.Add<RailwaysStation>();
+    r.Add<VehicleController>();
+    r.Add<VehicleHelper>();
+    r.Add<StompTRex>();
+    r.Add<MountHelper>();
+    r.Add<DinoObj>();
 }
 
 }  // namespace game

@@ -98,8 +98,8 @@ void ContentLoader::PopRoot() {
 }
 
 void ContentLoader::CheckBuilt() {
-    for (auto& [c, path] : built_)
-        if (std::string problem = c->ContentProblem(); !problem.empty()) Error(path, problem);
+    for (auto& [c, where] : built_)
+        if (std::string problem = c->ContentProblem(); !problem.empty()) errors_.push_back(where + ": " + problem);
 }
 
 void ContentLoader::ResolveRefs() {
@@ -206,7 +206,11 @@ void ContentLoader::BuildComponent(const Json& j, GameObject* go, const std::str
         return;
     }
     Component* c = go->AddComponentInstance(std::move(comp));
-    built_.emplace_back(c, jsonPath);
+    std::string where = ctx_.file + ": " + (jsonPath.empty() ? "/" : jsonPath);
+    if (!instanceStack_.empty())
+        where = instanceStack_.front().first + ": " + (instanceStack_.front().second.empty() ? "/" : instanceStack_.front().second) +
+                " (" + where + ")";
+    built_.emplace_back(c, std::move(where));
     if (auto it = j.find("enabled"); it != j.end()) {
         if (it->is_boolean())
             c->SetEnabled(it->get<bool>());
@@ -254,11 +258,13 @@ GameObject* ContentLoader::BuildInstance(const Json& j, Transform* parent, const
     }
     // The instance is its own reference root: its inner paths are relative to it.
     std::string savedFile = ctx_.file;
+    instanceStack_.emplace_back(savedFile, jsonPath);
     ctx_.file = t->file;
     templateStack_.push_back(tname);
     size_t stackBefore = rootStack_.size();
     GameObject* go = BuildRootAt(t->root, parent, depth);
     templateStack_.pop_back();
+    instanceStack_.pop_back();
     ctx_.file = savedFile;
     if (!go) {
         rootStack_.resize(stackBefore);

@@ -58,7 +58,10 @@ private:
     std::vector<std::string>& errors_;
     BindContext ctx_;
     std::vector<PendingRef> refs_;
-    std::vector<std::pair<Component*, std::string>> built_;  // component, its JSON path
+    // Every component built, with where it comes from: its file and JSON path, and for one built
+    // inside a template instance, the instance's place in the outermost file first.
+    std::vector<std::pair<Component*, std::string>> built_;
+    std::vector<std::pair<std::string, std::string>> instanceStack_;  // file, JSON path of each open instance
     std::vector<GameObject*> rootStack_;
     std::vector<std::string> templateStack_;
 };

@@ -136,10 +136,13 @@ void RaceAutopilot::BuildField(PlayerRespawn& session) {
         e.respawns = bot->respawns;
         e.backwardThrows = bot->backwardThrows;
         e.progress = bot->_wayCompleteness;
+        e.trainDeaths = PickupStats::TrainDeaths(e.name);
     }
     FieldEntry& p = Entry("Player", true);
     p.deaths = session.playerDeaths;
     p.respawns = session.playerDeaths;
+    p.wrecks = PickupStats::Wrecks();
+    p.trainDeaths = PickupStats::TrainDeaths("Player");
     if (PlayerRunner* runner = session.currentPlayer.Get()) {
         p.progress = runner->_wayCompleteness;
         p.backwardThrows = runner->backwardThrows;
@@ -162,8 +165,6 @@ void RaceAutopilot::BuildField(PlayerRespawn& session) {
     current_.coins = PickupStats::Get(PickupStats::Coin);
     for (int k = 0; k < PickupStats::Count; ++k)
         current_.pickups[static_cast<size_t>(k)] = PickupStats::Get(static_cast<PickupStats::Kind>(k));
-    current_.wrecks = PickupStats::Wrecks();
-    current_.trainDeaths = PickupStats::TrainDeaths();
 }
 
 void RaceAutopilot::Update() {

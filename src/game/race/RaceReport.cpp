@@ -35,6 +35,8 @@ std::string LevelResult::Json() const {
         entry["teleports"] = e.teleports;
         entry["respawns"] = e.respawns;
         entry["backward_throws"] = e.backwardThrows;
+        entry["wrecks"] = e.wrecks;
+        entry["train_deaths"] = e.trainDeaths;
         f.push_back(std::move(entry));
     }
     nlohmann::ordered_json j;
@@ -58,8 +60,6 @@ std::string LevelResult::Json() const {
     j["pickups"] = std::move(kinds);
     j["best_time_s"] = bestTimeSeconds >= 0.f ? nlohmann::ordered_json(Milliseconds(bestTimeSeconds)) : nlohmann::ordered_json();
     j["ghost"] = ghost;
-    j["wrecks"] = wrecks;
-    j["train_deaths"] = trainDeaths;
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

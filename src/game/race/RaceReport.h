@@ -22,6 +22,8 @@ struct FieldEntry {
     int teleports = 0;
     int respawns = 0;
     int backwardThrows = 0;  // times carried backwards while running (a fault when above 0)
+    int wrecks = 0;          // vehicles lost on obstacles (only the player drives)
+    int trainDeaths = 0;     // deaths under a train
 };
 
 // An interstitial or rewarded ad the level asked for: "int_start"/"rew_start" when it was shown,
@@ -48,8 +50,6 @@ struct LevelResult {
     std::array<int, PickupStats::Count> pickups{};
     float bestTimeSeconds = -1.f;  // the entry's best time after this level (< 0: none yet)
     bool ghost = false;            // a stored best run raced along as a ghost
-    int wrecks = 0;       // the player's vehicles lost on obstacles
-    int trainDeaths = 0;  // runners of the field killed by a train
 
     std::string Line() const;
     std::string Json() const;

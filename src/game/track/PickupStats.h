@@ -2,6 +2,8 @@
 // balancing reports. Counted by the objects themselves; the race report resets and reads it.
 #pragma once
 #include <array>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace game {
@@ -26,18 +28,27 @@ public:
     // obstacles and the runners (player or bot) killed by a train.
     static void AddWreck() { wrecks_ += 1; }
     static int Wrecks() { return wrecks_; }
-    static void AddTrainDeath() { trainDeaths_ += 1; }
-    static int TrainDeaths() { return trainDeaths_; }
+    // `runner` is the runner's name in the race report ("Player", or the bot's race name).
+    static void AddTrainDeath(const std::string& runner) { trainDeaths_[runner] += 1; }
+    static int TrainDeaths(const std::string& runner) {
+        auto it = trainDeaths_.find(runner);
+        return it == trainDeaths_.end() ? 0 : it->second;
+    }
+    static int TrainDeaths() {
+        int n = 0;
+        for (const auto& [name, count] : trainDeaths_) n += count;
+        return n;
+    }
     static void Reset() {
         counts_.fill(0);
         wrecks_ = 0;
-        trainDeaths_ = 0;
+        trainDeaths_.clear();
     }
 
 private:
     static inline std::array<int, Count> counts_{};
     static inline int wrecks_ = 0;
-    static inline int trainDeaths_ = 0;
+    static inline std::map<std::string, int> trainDeaths_;
 };
 
 }  // namespace game

@@ -12,7 +12,9 @@
 #include "engine/physics/Collision.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Time.h"
+#include "game/bots/BotRunner.h"
 #include "game/runner/BaseRunner.h"
+#include "game/runner/PlayerRunner.h"
 #include "game/track/PickupStats.h"
 
 namespace game {
@@ -39,6 +41,13 @@ public:
     std::shared_ptr<engine::Material> own;
     bool locomotive = false;
 };
+
+// The runner's name in the race report: the player, or the bot's name for the whole race.
+std::string ReportName(const BaseRunner& r) {
+    if (dynamic_cast<const PlayerRunner*>(&r)) return "Player";
+    if (const auto* bot = dynamic_cast<const BotRunner*>(&r); bot && !bot->raceName.empty()) return bot->raceName;
+    return r.gameObject()->name;
+}
 
 // "Beyond" a pivot: on the side its forward points to.
 bool Beyond(const engine::Transform& pivot, engine::Vec3 p) {
@@ -275,7 +284,8 @@ void RailwaysStation::LateUpdate() {
     // The runner's own collision handler decides whether the hit kills (invincibility, a
     // vehicle); by now it has run.
     for (auto& h : hits_)
-        if (BaseRunner* r = h.Get(); r && r->isDead && counted_.insert(r->Id).second) PickupStats::AddTrainDeath();
+        if (BaseRunner* r = h.Get(); r && r->isDead && counted_.insert(r->Id).second)
+            PickupStats::AddTrainDeath(ReportName(*r));
     hits_.clear();
 }
 

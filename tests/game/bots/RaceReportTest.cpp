@@ -113,14 +113,17 @@ TEST(RaceReport, JsonCountsCoinsAndThePlayersPickupsPerKind) {
     // Added after the members tools already read, which keep their places.
     EXPECT_LT(text.find("\"field\""), text.find("\"coins\""));
     EXPECT_LT(text.find("\"coins\""), text.find("\"pickups\""));
-    EXPECT_EQ(j["wrecks"], 0);
-    EXPECT_EQ(j["train_deaths"], 0);
-    r.wrecks = 2;
-    r.trainDeaths = 3;
+    // Each runner's vehicles lost and deaths under a train.
+    for (const auto& e : j["field"]) {
+        EXPECT_EQ(e["wrecks"], 0);
+        EXPECT_EQ(e["train_deaths"], 0);
+    }
+    r.field[0].wrecks = 2;
+    r.field[1].trainDeaths = 3;
     auto k = engine::Json::parse(r.Json());
-    EXPECT_EQ(k["wrecks"], 2);
-    EXPECT_EQ(k["train_deaths"], 3);
-    EXPECT_LT(r.Json().find("\"pickups\""), r.Json().find("\"wrecks\""));
+    EXPECT_EQ(k["field"][0]["wrecks"], 2);
+    EXPECT_EQ(k["field"][1]["train_deaths"], 3);
+    EXPECT_EQ(k["field"][0]["train_deaths"], 0);
 }
 
 }  // namespace

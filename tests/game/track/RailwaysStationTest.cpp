@@ -225,6 +225,7 @@ TEST(RailwaysStation, ALocomotiveKillsTheRunnerItHitsAndTheDeathIsCountedOnce) {
     EXPECT_TRUE(runner->isDead) << "the train's collider kills";
     s.w.Steps(30);
     EXPECT_EQ(game::PickupStats::TrainDeaths(), 1);
+    EXPECT_EQ(game::PickupStats::TrainDeaths("Player"), 1) << "a player runner hit by the train";
 }
 
 }  // namespace

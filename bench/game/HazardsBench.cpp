@@ -1,0 +1,113 @@
+// Cost of the railway crossings, piles and windows in a shipped level: level 1 with two railway
+// crossings running trains of 12 cars, 6 piles of 20 bodies and 5 windows of 16 shards, plus 9
+// bots, against the same level without them. Frames are one fixed step each (0.02 s).
+//  - TrainRunning: both stations have trains crossing; time and heap allocations per frame.
+//  - AfterBurst: every pile burst and every window broken, the loose bodies falling and settling
+//    while the trains run on; time and allocations per frame.
+// The added cost is the difference of the /1 (with) and /0 (without) rows.
+#include <benchmark/benchmark.h>
+
+#include "../common/AllocationCounter.h"
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/LaunchOptions.h"
+#include "game/RegisterGame.h"
+#include "game/race/GamePrefs.h"
+#include "game/race/PlayerRespawn.h"
+#include "game/track/BreakWindow.h"
+#include "game/track/DestructableObjects.h"
+#include "game/track/RailwaysStation.h"
+
+using namespace engine;
+
+namespace {
+
+struct HazardScene {
+    Engine eng;
+    bool ok = false;
+    std::vector<game::RailwaysStation*> stations;
+    std::vector<game::DestructableObjects*> piles;
+    std::vector<game::BreakWindow*> windows;
+
+    explicit HazardScene(bool with) {
+        auto& opt = LaunchOptions::Get();
+        opt.autopilot = false;
+        opt.levels = 0;
+        game::GamePrefs::DeleteKey("currentGameLevel");
+        Log::SetQuiet(true);
+        RegisterAllComponents();
+        if (!Content::Get().Load(RUNNER_CONTENT_DIR).ok()) return;
+        Content::Get().InstallSceneBuilder();
+        eng.scenes().LoadScene(0);
+        for (int i = 0; i < 600 && !game::PlayerRespawn::Instance; ++i) eng.Frame(0.02f);
+        if (!game::PlayerRespawn::Instance) return;
+        eng.Frame(0.02f);
+        if (with) {
+            for (int i = 0; i < 2; ++i) {
+                GameObject* s = Place("RailwayCrossing", {0.f, 0.f, 300.f + 400.f * i}, 90.f);
+                auto* station = s ? s->GetComponent<game::RailwaysStation>() : nullptr;
+                if (!station) return;
+                station->wansCount = 12;
+                station->timeToArriveNext = 6.f;
+                stations.push_back(station);
+            }
+            for (int i = 0; i < 6; ++i)
+                if (GameObject* p = Place("CratePile", {i % 2 ? 4.8f : -4.8f, 0.f, 150.f + 120.f * i}, 0.f))
+                    piles.push_back(p->GetComponent<game::DestructableObjects>());
+            for (int i = 0; i < 5; ++i)
+                if (GameObject* w = Place("GlassWindow", {0.f, 0.f, 200.f + 130.f * i}, 0.f))
+                    windows.push_back(w->GetComponent<game::BreakWindow>());
+        }
+        for (int i = 0; i < 4; ++i)
+            if (const Template* bot = Content::Get().FindTemplate("Bot"))
+                Content::Get().Instantiate(*bot, Vec3(-3.f + 2.f * i, 1.5f, 16.f + 2.f * i), Quat(1, 0, 0, 0));
+        // Long enough for every station's first trains to be out and its pool filled.
+        eng.RunFrames(900, 0.02f);
+        ok = true;
+    }
+    ~HazardScene() {
+        Content::Get().Clear();
+        Log::SetQuiet(false);
+    }
+    static GameObject* Place(const char* name, Vec3 at, float yaw) {
+        const Template* t = Content::Get().FindTemplate(name);
+        return t ? Content::Get().Instantiate(*t, at, math::Euler({0.f, yaw, 0.f})) : nullptr;
+    }
+    void BurstAll() {
+        for (auto* p : piles)
+            if (p) p->Burst(p->transform().position() + Vec3(0.f, 0.5f, -2.f));
+        for (auto* w : windows)
+            if (w) w->Break(80.f);
+    }
+};
+
+void Measure(benchmark::State& state, bool burst) {
+    HazardScene s(state.range(0) != 0);
+    if (!s.ok) {
+        state.SkipWithError("the shipped level did not load");
+        return;
+    }
+    if (burst) {
+        s.BurstAll();
+        s.eng.RunFrames(5, 0.02f);
+    }
+    int trains = 0;
+    for (auto* st : s.stations) trains += st->runningTrains();
+    uint64_t before = bench::AllocationCount();
+    for (auto _ : state) s.eng.Frame(0.02f);
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+    state.counters["trains"] = trains;
+    int cars = 0;
+    for (auto* st : s.stations) cars += st->carsInstantiated();
+    state.counters["cars_made"] = cars;
+}
+
+void BM_TrainRunning(benchmark::State& state) { Measure(state, false); }
+void BM_AfterBurst(benchmark::State& state) { Measure(state, true); }
+BENCHMARK(BM_TrainRunning)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1500);
+BENCHMARK(BM_AfterBurst)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1500);
+
+}  // namespace
+
+BENCHMARK_MAIN();

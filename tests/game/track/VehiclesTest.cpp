@@ -1,0 +1,267 @@
+// Vehicles, the mount's footfalls and the mount ride, with the shipped player runner on real
+// physics at the race's gravity and the engine's clock.
+#include <gtest/gtest.h>
+
+#include "TrackTestWorld.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RegisterRender.h"
+#include "game/track/MountHelper.h"
+#include "game/track/PickupStats.h"
+#include "game/track/StompTRex.h"
+#include "game/track/VehicleController.h"
+#include "game/track/VehicleHelper.h"
+
+using namespace tracktest;
+using game::PickupStats;
+using game::VehicleController;
+using game::VehicleHelper;
+
+namespace {
+
+struct DriveScene {
+    TrackWorld w;
+    game::PlayerRunner* player;
+    VehicleHelper* helper;
+    DriveScene() {
+        w.RaceGravity();
+        // The shipped layer matrix: runners pass through each other and through the vehicles
+        // standing on the track (their bodies are on the runners' layer).
+        const int runners = LayerMask::NameToLayer("Player"), invincible = LayerMask::NameToLayer("InvinciblePlayer");
+        LayerSetup::Get().SetLayersCollide(runners, runners, false);
+        LayerSetup::Get().SetLayersCollide(runners, invincible, false);
+        racetest::RaceWorld::AddShippedTemplate("CarPickup", "templates/track/CarPickup.json");
+        racetest::RaceWorld::AddShippedTemplate("KartPickup", "templates/track/KartPickup.json");
+        w.Ground(0.f, -50.f, 600.f);
+        w.FinishMarker(550.f);
+        player = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
+        helper = player->vehicleHelper.Get();
+        w.Settle();
+        w.Steps(60);  // down from the start snap
+        player->startRun();
+    }
+    VehicleController* Place(const char* name, float z) {
+        GameObject* go = Instantiate(TemplateRef{name}, {0.f, 0.f, z}, Quat(1.f, 0.f, 0.f, 0.f));
+        return go ? go->GetComponent<VehicleController>() : nullptr;
+    }
+    // Runs until `done` or the step budget is spent; true when done.
+    template <class F>
+    bool RunUntil(F done, int steps = 600) {
+        for (int i = 0; i < steps; ++i) {
+            if (done()) return true;
+            w.Steps(1);
+        }
+        return done();
+    }
+    GameObject* Obstacle(float z) {
+        GameObject* o = GameObject::Create("Obstacle");
+        o->SetTag("Obsticle");
+        o->transform().SetPosition({player->transform().position().x, 1.25f, z});
+        o->AddComponent<BoxCollider>()->SetSize({6.f, 2.5f, 1.2f});
+        return o;
+    }
+};
+
+TEST(VehicleController, DrivingIntoACarPutsItOnTheRunnerInItsPoseAndRaisesTheCaps) {
+    PickupStats::Reset();
+    DriveScene s;
+    ASSERT_NE(s.helper, nullptr) << "the shipped player drives";
+    const float capBefore = s.player->limitSpeedEnd;
+    const float virtualBefore = s.player->maxVirtualSpeed;
+    VehicleController* car = s.Place("CarPickup", s.player->transform().position().z + 20.f);
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(s.RunUntil([&] { return s.helper->IsVehicleActive; })) << "the runner drove into the car";
+    Transform* vehicle = car->vehicleDomain.Get();
+    EXPECT_EQ(vehicle->parent(), s.helper->domain.Get());
+    Transform* pose = s.helper->vehiclesTransforms.Find("Car");
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(vehicle->localPosition(), pose->localPosition());
+    EXPECT_FALSE(car->trigger->enabled()) << "used once";
+    EXPECT_FALSE(s.player->collisionCollider->enabled()) << "the vehicle's collider takes the hits";
+    EXPECT_EQ(s.player->limitSpeedEnd, capBefore + car->maxAdditionalSpeed);
+    EXPECT_EQ(s.player->maxVirtualSpeed, virtualBefore + car->maxAdditionalSpeed);
+    EXPECT_EQ(PickupStats::Get(PickupStats::VehicleController), 1);
+    // The runner runs on past its former cap.
+    s.w.Steps(240);
+    EXPECT_GT(s.player->LastVelocity.z, capBefore) << "faster than the runner's own cap";
+}
+
+TEST(VehicleController, ASecondVehicleIsIgnoredWhileOneIsDrivenAndStaysAvailable) {
+    DriveScene s;
+    float z = s.player->transform().position().z;
+    VehicleController* car = s.Place("CarPickup", z + 20.f);
+    VehicleController* kart = s.Place("KartPickup", z + 60.f);
+    ASSERT_TRUE(s.RunUntil([&] { return s.helper->IsVehicleActive; }));
+    const float cap = s.player->limitSpeedEnd;
+    ASSERT_TRUE(s.RunUntil([&] { return s.player->transform().position().z > z + 75.f; })) << "past the kart";
+    EXPECT_TRUE(kart->trigger->enabled()) << "still available";
+    EXPECT_NE(kart->vehicleDomain->parent(), s.helper->domain.Get());
+    EXPECT_EQ(car->vehicleDomain->parent(), s.helper->domain.Get()) << "still driving the first";
+    EXPECT_EQ(s.player->limitSpeedEnd, cap) << "no second raise";
+}
+
+TEST(VehicleHelper, AnObstacleWhileDrivingCostsTheVehicleNotTheLifeAndTheNextHitKills) {
+    PickupStats::Reset();
+    DriveScene s;
+    const float capBefore = s.player->limitSpeedEnd;
+    float z = s.player->transform().position().z;
+    VehicleController* car = s.Place("CarPickup", z + 20.f);
+    ASSERT_TRUE(s.RunUntil([&] { return s.helper->IsVehicleActive; }));
+    GameObject* first = s.Obstacle(s.player->transform().position().z + 30.f);
+    ASSERT_TRUE(s.RunUntil([&] { return !s.helper->IsVehicleActive || s.player->isDead; }));
+    EXPECT_FALSE(s.player->isDead) << "the vehicle is lost instead";
+    EXPECT_TRUE(s.player->_isInvincible);
+    EXPECT_EQ(car->vehicleDomain->parent(), nullptr) << "the wreck is left behind";
+    std::vector<Collider*> own;
+    car->vehicleDomain->gameObject()->GetComponents(own);
+    ASSERT_FALSE(own.empty());
+    for (Collider* c : own) EXPECT_FALSE(c->enabled());
+    EXPECT_TRUE(s.player->collisionCollider->enabled());
+    EXPECT_EQ(s.player->limitSpeedEnd, capBefore);
+    EXPECT_EQ(PickupStats::Wrecks(), 1);
+    // Steered past the obstacle (it is taken away), the runner runs on.
+    const float zWreck = s.player->transform().position().z;
+    engine::Destroy(first);
+    ASSERT_TRUE(s.RunUntil([&] { return s.player->transform().position().z > zWreck + 10.f; }, 200)) << "runs on";
+    EXPECT_FALSE(s.player->isDead);
+    // The invincibility runs out; the next obstacle kills.
+    ASSERT_TRUE(s.RunUntil([&] { return !s.player->_isInvincible; }, 400));
+    s.Obstacle(s.player->transform().position().z + 25.f);
+    ASSERT_TRUE(s.RunUntil([&] { return s.player->isDead; }, 300)) << "no vehicle: the hit kills";
+    EXPECT_EQ(PickupStats::Wrecks(), 1);
+}
+
+TEST(VehicleController, AVehicleNameWithNoPoseIsAContentErrorNamingTheFileAndPath) {
+    TrackWorld w;
+    racetest::RaceWorld::AddShippedTemplate("CarPickup", "templates/track/CarPickup.json");
+    Json level = Json::parse(R"({"name": "L", "children": [{"name": "Track"},
+        {"template": "CarPickup", "name": "Tank", "set": {"VehicleController": {"vehicleName": "Tank"}}}]})");
+    ContentErrors e = Content::Get().AddTemplate("L", level, "levels/LevelT.json");
+    ASSERT_EQ(e.messages.size(), 1u) << e.Joined();
+    EXPECT_NE(e.messages[0].find("levels/LevelT.json"), std::string::npos) << e.messages[0];
+    EXPECT_EQ(e.messages[0].rfind("levels/LevelT.json: /children/1 ", 0), 0u) << "the instance in the level: " << e.messages[0];
+    EXPECT_NE(e.messages[0].find("CarPickup.json: /components/1"), std::string::npos) << "and the component in its template";
+    EXPECT_NE(e.messages[0].find("'Tank'"), std::string::npos) << e.messages[0];
+    // The shipped names are all posed.
+    EXPECT_TRUE(Content::Get().AddTemplate("L2", Json::parse(R"({"name": "L2", "children": [{"template": "CarPickup"}]})")).ok());
+}
+
+TEST(VehicleHelperDictionary, ListsRefillTheDictionaryUpToTheShorterListLaterKeysWinAndSaveInOrder) {
+    TrackWorld w;
+    GameObject* a = GameObject::Create("A");
+    GameObject* b = GameObject::Create("B");
+    GameObject* c = GameObject::Create("C");
+    game::VehicleHelperDictionary d;
+    d.keyData = {"Car", "Kart", "Car", "Bike"};
+    d.valueData = {&a->transform(), &b->transform(), &c->transform()};
+    d.OnAfterDeserialize();
+    EXPECT_EQ(d.size(), 2u) << "three pairs, one repeated key";
+    EXPECT_EQ(d.Find("Car"), &c->transform()) << "the later duplicate replaces";
+    EXPECT_EQ(d.Find("Kart"), &b->transform());
+    EXPECT_FALSE(d.Contains("Bike")) << "beyond the shorter list";
+    d.OnBeforeSerialize();
+    EXPECT_EQ(d.keyData, (std::vector<std::string>{"Car", "Kart"}));
+    ASSERT_EQ(d.valueData.size(), 2u);
+    EXPECT_EQ(d.valueData[0].Get(), &c->transform());
+}
+
+TEST(StompTRex, TheDustFadesInOverTheFirstFootfallsAndEachZoneLivesAQuarterSecond) {
+    TrackWorld w;
+    RegisterRenderComponents();
+    GameObject* go = GameObject::Create("Mount");
+    auto* stomp = go->AddComponent<game::StompTRex>();
+    std::vector<ParticleSystem*> dust;
+    for (int i = 0; i < 2; ++i) {
+        auto* p = GameObject::Create("Dust", &go->transform())->AddComponent<ParticleSystem>();
+        stomp->_allParticles.emplace_back(p);
+        dust.push_back(p);
+    }
+    stomp->_particlesR = dust[0];
+    stomp->_particlesL = dust[1];
+    GameObject* zoneR = GameObject::Create("StompR", &go->transform());
+    GameObject* zoneL = GameObject::Create("StompL", &go->transform());
+    zoneR->transform().SetLocalScale(Vec3(0.f));
+    zoneL->transform().SetLocalScale(Vec3(0.f));
+    stomp->colliderR = zoneR;
+    stomp->colliderL = zoneL;
+    w.Settle();
+    for (int k = 1; k <= 14; ++k) {
+        if (k % 2) {
+            stomp->stompR();
+        } else {
+            EXPECT_TRUE(go->SendMessage("stompL", "")) << "the animation event reaches it";
+        }
+        const float expected = k <= 10 ? k / 10.f * 0.5f : 0.5f;
+        for (ParticleSystem* p : dust) EXPECT_NEAR(p->main.startColor.a, expected, 1e-5f) << "footfall " << k;
+    }
+    EXPECT_EQ(stomp->curCount, 14);
+    // The last footfall (left) grows its zone, then it goes.
+    const float dt = w.eng.time().fixedDeltaTime;
+    w.Steps(static_cast<int>(0.12f / dt));
+    EXPECT_GT(zoneL->transform().localScale().x, 0.3f);
+    w.Steps(static_cast<int>(0.2f / dt));
+    EXPECT_EQ(zoneL->transform().localScale(), Vec3(0.f));
+    EXPECT_EQ(zoneR->transform().localScale(), Vec3(0.f));
+}
+
+TEST(MountRide, SwapsInRunsItsTimeWaitsForGroundThenSwapsBackAndHidesTheRider) {
+    TrackWorld w;
+    w.RaceGravity();
+    racetest::RaceWorld::AddShippedTemplate("PlayerWithMount", "templates/PlayerWithMount.json");
+    w.Ground(0.f, -50.f, 2000.f);
+    w.FinishMarker(1900.f);
+    game::PlayerRunner* foot = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
+    game::PlayerRespawn* session = w.Session();
+    session->playerTemplate = TemplateRef{"Player"};
+    w.Settle();
+    w.Steps(60);
+    foot->startRun();
+    w.Steps(30);
+    // Nothing on the track offers a mount: the ride starts from the race session.
+    session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 1.f, 0.3f);
+    w.Settle();
+    game::PlayerRunner* mount = session->currentPlayer.Get();
+    ASSERT_NE(mount, nullptr);
+    ASSERT_NE(mount, foot);
+    auto* helper = mount->GetComponentInChildren<game::MountHelper>(true);
+    ASSERT_NE(helper, nullptr) << "the player rides the mount runner";
+    GameObject* rider = helper->character.Get();
+    ASSERT_NE(rider, nullptr);
+    EXPECT_TRUE(rider->activeSelf());
+    EXPECT_TRUE(mount->isRun);
+    EXPECT_EQ(std::count_if(session->ActiveCharacters.begin(), session->ActiveCharacters.end(),
+                            [&](const Ref<game::BaseRunner>& r) { return r.Get() == mount; }),
+              1);
+    Ref<game::PlayerRunner> mountRef(mount);
+    w.Steps(1);
+    EXPECT_FALSE(Ref<game::PlayerRunner>(foot)) << "the runner on foot is gone";
+    // Thrown up just before the time runs out: the swap back waits for the ground.
+    const float dt = w.eng.time().fixedDeltaTime;
+    w.Steps(static_cast<int>(0.8f / dt));
+    EXPECT_EQ(session->currentPlayer.Get(), mount) << "still riding";
+    mount->IgnoreYVelocityClamp = true;  // as a spring throws it
+    mount->rigidbody->AddForce({0.f, 40.f, 0.f}, ForceMode::VelocityChange);
+    int swappedAt = -1, landedAt = -1, airborneAt = -1, timeUpAt = -1;
+    for (int i = 0; i < 300 && swappedAt < 0; ++i) {
+        w.Steps(1);
+        if (airborneAt < 0 && mountRef && mountRef->inAir) airborneAt = i;
+        if (timeUpAt < 0 && (session->CanReplace || session->timedReplaceTween.IsPlaying())) timeUpAt = i;
+        if (timeUpAt >= 0 && airborneAt >= 0 && landedAt < 0 && mountRef && !mountRef->inAir) landedAt = i;
+        if (session->currentPlayer.Get() != mount) swappedAt = i;
+    }
+    ASSERT_GE(airborneAt, 0) << "thrown into the air";
+    ASSERT_GE(timeUpAt, 0);
+    EXPECT_GT(landedAt, timeUpAt + 5) << "the time ran out in the air";
+    ASSERT_GE(swappedAt, 0) << "back on foot";
+    ASSERT_GE(landedAt, 0);
+    EXPECT_GE(swappedAt, landedAt) << "not before the mount is on the ground";
+    EXPECT_LE((swappedAt - landedAt) * dt, 0.1f + 3 * dt) << "0.1 s after it lands";
+    game::PlayerRunner* back = session->currentPlayer.Get();
+    EXPECT_EQ(back->GetComponentInChildren<game::MountHelper>(true), nullptr);
+    ASSERT_TRUE(mountRef) << "the mount runner is kept, no longer ranked";
+    EXPECT_FALSE(rider->activeSelf()) << "the rider is hidden (disableCharacter)";
+    EXPECT_FALSE(mountRef->IsMainPlayer);
+    EXPECT_TRUE(back->inAir) << "the new runner starts in the air above the seat";
+    EXPECT_TRUE(back->IgnoreYVelocityClamp);
+}
+
+}  // namespace

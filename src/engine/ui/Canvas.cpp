@@ -67,7 +67,7 @@ void Canvas::Bind(SettingsBinder& b) {
     b("renderMode", renderMode)("sortingOrder", sortingOrder)("referenceResolution", referenceResolution)(
         "matchWidthOrHeight", matchWidthOrHeight)("scaleWithScreenSize", scaleWithScreenSize)("constantScale",
                                                                                               constantScale)(
-        "billboard", billboard);
+        "billboard", billboard)("maxViewportHeight", maxViewportHeight)("keepInView", keepInView);
 }
 
 void Canvas::Awake() {

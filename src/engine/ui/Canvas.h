@@ -23,6 +23,11 @@ public:
     bool scaleWithScreenSize = true;  // false: constant `constantScale`
     float constantScale = 1.f;
     bool billboard = true;  // world space: turn to face the camera when drawn
+    // World-space billboards only. A label close to the camera is drawn no taller than this share
+    // of the view's height (0: no limit), and one that would cross the view's edge is drawn
+    // moved inside it, so a label beside the camera is neither huge nor cut off.
+    float maxViewportHeight = 0.f;
+    bool keepInView = false;
 
     // Canvas units to screen pixels (screen-space canvases).
     float scaleFactor() const { return scaleFactor_; }

@@ -273,6 +273,32 @@ void UiSystem::BuildDrawList(UiDrawList& out) {
     }
 }
 
+void UiSystem::FitBillboardInView(const Canvas& c, const Camera& cam, float pixelsPerUnitAtOne, float depth, Vec3& at,
+                                  Vec3& scale) {
+    const RectTransform* rt = c.rectTransform();
+    if (!rt) return;
+    Vec2 size = rt->rect().size();
+    float viewH = static_cast<float>(std::max(1, cam.pixelHeight()));
+    float viewW = static_cast<float>(std::max(1, cam.pixelWidth()));
+    float k = pixelsPerUnitAtOne / depth;  // pixels per world unit at the label's depth
+    float h = size.y * std::abs(scale.y) * k;
+    if (c.maxViewportHeight > 0.f && h > c.maxViewportHeight * viewH) {
+        float f = c.maxViewportHeight * viewH / h;
+        scale *= f;
+        h *= f;
+    }
+    if (!c.keepInView) return;
+    Vec3 screen = cam.WorldToScreenPoint(at);
+    if (screen.z <= 0.f) return;  // behind the camera: not drawn anyway
+    float halfW = 0.5f * size.x * std::abs(scale.x) * k, halfH = 0.5f * h;
+    Vec4 px = cam.pixelRect();
+    float x0 = px.x + halfW, x1 = px.x + viewW - halfW, y0 = px.y + halfH, y1 = px.y + viewH - halfH;
+    Vec3 moved = screen;
+    moved.x = x0 <= x1 ? std::clamp(screen.x, x0, x1) : px.x + 0.5f * viewW;
+    moved.y = y0 <= y1 ? std::clamp(screen.y, y0, y1) : px.y + 0.5f * viewH;
+    if (moved.x != screen.x || moved.y != screen.y) at = cam.ScreenToWorldPoint(moved);
+}
+
 void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vector<UiDrawBatch>& batches) {
     vertices.clear();
     batches.clear();
@@ -282,7 +308,8 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
     // Screen pixels per world unit at one unit of depth (perspective) or at any depth (orthographic).
     float pixelsPerUnitAtOne = 200.f;
     bool ortho = false;
-    if (Camera* cam = Camera::main()) {
+    Camera* camera = Camera::main();
+    if (Camera* cam = camera) {
         camRot = cam->transform().rotation();
         camPos = cam->transform().position();
         haveCam = true;
@@ -299,12 +326,16 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
         Transform& t = c->transform();
         // Billboards keep their position and scale and take the camera's orientation.
         Mat4 root = t.localToWorldMatrix();
-        if (c->billboard && haveCam)
-            root = glm::scale(glm::translate(Mat4(1.f), t.position()) * glm::mat4_cast(camRot), t.lossyScale());
+        Vec3 scale = t.lossyScale();
+        Vec3 at = t.position();
+        float depth = haveCam && !ortho ? std::max(0.1f, glm::dot(at - camPos, camRot * math::kForward)) : 1.f;
+        if (c->billboard && haveCam) {
+            if (!ortho && (c->maxViewportHeight > 0.f || c->keepInView))
+                FitBillboardInView(*c, *camera, pixelsPerUnitAtOne, depth, at, scale);
+            root = glm::scale(glm::translate(Mat4(1.f), at) * glm::mat4_cast(camRot), scale);
+        }
         // Glyphs are baked at about the size the label covers on screen, in steps of a factor
         // of 1.41, so a label moving in depth does not rebuild its text every frame.
-        Vec3 scale = t.lossyScale();
-        float depth = haveCam && !ortho ? std::max(0.1f, glm::dot(t.position() - camPos, camRot * math::kForward)) : 1.f;
         float onScreen = pixelsPerUnitAtOne / depth * std::max(std::abs(scale.x), std::abs(scale.y));
         float ppu = std::exp2(std::round(std::log2(std::clamp(onScreen, 0.25f, 4.f)) * 2.f) * 0.5f);
         auto visit = [&](Graphic& g, const Mat4& world, const WalkState& st) {

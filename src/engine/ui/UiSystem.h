@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 class PositionConstraint;
 
@@ -66,6 +67,9 @@ public:
     const std::vector<Ref<Canvas>>& canvases() const { return canvases_; }
 
 private:
+    // A billboard's drawn position and scale kept to the canvas's size limit and inside the view.
+    static void FitBillboardInView(const Canvas& c, const Camera& cam, float pixelsPerUnitAtOne, float depth, Vec3& at,
+                                   Vec3& scale);
     struct PointerState {
         bool down = false;
         PointerEventData data;

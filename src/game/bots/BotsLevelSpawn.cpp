@@ -1,5 +1,6 @@
 #include "game/bots/BotsLevelSpawn.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engine/content/SettingsBinder.h"
@@ -18,7 +19,8 @@ void BotsLevelSpawn::Bind(engine::SettingsBinder& b) {
     // still runs the race, and the grid needs at least one bot per row.
     b("botCount", botCount).Range(0, 64)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
         "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount", horizontalCount)
-        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset);
+        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset)(
+            "rowStagger", rowStagger);
 }
 
 void BotsLevelSpawn::Awake() { Spawn(); }
@@ -39,7 +41,11 @@ void BotsLevelSpawn::Spawn() {
     places.reserve(static_cast<size_t>(std::max(0, horizontalCount * std::max(verticalCount, 1))));
     SpawnLayout::CalculatePlaces(botCount, horizontalCount, offset, places);
     const Vec3 origin = player->transform().position() + positionOffset;
-    for (Vec3& p : places) p += origin;
+    for (Vec3& p : places) {
+        int row = offset != 0.f ? static_cast<int>(std::lround(-p.z / offset)) : 0;
+        if (row % 2 == 1) p.x += rowStagger;
+        p += origin;
+    }
 
     std::vector<float> factors;
     SpawnLayout::CalculateSpeedFactors(places.size(), horizontalCount, maxSpeedDiff, speedDiffIncrease, factors);

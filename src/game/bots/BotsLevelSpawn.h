@@ -18,6 +18,9 @@ public:
     int verticalCount = 0;
     float offset = 2.f;
     engine::Vec3 positionOffset{0.f};
+    // Sideways shift of every second row, so no bot starts right behind another (their labels
+    // would cover each other); 0 lays the rows out column behind column.
+    float rowStagger = 0.f;
 
     // Bots laid out by the last Spawn (fewer than the places when the scene holds fewer bots).
     int placedBots = 0;

@@ -18,6 +18,7 @@
 #include "game/ui/LightingScreen.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/RewardedButton.h"
+#include "game/ui/ShowWithText.h"
 #include "game/ui/SkullFlyScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
@@ -39,6 +40,7 @@ void RegisterGameUiComponents() {
     r.Add<game::UIToTarget>();
     r.Add<game::FlyBarComtroll>();
     r.Add<game::RewardedButton>();
+    r.Add<game::ShowWithText>();
     // Race positions and finish area
     r.Add<game::RaceCounter>();
     r.Add<game::StartOffsetForEnd>();

@@ -181,3 +181,46 @@ TEST_F(WorldLabel, TextLabelShowsItsGlyphsInTheLabelRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int height() const { return y1 - y0 + 1; }
+    int width() const { return x1 - x0 + 1; }
+};
+// Bounding box of the red pixels.
+Box RedBox(const Image& img) {
+    Box b;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.At(x, y);
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+                b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+                b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            }
+        }
+    return b;
+}
+
+}  // namespace
+
+TEST_F(WorldLabel, ALabelBesideTheCameraIsDrawnSmallAndWholeWhenItsCanvasAsks) {
+    // Right beside the camera and half off its right edge, as a bot running alongside the player.
+    Transform& ct = cam->transform();
+    const Vec3 p = ct.position() + ct.forward() * 1.5f + ct.right() * 0.9f;
+    Canvas* label = Label(p, Color(1.f, 0.f, 0.f));
+    Box plain = RedBox(Frame());
+    ASSERT_GE(plain.x1, 0) << "the label is not drawn at all";
+    EXPECT_GT(plain.height(), 0.2f * kH) << "the plain label is not big beside the camera";
+    EXPECT_LT(float(plain.width()) / float(plain.height()), 2.f) << "the plain label is not cut by the screen's edge";
+
+    label->maxViewportHeight = 0.08f;
+    label->keepInView = true;
+    Box fitted = RedBox(Frame(1));
+    EXPECT_LE(fitted.height(), int(0.08f * kH) + 2) << "taller than its canvas allows";
+    EXPECT_GT(fitted.height(), int(0.08f * kH) - 3);
+    EXPECT_GT(fitted.x0, 0);
+    // Whole: as wide as its 100 x 40 rectangle says for that height, not cut by the edge.
+    EXPECT_NEAR(float(fitted.width()) / float(fitted.height()), 2.5f, 0.3f);
+}

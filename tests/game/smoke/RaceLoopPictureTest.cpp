@@ -1,6 +1,6 @@
 // The shipped game booted the way runner-race boots it (content, boot scene, autopilot) on the
 // offscreen GL path, pictured at three moments of the loop: the start with the tutorial hint,
-// the run with the gauge beside the runner, and the victory screen. No golden pictures: each
+// the run with the gauge in its place clear of the track ahead, and the victory screen. No golden pictures: each
 // check reads the pixels inside an element's own on-screen rectangle for the colour it must show.
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ namespace {
 
 using namespace engine;
 
-constexpr int kW = 360, kH = 640;
+// The window of the test running now (portrait unless a fixture turns it).
+int kW = 360, kH = 640;
 
 struct Rgb {
     int r, g, b;
@@ -69,6 +70,11 @@ struct PixelRect {
 
 class RaceLoopPicture : public ::testing::Test {
 protected:
+    RaceLoopPicture() {
+        kW = 360;
+        kH = 640;
+    }
+
     void SetUp() override {
         // One folder for the run: the SDK keeps the data path it first saw.
         static const std::filesystem::path dir = [] {
@@ -204,6 +210,37 @@ protected:
         return float(n) / float(r.area());
     }
 
+    // The gauge is whole on screen, drawn, and covers neither the runner nor any of the ground in
+    // front of it (up to 80 ahead, 4 to either side of its line).
+    static void ExpectGaugeClearOfTheTrackAhead(const Image& img, const game::SpeedBarController& bar,
+                                                const game::PlayerRunner& runner) {
+        PixelRect back = RectOf(bar.speedBarBG.Get());
+        RectTransform* rt = bar.speedBarBG->GetComponent<RectTransform>();
+        std::array<Vec3, 4> w{};
+        rt->GetWorldCorners(w);
+        EXPECT_TRUE(w[0].x >= 0.f && w[0].y >= 0.f && w[2].x <= kW && w[2].y <= kH) << "the gauge is cut by the screen";
+        ASSERT_GT(back.area(), 400) << "the gauge is off screen";
+        EXPECT_GT(Share(img, back, kNavy, 40), 0.4f) << "gauge background";
+        EXPECT_GT(Share(img, RectOf(bar.speedText.Get()), kWhite, 40), 0.03f) << "speed digits";
+        auto inside = [&](Vec3 world) {
+            Vec3 s;
+            if (!UiSystem::Get().WorldToScreen(world, s)) return false;
+            return s.x >= w[0].x && s.x <= w[2].x && s.y >= w[0].y && s.y <= w[2].y;
+        };
+        Vec3 at = runner.transform().position();
+        for (float up : {0.f, 1.f, 2.f}) EXPECT_FALSE(inside(at + Vec3(0.f, up, 0.f))) << "the gauge covers the runner";
+        const LayerMask ground(1u << LayerMask::NameToLayer("Ground"));
+        int checked = 0;
+        for (float dz = 2.f; dz <= 80.f; dz += 2.f)
+            for (float dx = -4.f; dx <= 4.f; dx += 2.f) {
+                RaycastHit hit;
+                if (!Physics::Raycast(at + Vec3(dx, 30.f, dz), Vec3(0.f, -1.f, 0.f), hit, 60.f, ground)) continue;
+                ++checked;
+                EXPECT_FALSE(inside(hit.point)) << "the gauge covers the track " << dz << " ahead, " << dx << " aside";
+            }
+        EXPECT_GT(checked, 50) << "no track ahead to check against";
+    }
+
     // Not one flat colour: the frame has both a scene and an overlay in it.
     static void ExpectNotBlank(const Image& img) {
         int minL = 255 * 3, maxL = 0;
@@ -254,7 +291,7 @@ TEST_F(RaceLoopPictureBeforeTouch, StartShowsTheLevelPlaceCountersAndTutorialHin
     EXPECT_GT(Share(img, hint, kWhite, 40), 0.03f) << "tutorial hint text";
 }
 
-TEST_F(RaceLoopPicture, RunShowsTheGaugeBesideTheRunnerAndTheProgressFilling) {
+TEST_F(RaceLoopPicture, RunShowsTheGaugeClearOfTheTrackAheadAndTheProgressFilling) {
     game::MainScreen* hud = Hud();
     ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120)) << "the autopilot did not start the run";
     Run(150);
@@ -267,20 +304,13 @@ TEST_F(RaceLoopPicture, RunShowsTheGaugeBesideTheRunnerAndTheProgressFilling) {
     PixelRect hint = RectOf(Element("Canvas/Global/Tutorial/HintPanel"));
     EXPECT_LT(Share(img, hint, kPanel, 10), 0.1f) << "the tutorial hint is still up";
 
-    // The gauge floats beside the runner, on screen, with its read-out and fill.
+    // The gauge, with its read-out and fill, in its own place on screen clear of the runner and
+    // the track ahead.
     auto* bar = game::PlayerRespawn::Instance->speedBarController.Get();
     ASSERT_NE(bar, nullptr);
-    PixelRect back = RectOf(bar->speedBarBG.Get());
-    ASSERT_GT(back.area(), 400) << "the gauge is off screen";
-    EXPECT_GT(Share(img, back, kNavy, 40), 0.4f) << "gauge background";
-    EXPECT_GT(Share(img, RectOf(bar->speedText.Get()), kWhite, 40), 0.03f) << "speed digits";
+    ExpectGaugeClearOfTheTrackAhead(img, *bar, *runner);
     EXPECT_GT(bar->speedProgressBar->fillAmount(), 0.05f);
     EXPECT_GT(Share(img, RectOf(bar->speedProgressBar.Get()), kYellow, 40), 0.03f) << "speed fill";
-    Vec3 anchor;
-    ASSERT_TRUE(UiSystem::Get().WorldToScreen(runner->speedBarPoint->position(), anchor));
-    float cx = 0.5f * float(back.x0 + back.x1), cy = kH - 0.5f * float(back.y0 + back.y1);
-    EXPECT_LT(std::abs(cx - anchor.x), 0.25f * kW) << "gauge is not beside the runner";
-    EXPECT_LT(std::abs(cy - anchor.y), 0.15f * kH) << "gauge is not beside the runner";
 
     // The level progress bar fills from the left as the runner advances.
     float fill = hud->levelProgressBar->fillAmount();
@@ -289,6 +319,26 @@ TEST_F(RaceLoopPicture, RunShowsTheGaugeBesideTheRunnerAndTheProgressFilling) {
     PixelRect done{track.x0, track.y0, track.x0 + std::max(1, int(fill * float(track.x1 - track.x0)) - 1), track.y1};
     EXPECT_GT(Share(img, done, kYellow, 30), 0.5f) << "progress fill";
     EXPECT_LT(Share(img, {done.x1 + 3, track.y0, track.x1, track.y1}, kYellow, 30), 0.1f) << "unfilled part";
+}
+
+// A phone held sideways: the same HUD on a wide screen.
+class RaceLoopPictureLandscape : public RaceLoopPicture {
+protected:
+    RaceLoopPictureLandscape() {
+        kW = 640;
+        kH = 360;
+    }
+};
+
+TEST_F(RaceLoopPictureLandscape, TheGaugeStaysClearOfTheRunnerAndTheTrackAhead) {
+    ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120)) << "the autopilot did not start the run";
+    Run(150);
+    Image img = Picture();
+    ExpectNotBlank(img);
+    auto* bar = game::PlayerRespawn::Instance->speedBarController.Get();
+    ASSERT_NE(bar, nullptr);
+    ExpectGaugeClearOfTheTrackAhead(img, *bar, *Player());
+    EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel), 0.4f) << "place panel";
 }
 
 TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
@@ -498,6 +548,12 @@ TEST_F(RaceLoopPicture, RestartButtonAndBackKeyReloadTheSameLevel) {
     eng_->Frame(backend_->NextFrameDelta());
     ASSERT_TRUE(RunUntil([&] { return !second && game::PlayerRespawn::Instance; }, 120)) << "back did not restart";
     EXPECT_EQ(Prefs::GetInt("currentGameLevel", 0), 0);
+    // The place pill shows once the race counter has written the first place.
+    ASSERT_TRUE(RunUntil([] {
+        auto* c = FindObjectOfType<game::RaceCounter>();
+        return c && c->_initialized && !Hud()->_position.empty();
+    }, 120));
+    Run(1);
     Image img = Picture();
     EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel), 0.4f) << "the HUD is back";
 }

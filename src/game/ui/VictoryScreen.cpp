@@ -15,7 +15,7 @@ namespace game {
 void VictoryScreen::Bind(engine::SettingsBinder& b) {
     UIScreen::Bind(b);
     b("group", group)("levelLabel", levelLabel)("postionLabel", postionLabel)("coinsLabel", coinsLabel)(
-        "restartButton", restartButton)(
+        "restartButton", restartButton)("titleLabel", titleLabel)("coinsWonLabel", coinsWonLabel)(
         "spdCarContr", spdCarContr)("offsetLevelsInLoop", offsetLevelsInLoop)("countPlayer", countPlayer);
 }
 
@@ -60,6 +60,8 @@ engine::Routine VictoryScreen::OnShow() {
         labelScale_ = engine::Tweens::Scale(postionLabel->transform(), engine::Vec3(1.f), 0.5f);
     }
     if (restartButton) restartButton->SetActive(VictoryText::RestartShown(position));
+    if (titleLabel) titleLabel->SetText(VictoryText::Title(position));
+    if (coinsWonLabel && hud) coinsWonLabel->SetText(VictoryText::CoinsWon(hud->countMoney, GamePrefs::GetInt("Money", 0)));
     co_await engine::NextFrame();
 }
 

@@ -20,6 +20,9 @@ public:
     engine::Ref<engine::UiText> levelLabel;
     engine::Ref<engine::UiText> postionLabel;
     engine::Ref<engine::UiText> coinsLabel;
+    // The headline by place and the coins this level brought.
+    engine::Ref<engine::UiText> titleLabel;
+    engine::Ref<engine::UiText> coinsWonLabel;
     engine::Ref<engine::GameObject> restartButton;
     engine::Ref<SpeedBarController> spdCarContr;
     int offsetLevelsInLoop = 2;

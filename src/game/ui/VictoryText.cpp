@@ -26,4 +26,17 @@ bool VictoryText::RestartShown(const std::string& position) {
     return position[0] - '0' > 1;
 }
 
+std::string VictoryText::Title(const std::string& position) {
+    static const char* const podium[] = {"1ST PLACE!", "2ND PLACE!", "3RD PLACE!"};
+    std::string digits = PlaceDigits(position);
+    if (digits.size() == 1 && digits[0] >= '1' && digits[0] <= '3') return podium[digits[0] - '1'];
+    return "FINISHED";
+}
+
+std::string VictoryText::CoinsWon(int coinsShown, int coinsStored) {
+    // The stored total is written only when the player goes on, so the HUD's count above it is
+    // what this level brought.
+    return "+" + std::to_string(coinsShown > coinsStored ? coinsShown - coinsStored : 0);
+}
+
 }  // namespace game

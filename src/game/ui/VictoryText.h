@@ -14,6 +14,11 @@ struct VictoryText {
     static bool RestartShown(const std::string& position);
     // The leading place characters ("3", "10"; "" when the text does not start with a digit).
     static std::string PlaceDigits(const std::string& position);
+    // The screen's headline by place: "1ST PLACE!", "2ND PLACE!", "3RD PLACE!" on the podium,
+    // "FINISHED" below it or when no place is known.
+    static std::string Title(const std::string& position);
+    // The coins picked up in this level, as the screen shows them ("+12"; "+0" for none).
+    static std::string CoinsWon(int coinsShown, int coinsStored);
 };
 
 }  // namespace game

@@ -30,6 +30,7 @@
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerCharModel.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/ui/ShowWithText.h"
 #include "game/runner/SkinSelector.h"
 
 using engine::Vec3;
@@ -67,6 +68,7 @@ protected:
         r.Add<game::PlayerParticlesController>();
         r.Add<game::SkinSelector>();
         r.Add<game::InvertedDistanceScaler>();
+        r.Add<game::ShowWithText>();  // the label's pill
         engine::Paths::SetContentDir(RUNNER_CONTENT_DIR);  // the model's animator controller
         engine::Content::Get().Clear();
         // The bot's death effect (a particle burst the template names).

@@ -378,6 +378,20 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
     EXPECT_GT(Share(img, RectOf(victory->postionLabel.Get()), kWhite, 40), 0.04f) << "position";
     EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Next")), kYellow, 20), 0.5f) << "next button";
     EXPECT_GT(Share(img, RectOf(Element("Victory/Canvas/Next/Label")), kNavy, 40), 0.03f) << "next label";
+    // A headline by place, the coins this level brought, and the cheering runner in view between
+    // the backdrop's bands.
+    int place = std::atoi(label.substr(label.find('\n') + 1).c_str());
+    const char* titles[] = {"1ST PLACE!", "2ND PLACE!", "3RD PLACE!"};
+    EXPECT_EQ(victory->titleLabel->text(), place >= 1 && place <= 3 ? titles[place - 1] : "FINISHED");
+    EXPECT_EQ(victory->coinsWonLabel->text(), "+3");
+    EXPECT_GT(Share(img, RectOf(victory->coinsWonLabel.Get()), kYellow, 40), 0.03f) << "coins won";
+    Vec3 body;
+    ASSERT_TRUE(UiSystem::Get().WorldToScreen(runner->transform().position() + Vec3(0.f, 1.f, 0.f), body));
+    int bx = int(body.x), by = kH - int(body.y);
+    ASSERT_TRUE(bx > 0 && bx < kW && by > 0 && by < kH) << "the runner is out of view";
+    PixelRect around{std::max(0, bx - 12), std::max(0, by - 20), std::min(kW, bx + 12), std::min(kH, by + 20)};
+    EXPECT_LT(Share(img, around, kInk, 30), 0.2f) << "the backdrop hides the cheering runner";
+    EXPECT_LT(Share(img, around, kNavy, 30), 0.2f) << "the backdrop hides the cheering runner";
     // The race HUD has gone: no place panel over the backdrop.
     EXPECT_LT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel, 6), 0.05f);
 

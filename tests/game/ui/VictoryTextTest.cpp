@@ -41,4 +41,24 @@ TEST(VictoryText, ShortTextsAreNeverReadPastTheirEnd) {
     EXPECT_EQ(VictoryText::PlaceDigits("10<size"), "10");
 }
 
+TEST(VictoryText, TitleByPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1<size=12><color=#FDDF40>ST</color></size>", "1ST PLACE!"},
+        {"2<size=12><color=#FDDF40>ND</color></size>", "2ND PLACE!"},
+        {"3<size=12><color=#FDDF40>RD</color></size>", "3RD PLACE!"},
+        {"4<size=12><color=#FDDF40>TH</color></size>", "FINISHED"},
+        {"11<size=12><color=#FDDF40>TH</color></size>", "FINISHED"},
+        {"12<size=12><color=#FDDF40>TH</color></size>", "FINISHED"},  // not read as "1"
+        {"", "FINISHED"},
+    };
+    for (auto [position, title] : cases) EXPECT_EQ(game::VictoryText::Title(position), title) << position;
+}
+
+TEST(VictoryText, CoinsWonAreTheHudCountAboveTheStoredTotal) {
+    EXPECT_EQ(game::VictoryText::CoinsWon(57, 45), "+12");
+    EXPECT_EQ(game::VictoryText::CoinsWon(45, 45), "+0");
+    EXPECT_EQ(game::VictoryText::CoinsWon(3, 0), "+3");
+    EXPECT_EQ(game::VictoryText::CoinsWon(0, 7), "+0");  // never a negative win
+}
+
 }  // namespace

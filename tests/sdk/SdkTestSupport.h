@@ -104,7 +104,7 @@ protected:
     void MarkInitialized() { PelloraManager::initialized = true; }
 
     // Runs the whole start-up until initialised (bounded).
-    bool StartAndWait(double wallSeconds = 10.0) {
+    bool StartAndWait(double wallSeconds = 60.0) {
         Pellora::Init();
         return testing_support::PumpUntil(eng, [] { return PelloraManager::initialized; }, wallSeconds);
     }

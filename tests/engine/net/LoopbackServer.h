@@ -53,7 +53,9 @@ inline int ClosedPort() {
     return port;  // the socket closes with `s`
 }
 
-inline bool PumpUntil(engine::Engine& eng, const std::function<bool()>& done, double wallSeconds = 10.0) {
+// The wall-clock bound only catches a hang: a passing wait returns as soon as `done` holds, so the
+// bound is generous enough for a machine running many test programs at once.
+inline bool PumpUntil(engine::Engine& eng, const std::function<bool()>& done, double wallSeconds = 60.0) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;

@@ -3,12 +3,13 @@
 #include "engine/anim/Animator.h"
 #include "engine/content/Content.h"
 #include "engine/core/Layers.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/time/Time.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
-#include "game/visual/ToonMaterial.h"
 
 namespace game {
 
@@ -46,7 +47,12 @@ void GhostRace::BeginAttempt(int entry) {
         a->speed = 0.f;  // the recorded time drives it
         ghostAnimator_ = a;
     }
-    if (auto* tm = g->GetComponent<ToonMaterial>()) tm->SetColor(ghostColor);
+    // One pale, see-through colour over every part (each renderer on its own material copy), so
+    // the ghost reads as a ghost and never as another runner.
+    std::vector<engine::MeshRenderer*> parts;
+    g->GetComponentsInChildren<engine::MeshRenderer>(parts, true);
+    for (engine::MeshRenderer* r : parts)
+        if (engine::Material* m = r->material()) m->SetColor(ghostColor);
 }
 
 GhostFrame GhostRace::Capture(const PlayerRunner& p) {

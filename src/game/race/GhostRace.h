@@ -22,7 +22,7 @@ class GhostRace : public engine::Component {
     ENGINE_COMPONENT(GhostRace)
 public:
     engine::TemplateRef ghostTemplate;
-    engine::Color ghostColor{0.62f, 0.82f, 1.f, 0.42f};
+    engine::Color ghostColor{0.85f, 0.95f, 1.f, 0.55f};
 
     static engine::Ref<GhostRace> Instance;
 

@@ -55,6 +55,8 @@ void GhostRace::BeginAttempt(int entry) {
         if (engine::Material* m = r->material()) m->SetColor(ghostColor);
 }
 
+double GhostRace::attemptSeconds() const { return touched_ ? engine::Time::time() - touchTime_ : -1.0; }
+
 GhostFrame GhostRace::Capture(const PlayerRunner& p) {
     GhostFrame f;
     const engine::Transform* model = p._model.Get();

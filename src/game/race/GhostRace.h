@@ -38,6 +38,8 @@ public:
     // A stored ghost ran in this attempt.
     bool ghostRan() const { return ghost_.Get() != nullptr; }
     bool savedThisAttempt() const { return saved_; }
+    // Game seconds since this attempt's first touch (the ghost's clock), < 0 before it.
+    double attemptSeconds() const;
     engine::GameObject* ghost() const { return ghost_.Get(); }
     const std::optional<GhostRun>& stored() const { return stored_; }
 

@@ -58,19 +58,18 @@ TEST(GhostRace, AFinishedLevelRacesItsGhostOnTheRestart) {
     ASSERT_TRUE(tint);
     EXPECT_LT(tint->Color().a, 0.6f);  // translucent
 
-    // It waits at the start for the touch, then runs the stored path.
-    const engine::Vec3 waiting = ghost->transform().position();
-    EXPECT_NEAR(glm::length(waiting - stored->frames[0].position), 0.f, 0.05f);
-    ASSERT_TRUE(game.RunUntil(
-        [] {
-            auto* s = game::PlayerRespawn::Instance.Get();
-            return s && s->playerPanelControl && s->playerPanelControl->_levelStarted;
-        },
-        600));
+    // It waits at the start for the touch, then runs the stored path on the attempt's clock.
+    if (again->attemptSeconds() < 0.0) {
+        EXPECT_LT(glm::length(ghost->transform().position() - stored->frames[0].position), 0.05f);
+    }
+    const engine::Vec3 start = stored->frames[0].position;
+    ASSERT_TRUE(game.RunUntil([again] { return again->attemptSeconds() >= 0.0; }, 600));
     game.Run(300);  // five seconds in
-    EXPECT_GT(ghost->transform().position().z, waiting.z + 20.f);
-    const game::GhostFrame expected = stored->Sample(5.0);
-    EXPECT_LT(glm::length(ghost->transform().position() - expected.position), 3.f);
+    EXPECT_GT(ghost->transform().position().z, start.z + 20.f);
+    const game::GhostFrame expected = stored->Sample(again->attemptSeconds());
+    EXPECT_LT(glm::length(ghost->transform().position() - expected.position), 0.05f);
+    // The player runs the same autopilot race beside it: the ghost did not push or block it.
+    EXPECT_GT(Player()->transform().position().z, start.z + 20.f);
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ void SettingsScreen::Build() {
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &transform();
 
-    // The gear: the restart button's size, in the left column under the place panel.
-    auto* gear = CreateUiElement<UiImage>("Gear", root, {0.f, 1.f}, {0.f, 1.f}, {39.f, -169.f}, {46.f, 46.f});
+    // The gear: the restart button's size, in the right column under the coin and kill pills
+    // (the left column holds the place pill and the speed gauge).
+    auto* gear = CreateUiElement<UiImage>("Gear", root, {1.f, 1.f}, {1.f, 1.f}, {-39.f, -199.f}, {46.f, 46.f});
     gear->color = Color(1.f, 1.f, 1.f, 0.95f);
     gear->shape = ImageShape::Circle;
     gear->gameObject()->AddComponent<Button>()->onClick.AddListener([self = Ref<SettingsScreen>(this)] {

@@ -1,5 +1,5 @@
-// The settings screen: a gear button on the screen before the first touch (under the place
-// panel, away from the steering area) opens a panel of the player's settings (sound effects
+// The settings screen: a gear button on the screen before the first touch (under the coin and
+// kill pills, away from the steering area) opens a panel of the player's settings (sound effects
 // and music on/off with volume, steering sensitivity, reduced motion, render scale, particle
 // density, the data-consent popup). Every change is stored and applied at once.
 #pragma once

@@ -9,6 +9,7 @@
 #include "Demos.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Engine.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Paths.h"
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     app.add_flag("--demo-sdk", opt.demoSdk, "Show the SDK's consent popup and cross-promotion strip over a demo scene");
     app.add_flag("--bench", opt.bench, "Print timing figures of the run when it ends");
     app.add_flag("-v,--verbose", opt.verbose, "Log debug messages");
+    app.add_option("--display-hz", opt.displayHz, "Pace frames at N Hz (a display's refresh rate) instead of the frame cap")
+        ->check(CLI::Range(1, 1000));
+    app.add_flag("!--no-interpolation", opt.interpolation,
+                 "Draw moving bodies at their last fixed-step pose instead of between steps");
     // The desktop ad stand-in's answers (over the SDK settings file's "ads" section).
     double adFill = -1.0, adRevenue = -1.0;
     int adLatencyMs = -1;
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
     if (!opt.headless && !DisplayAvailable() && opt.screenshot.empty()) opt.headless = true;
     Log::SetConsoleLevel(opt.verbose ? LogLevel::Debug : LogLevel::Info);
 
+    DrawnPose::SetEnabled(opt.interpolation);
     if (!opt.dataDir.empty()) Paths::SetPersistentDataPath(opt.dataDir);
     Paths::SetContentDir(opt.contentDir);
 

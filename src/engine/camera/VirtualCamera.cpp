@@ -7,6 +7,7 @@
 
 #include "engine/camera/VirtualCameraExtension.h"
 #include "engine/content/SettingsBinder.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
@@ -47,9 +48,21 @@ void VirtualCamera::OnEnable() {
     state_.rawPosition = transform().position();
     state_.rawOrientation = transform().rotation();
     state_.lens = lens;
+    TrackDrawnFollow(follow.Get());
 }
 
-void VirtualCamera::OnDisable() { std::erase(Registry(), this); }
+void VirtualCamera::OnDisable() {
+    std::erase(Registry(), this);
+    TrackDrawnFollow(nullptr);
+}
+
+void VirtualCamera::TrackDrawnFollow(Transform* target) {
+    if (drawnFollow_.Get() == target) return;
+    // A target that went away took its count with it.
+    if (Transform* old = drawnFollow_.Get()) DrawnPose::Remove(*old);
+    drawnFollow_ = Ref<Transform>(target);
+    if (target) DrawnPose::Add(*target);
+}
 
 void VirtualCamera::AddExtension(VirtualCameraExtension* e) {
     for (auto& r : extensions_)
@@ -76,16 +89,21 @@ void VirtualCamera::UpdateCameraState(float dt) {
     state_.rawPosition = transform().position();
     state_.rawOrientation = transform().rotation();
 
+    TrackDrawnFollow(follow.Get());
     // Body: keep the offset from the follow target.
     if (Transform* t = follow.Get()) {
+        // The target as it is drawn this frame (between fixed steps), so the camera and what it
+        // follows move together on screen.
+        const Vec3 targetPosition = DrawnPose::Position(*t);
+        const Quat targetRotation = DrawnPose::Rotation(*t);
         Quat bind(1.f, 0.f, 0.f, 0.f);
         if (bindingMode == BindingMode::LockToTarget) {
-            bind = t->rotation();
+            bind = targetRotation;
         } else if (bindingMode == BindingMode::LockToTargetWithWorldUp) {
-            Vec3 f = math::ProjectOnPlane(t->forward(), math::kUp);
+            Vec3 f = math::ProjectOnPlane(targetRotation * math::kForward, math::kUp);
             if (glm::length(f) > 1e-4f) bind = math::LookRotation(f, math::kUp);
         }
-        Vec3 desired = t->position() + bind * followOffset;
+        Vec3 desired = targetPosition + bind * followOffset;
         Vec3 pos = desired;
         if (previousValid_ && dt > 0.f && (damping.x > 0.f || damping.y > 0.f || damping.z > 0.f)) {
             // Damp in the binding's axes: each axis closes 1 - e^(-dt/damping) of its gap per frame.
@@ -103,11 +121,11 @@ void VirtualCamera::UpdateCameraState(float dt) {
     if (aim == AimMode::LookAtTarget) {
         Transform* t = lookAt ? lookAt.Get() : follow.Get();
         if (t) {
-            Vec3 d = t->position() - state_.rawPosition;
+            Vec3 d = DrawnPose::Position(*t) - state_.rawPosition;
             if (glm::length(d) > 1e-4f) state_.rawOrientation = math::LookRotation(d, math::kUp);
         }
     } else if (aim == AimMode::SameAsFollowTarget) {
-        if (Transform* t = follow.Get()) state_.rawOrientation = t->rotation();
+        if (Transform* t = follow.Get()) state_.rawOrientation = DrawnPose::Rotation(*t);
     }
     InvokeExtensions(CameraStage::Aim, dt);
 

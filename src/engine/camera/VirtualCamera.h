@@ -58,6 +58,10 @@ private:
     void InvokeExtensions(CameraStage stage, float dt);
     CameraState state_;
     std::vector<Ref<VirtualCameraExtension>> extensions_;
+    // The follow target counted on DrawnPose: what a camera follows is drawn between fixed
+    // steps whether or not its body asks for it.
+    void TrackDrawnFollow(Transform* target);
+    Ref<Transform> drawnFollow_;
     bool previousValid_ = false;
     float noiseTime_ = 0.f;
     uint64_t activation_ = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 
@@ -162,6 +163,8 @@ void Engine::Frame(float realDelta) {
 
     double t0 = NowMs();
     t.fixedAccumulator += scaled;
+    // Anything moved since the last step (a teleport from an update) is drawn where it is now.
+    DrawnPose::BeginFixedSteps();
     int steps = 0;
     while (t.fixedAccumulator + 1e-9 >= t.fixedDeltaTime && t.fixedDeltaTime > 0.f) {
         if (steps >= t.maxFixedStepsPerFrame) {
@@ -179,6 +182,7 @@ void Engine::Frame(float realDelta) {
         routines_->ResumeFixedStep();
         ForEachSystem([&](EngineSystem& s) { s.OnFixedAfterRoutines(t.fixedDeltaTime); });
         ForEachSystem([&](EngineSystem& s) { s.OnPhysicsStep(t.fixedDeltaTime); });
+        DrawnPose::EndFixedStep();
         t.inFixedTimeStep = false;
         t.deltaTime = scaled;
     }

@@ -26,6 +26,8 @@ struct LaunchOptions {
     bool demoSdk = false;
     bool bench = false;
     bool verbose = false;
+    int displayHz = 0;         // >0: frames paced at this rate (a display's refresh) instead of the frame cap
+    bool interpolation = true; // bodies drawn between fixed steps (DrawnPose); off to compare
 
     static LaunchOptions& Get();
 };

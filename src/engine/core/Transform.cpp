@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/DrawnPose.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -17,6 +18,7 @@ std::vector<Transform*>& MovedPhysics() {
 
 Transform::~Transform() {
     if (physicsQueued_) std::erase(MovedPhysics(), this);
+    if (drawnPose_) DrawnPose::Forget(*this);
 }
 
 void Transform::Touch() {

@@ -9,6 +9,7 @@
 namespace engine {
 
 class GameObject;
+struct DrawnPoseEntry;
 
 enum class Space { World, Self };
 
@@ -87,6 +88,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class DrawnPose;
     void Touch();
     void DetachChild(Transform* child);
 
@@ -100,6 +102,8 @@ private:
     int physicsHere_ = 0;   // registered colliders and bodies on this transform
     int physicsBelow_ = 0;  // ... on this transform and every transform below it
     bool physicsQueued_ = false;
+    // Set while this transform is drawn between fixed steps (DrawnPose owns the entry).
+    DrawnPoseEntry* drawnPose_ = nullptr;
 };
 
 }  // namespace engine

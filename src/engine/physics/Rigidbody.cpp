@@ -1,6 +1,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include "engine/content/SettingsBinder.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/internal/PhysicsState.h"
@@ -117,8 +118,33 @@ void Rigidbody::AddExplosionForce(float explosionForce, Vec3 explosionPosition, 
 
 Vec3 Rigidbody::position() const { return transform().position(); }
 Quat Rigidbody::rotation() const { return transform().rotation(); }
-void Rigidbody::MovePosition(Vec3 p) { transform().SetPosition(p); }
-void Rigidbody::MoveRotation(Quat q) { transform().SetRotation(q); }
+void Rigidbody::MovePosition(Vec3 p) {
+    transform().SetPosition(p);
+    ResetInterpolation();
+}
+void Rigidbody::MoveRotation(Quat q) {
+    transform().SetRotation(q);
+    ResetInterpolation();
+}
+
+void Rigidbody::SetInterpolation(RigidbodyInterpolation mode) {
+    interpolation_ = mode;
+    UpdateDrawnPose();
+}
+
+void Rigidbody::ResetInterpolation() { DrawnPose::Reset(transform()); }
+
+// The drawn pose is kept apart from the physics world's state: it reads only the transform the
+// step writes back, so the step and its sync never see it.
+void Rigidbody::UpdateDrawnPose() {
+    bool want = interpolation_ == RigidbodyInterpolation::Interpolate && world_ != nullptr;
+    if (want == drawnPoseAdded_) return;
+    drawnPoseAdded_ = want;
+    if (want)
+        DrawnPose::Add(transform());
+    else
+        DrawnPose::Remove(transform());
+}
 
 void Rigidbody::WakeUp() {
     if (state_->body) state_->body->activate(true);
@@ -139,7 +165,7 @@ bool Rigidbody::IsSleeping() const {
 void Rigidbody::Bind(SettingsBinder& b) {
     b("mass", mass_)("drag", drag_)("angularDrag", angularDrag_)("useGravity", useGravity_)("isKinematic",
                                                                                               isKinematic_);
-    b("constraints", constraints_)("velocity", velocity_);
+    b("constraints", constraints_)("velocity", velocity_)("interpolation", interpolation_);
     if (mass_ <= 0.f) {
         b.context().Error("mass must be positive");
         mass_ = 1.f;
@@ -149,6 +175,7 @@ void Rigidbody::Bind(SettingsBinder& b) {
 void Rigidbody::OnEnable() {
     world_ = &PhysicsWorld::Of(*gameObject()->scene());
     world_->Add(this);
+    UpdateDrawnPose();
 }
 
 void Rigidbody::OnDisable() {
@@ -156,6 +183,7 @@ void Rigidbody::OnDisable() {
     PhysicsWorld* w = world_;
     world_ = nullptr;
     w->Remove(this);
+    UpdateDrawnPose();
 }
 
 void Rigidbody::OnLayerChanged() {
@@ -164,6 +192,7 @@ void Rigidbody::OnLayerChanged() {
 
 void Rigidbody::OnTransformParentChanged() {
     if (world_) world_->MarkTopologyDirty();
+    ResetInterpolation();
 }
 
 }  // namespace engine

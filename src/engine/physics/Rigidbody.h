@@ -46,6 +46,11 @@ inline constexpr bool HasConstraint(RigidbodyConstraints c, RigidbodyConstraints
     return (static_cast<uint32_t>(c) & static_cast<uint32_t>(flags)) == static_cast<uint32_t>(flags);
 }
 
+// How the body is drawn between fixed steps. Interpolate draws it at the blend of its last two
+// step poses (DrawnPose), so it moves evenly at any display rate; what the body and every
+// component read stays the step's true pose either way. Content writes the number.
+enum class RigidbodyInterpolation { None = 0, Interpolate = 1 };
+
 class Rigidbody : public Component {
     ENGINE_COMPONENT(Rigidbody)
 public:
@@ -85,6 +90,12 @@ public:
     void AddExplosionForce(float explosionForce, Vec3 explosionPosition, float explosionRadius,
                            float upwardsModifier = 0.f, ForceMode mode = ForceMode::Force);
 
+    RigidbodyInterpolation interpolation() const { return interpolation_; }
+    void SetInterpolation(RigidbodyInterpolation mode);
+    // Draws the body at its true pose until the next step: a teleport, a respawn or a new parent
+    // must not be drawn as a sweep from the old place. MovePosition and MoveRotation do it.
+    void ResetInterpolation();
+
     // Pose of the body (its object's world pose).
     Vec3 position() const;
     Quat rotation() const;
@@ -115,6 +126,9 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
+    RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
+    bool drawnPoseAdded_ = false;  // counted on the transform's DrawnPose while enabled
+    void UpdateDrawnPose();
     Vec3 velocity_{0.f};         // kept while the body is not in a world
     Vec3 angularVelocity_{0.f};
     std::unique_ptr<physics_detail::BodyState> state_;

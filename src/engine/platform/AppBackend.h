@@ -9,6 +9,10 @@ namespace engine {
 
 class Engine;
 
+// Frames a second the backends pace: the display rate given on the command line (--display-hz,
+// a phone's 90 or 120 Hz tried on the desktop) or else the game's frame cap.
+int PacedFrameRate(const Engine& engine);
+
 class AppBackend {
 public:
     virtual ~AppBackend() = default;

@@ -331,8 +331,7 @@ bool WindowBackend::PumpEvents(Engine& engine) {
 }
 
 float WindowBackend::NextFrameDelta() {
-    int fps = Engine::HasCurrent() ? Engine::Current().time().targetFrameRate : 60;
-    if (fps <= 0) fps = 60;
+    int fps = Engine::HasCurrent() ? PacedFrameRate(Engine::Current()) : 60;
     double now = NowSeconds();
     frameStart_ = now;
     if (options_.offscreen) {
@@ -353,8 +352,7 @@ void WindowBackend::Present(Engine& engine) {
     SDL_GL_SwapWindow(s.window);
     if (options_.offscreen) return;  // a virtual clock: no reason to wait
     // Frame cap at the target rate (vsync may already have waited).
-    int fps = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : 60;
-    double target = frameStart_ + 1.0 / fps;
+    double target = frameStart_ + 1.0 / PacedFrameRate(engine);
     double now = NowSeconds();
     if (now < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - now));
 }

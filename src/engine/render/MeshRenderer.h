@@ -38,6 +38,7 @@ public:
     Mat4 cachedWorld{1.f};
     uint64_t cachedStamp = ~0ull;
     Bounds cachedBounds;
+    Mat4 drawnWorld{1.f};  // what this frame draws: cachedWorld carried by the drawn pose (DrawnPose)
     size_t registryIndex = ~size_t(0);
 
 private:

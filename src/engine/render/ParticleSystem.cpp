@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/SettingsBinder.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Engine.h"
 #include "engine/render/RenderBind.h"
 #include "engine/render/RenderRegistry.h"
@@ -116,7 +117,9 @@ void ParticleSystem::Pause(bool withChildren) {
     ForSystems(this, withChildren, [](ParticleSystem* p) { p->paused_ = true; });
 }
 
-Mat4 ParticleSystem::simulationMatrix() const { return transform().localToWorldMatrix(); }
+// Particles are only ever drawn: they are emitted from, and in local space carried by, the
+// drawn pose, so they stay with a runner drawn between fixed steps.
+Mat4 ParticleSystem::simulationMatrix() const { return DrawnPose::Matrix(transform()); }
 
 Vec3 ParticleSystem::ToWorld(Vec3 p) const {
     if (main.simulationSpace == ParticleSimulationSpace::World) return p;
@@ -287,7 +290,7 @@ void TrailRenderer::Step(float dt) {
     while (expired < points_.size() && clock_ - points_[expired].birth > time) ++expired;
     if (expired) points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(expired));
     if (!emitting) return;
-    Vec3 here = transform().position();
+    Vec3 here = DrawnPose::Position(transform());
     if (points_.empty() || glm::length(here - points_.back().position) >= minVertexDistance)
         points_.push_back({here, clock_});
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Log.h"
 #include "engine/time/Time.h"
 #include "engine/render/RenderSystemImpl.h"
@@ -67,7 +68,7 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
         std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     }
     instances.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i) instances[i] = items[i].renderer->cachedWorld;
+    for (size_t i = 0; i < items.size(); ++i) instances[i] = items[i].renderer->drawnWorld;
     stats.prepareMs += NowMs() - prepareStart;
     // One instance buffer per list (opaque, blended): a scene that stands still uploads nothing,
     // and a changed frame uploads only the span that differs from what the buffer holds.
@@ -138,7 +139,7 @@ void RenderSystem::Impl::DrawShadows(const Mat4& vp, Vec3 camPos, Camera& cam) {
     auto query = BlobShadow::groundQuery();
     for (BlobShadow* s : list) {
         if (!s->isActiveAndEnabled() || !cam.cullingMask.Contains(s->gameObject()->layer())) continue;
-        Vec3 p = s->transform().position() + s->offset;
+        Vec3 p = DrawnPose::Position(s->transform()) + s->offset;
         float ground = p.y;
         if (query && !query(p + Vec3(0.f, 0.1f, 0.f), s->maxHeight + 0.1f, ground)) continue;
         float h = std::max(0.f, p.y - ground);
@@ -174,7 +175,7 @@ void RenderSystem::Impl::DrawTrails(const Mat4& vp, Vec3 camPos, Camera& cam) {
             pts.push_back(p.position);
             ages.push_back(t->clock() - p.birth);
         }
-        Vec3 head = t->transform().position();
+        Vec3 head = DrawnPose::Position(t->transform());
         if (t->emitting && (pts.empty() || glm::length(head - pts.back()) > 1e-4f)) {
             pts.push_back(head);
             ages.push_back(0.f);
@@ -338,13 +339,19 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
         } else if (mr->mesh->dynamic) {
             mr->cachedBounds = TransformBounds(mr->mesh->bounds(), mr->cachedWorld);
         }
-        if (!frustum.Visible(mr->cachedBounds)) {
+        // Under an interpolated body the renderer is drawn where the body is drawn this frame;
+        // the cache keeps the true pose, which only changes with the transforms.
+        Mat4 drawnOffset;
+        const bool carried = DrawnPose::Offset(mr->transform(), drawnOffset);
+        mr->drawnWorld = carried ? drawnOffset * mr->cachedWorld : mr->cachedWorld;
+        const Bounds drawnBounds = carried ? TransformBounds(mr->mesh->bounds(), mr->drawnWorld) : mr->cachedBounds;
+        if (!frustum.Visible(drawnBounds)) {
             stats.culled++;
             continue;
         }
         mr->lastVisibleFrame = Time::frameCount() + 1;
         Material* mat = mr->sharedMaterial ? mr->sharedMaterial.get() : Material::Default().get();
-        DrawItem item{mr, mr->mesh.get(), mat, glm::dot(mr->cachedBounds.center - camPos, fwd)};
+        DrawItem item{mr, mr->mesh.get(), mat, glm::dot(drawnBounds.center - camPos, fwd)};
         (mat->IsBlended() ? blended : opaque).push_back(item);
     }
     stats.prepareMs += NowMs() - prepareStart;

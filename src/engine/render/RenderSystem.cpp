@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Log.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/FrameQueue.h"
@@ -125,11 +126,16 @@ void RenderSystem::FinishFrame() {
     auto& q = detail::Queue();
     if (showFrameTimes && Engine::HasCurrent()) {
         const FramePhaseTimes& t = Engine::Current().lastFrameTimes;
-        char text[256];
-        std::snprintf(text, sizeof(text), "fixed  %6.2f ms\nupdate %6.2f ms\nrender %6.2f ms\nsubmit %6.2f ms\ndraws %d  inst %d",
-                      t.fixedMs, t.updateMs, t.renderMs, stats_.submitMs, stats_.drawCalls, stats_.instances);
+        char text[320];
+        // The interpolation line: how far past its last fixed step this frame draws the moving
+        // bodies (a fraction of a step), and how many are drawn that way.
+        std::snprintf(text, sizeof(text),
+                      "fixed  %6.2f ms\nupdate %6.2f ms\nrender %6.2f ms\nsubmit %6.2f ms\ndraws %d  inst %d\n"
+                      "interp %4.2f  %s %zu",
+                      t.fixedMs, t.updateMs, t.renderMs, stats_.submitMs, stats_.drawCalls, stats_.instances,
+                      DrawnPose::Fraction(), DrawnPose::enabled() ? "on" : "off", DrawnPose::count());
         float top = static_cast<float>(d.height) - 8.f;
-        Draw2D::Rect({4.f, top - 5 * 26.f - 8.f, 300.f, 5 * 26.f + 8.f}, Color(0, 0, 0, 0.55f));
+        Draw2D::Rect({4.f, top - 6 * 26.f - 8.f, 300.f, 6 * 26.f + 8.f}, Color(0, 0, 0, 0.55f));
         Draw2D::DebugText({10.f, top}, text, Color(1, 1, 0.4f, 1), 2.f);
     }
     if (!q.batches2d.empty()) {

@@ -1,6 +1,7 @@
 #include "engine/ui/PositionConstraint.h"
 
 #include "engine/content/SettingsBinder.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
@@ -35,7 +36,8 @@ void PositionConstraint::Evaluate() {
     for (const ConstraintSource& s : sources_) {
         Transform* t = s.sourceTransform.Get();
         if (!t || s.weight <= 0.f) continue;
-        Vec3 p = t->position();
+        // A UI element that tracks a world object follows where it is drawn this frame.
+        Vec3 p = DrawnPose::Position(*t);
         if (toScreen) {
             Vec3 sp;
             if (!UiSystem::Get().WorldToScreen(p, sp)) continue;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/core/DrawnPose.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -324,10 +325,11 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
             continue;
         c->LeaveScreenFit();
         Transform& t = c->transform();
-        // Billboards keep their position and scale and take the camera's orientation.
-        Mat4 root = t.localToWorldMatrix();
+        // Billboards keep their position and scale and take the camera's orientation. A label
+        // above a runner goes where the runner is drawn this frame (between fixed steps).
+        Mat4 root = DrawnPose::Matrix(t);
         Vec3 scale = t.lossyScale();
-        Vec3 at = t.position();
+        Vec3 at = DrawnPose::Position(t);
         float depth = haveCam && !ortho ? std::max(0.1f, glm::dot(at - camPos, camRot * math::kForward)) : 1.f;
         if (c->billboard && haveCam) {
             if (!ortho && (c->maxViewportHeight > 0.f || c->keepInView))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/DrawnPose.h"
 #include "game/audio/GameSounds.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/race/PlayerRespawn.h"
@@ -78,7 +79,9 @@ void BotRace::FlySkull(bool isRight) {
         return;
     }
     PlayerParticlesController* particles = p->particlesController.Get();
-    engine::Vec3 from = particles ? particles->GetDamageEmiterPosition(isRight) : p->transform().position();
+    // The skull starts where the player is drawn this frame (between fixed steps), not a step ahead.
+    engine::Vec3 from =
+        particles ? particles->GetDamageEmiterPosition(isRight) : engine::DrawnPose::Position(p->transform());
     // The HUD's counter, not the runner's: the runner may be replaced while the skull flies.
     engine::Ref<MainScreen> counter(hud);
     skulls->SpawnSkull(from, [counter] {

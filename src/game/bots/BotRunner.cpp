@@ -1,4 +1,5 @@
 #include "engine/core/Random.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/audio/GameSounds.h"
 #include "game/bots/BotRunner.h"
 
@@ -378,6 +379,8 @@ void BotRunner::Teleport() {
     // safe ground there or behind, beside the others rather than inside one.
     Vec3 target = path->SafePositionAtOrBehind(path->GetPosition(0) + Vec3(0.f, 0.f, -100.f));
     transform().SetPosition(SpreadAcrossTrack(*path, target));
+    // A jump of a hundred units: drawn at the new place, never as a sweep along the track.
+    if (engine::Rigidbody* body = rigidbody.Get()) body->ResetInterpolation();
     Boost(14.f, UniformFloat(1.f, 2.f), 0.75f);
     _canUseTeleport = false;
     botSpeedDifference = _startSpeedDiff;

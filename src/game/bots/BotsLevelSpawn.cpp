@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/physics/Rigidbody.h"
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Engine.h"
 #include "game/bots/BotRunner.h"
@@ -59,6 +60,7 @@ void BotsLevelSpawn::Spawn() {
     for (size_t k = 0; k < n; ++k) {
         BotRunner* bot = bots[k];
         bot->transform().SetPosition(places[k]);
+        if (engine::Rigidbody* body = bot->rigidbody.Get()) body->ResetInterpolation();  // drawn at its place at once
         bot->botSpeedDifference = factors[k];
         bot->gameObject()->SetActive(true);
         bot->canRespawn = canBotsRespawn;

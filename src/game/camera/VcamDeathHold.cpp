@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/DrawnPose.h"
 #include "engine/anim/Ragdoll.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/core/GameObject.h"
@@ -31,8 +32,9 @@ Vec3 VcamDeathHold::WatchPoint(const BaseRunner& r) const {
             if (auto* ragdoll = model->gameObject()->GetComponentInChildren<engine::Ragdoll>())
                 if (ragdoll->active())
                     if (engine::Rigidbody* chest = ragdoll->body(engine::HumanBone::Chest))
-                        return chest->transform().position();
-    return r.transform().position() + Vec3(0.f, 1.f, 0.f);
+                        return engine::DrawnPose::Position(chest->transform());
+    // Where the runner is drawn this frame, so the held camera turns with what is on screen.
+    return engine::DrawnPose::Position(r.transform()) + Vec3(0.f, 1.f, 0.f);
 }
 
 void VcamDeathHold::PostPipelineStageCallback(engine::VirtualCamera&, engine::CameraStage stage,

@@ -6,6 +6,7 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/track/MountHelper.h"
@@ -152,6 +153,7 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
         int repeats = std::min(_repeatDeaths, kMaxRepeatStepBacks);
         Vec3 at = oldPath->SuitablePosition(6 + kRepeatStepBack * repeats, _lastDeathZ, repeats == 0);
         fresh->transform().SetPosition(at);
+        if (engine::Rigidbody* body = fresh->rigidbody.Get()) body->ResetInterpolation();
         if (newPath) newPath->CopyPointsBehind(*oldPath, at);
     }
     if (UIManager* ui = UIManager::Get())

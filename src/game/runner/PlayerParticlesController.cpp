@@ -1,3 +1,4 @@
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Random.h"
 #include "game/runner/PlayerParticlesController.h"
 
@@ -119,7 +120,8 @@ void PlayerParticlesController::EmitDamage(bool isRight) {
 
 engine::Vec3 PlayerParticlesController::GetDamageEmiterPosition(bool isRight) const {
     engine::ParticleSystem* p = (isRight ? partsDamageRight : partsDamageLeft).Get();
-    return p ? p->transform().position() : transform().position();
+    // Where the emitter is drawn (skulls fly from it on screen).
+    return engine::DrawnPose::Position(p ? p->transform() : transform());
 }
 
 void PlayerParticlesController::emitFlyTrails(bool isEmit) {

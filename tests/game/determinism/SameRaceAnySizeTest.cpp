@@ -1,6 +1,7 @@
 // A seeded race is the same race whatever it is drawn at: the shipped game booted as runner-race
 // boots it (content, boot scene, autopilot, --levels 1 --race-report) plays level 1 with no
-// rendering and drawn offscreen at a portrait, a landscape and a square size; the race reports
+// rendering and drawn offscreen at a portrait, a landscape and a square size, and drawn without
+// the bodies' interpolation between fixed steps (--no-interpolation); the race reports
 // must be identical, and so must the runners' positions sampled every second (bit for bit), which
 // points at the moment two runs part when they do. Each race runs in a process of its own, as
 // runner-race does: the publisher SDK keeps process-wide state that a second race in the same
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "engine/content/Content.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -43,6 +45,7 @@ using namespace engine;
 struct Size {
     int width, height;
     bool drawn;
+    bool interpolation = true;  // bodies drawn between fixed steps; only the picture may change
 };
 
 struct RaceRun {
@@ -75,6 +78,8 @@ void PlayLevelOne(const Size& size, const std::filesystem::path& dir) {
     opt.width = size.width;
     opt.height = size.height;
     opt.headless = true;
+    opt.interpolation = size.interpolation;
+    DrawnPose::SetEnabled(size.interpolation);
     Paths::SetPersistentDataPath(dir.string());
     Paths::SetContentDir(RUNNER_CONTENT_DIR);
 
@@ -163,7 +168,7 @@ ChildRace StartRace(const Size& size) {
     ChildRace c;
     c.dir = std::filesystem::temp_directory_path() /
             ("same-race-" + std::to_string(::getpid()) + "-" + std::to_string(size.width) + "x" +
-             std::to_string(size.height) + (size.drawn ? "-drawn" : "-undrawn"));
+             std::to_string(size.height) + (size.drawn ? "-drawn" : "-undrawn") + (size.interpolation ? "" : "-plain"));
     std::filesystem::remove_all(c.dir);
     std::filesystem::create_directories(c.dir);
     std::fflush(nullptr);
@@ -201,13 +206,15 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 }
 
 std::string Name(const Size& s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.drawn ? " drawn" : " undrawn");
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.drawn ? " drawn" : " undrawn") +
+           (s.interpolation ? "" : " without interpolation");
 }
 
 TEST(SameRaceAnySize, ReportAndPathsEqualTheUndrawnRace) {
     // The reference: nothing drawn, on the default portrait screen. All races run at once.
     const Size reference{540, 960, false};
-    const Size sizes[] = {{540, 960, true}, {1280, 720, true}, {800, 800, true}, {1280, 720, false}};
+    const Size sizes[] = {{540, 960, true}, {1280, 720, true}, {800, 800, true}, {1280, 720, false},
+                          {540, 960, true, false}};
     ChildRace referenceRace = StartRace(reference);
     std::vector<ChildRace> races;
     for (const Size& s : sizes) races.push_back(StartRace(s));

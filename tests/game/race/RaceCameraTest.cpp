@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "RaceTestWorld.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/RegisterCamera.h"
 #include "engine/render/Camera.h"
@@ -117,6 +118,39 @@ TEST(RaceCamera, FilmsFromBehindAndAboveAndTurnsOnlyAsFarAsTheLockedYaw) {
     }
     EXPECT_NEAR(rot->m_Rotation.y, 7.f, 0.05f);
     EXPECT_NEAR(cam.eulerAngles().y, rot->m_Rotation.y, 0.1f);
+}
+
+// At a 60 Hz frame clock over the 50 Hz step, running straight at full speed: the camera films
+// the runner where it is drawn, so along the track (the axis the template's camera follows
+// without damping) their offset holds still to the thousandth, and the camera moves on every
+// frame by about a sixtieth of a second of running (no frame repeats the one before, none jumps
+// two steps).
+TEST(RaceCamera, CameraMovesWithTheDrawnRunnerEvenlyEveryFrameWhileRunningStraight) {
+    CameraSession s;
+    s.w.RaceGravity();
+    PlayerRunner* p = s.player();
+    ASSERT_TRUE(DrawnPose::IsInterpolated(p->transform())) << "the shipped runner is drawn between steps";
+    ASSERT_EQ(p->virtCam->damping.z, 0.f);
+    s.panel->OnPointerDown({100.f, 100.f});
+    p->velocityForward = p->limitVelocityForward;  // the camera offset holds still at full speed
+    s.w.eng.RunFrames(240);                        // up to speed, camera damping settled
+    Transform& cam = s.mainCamera->transform();
+    const Vec3 firstOffset = cam.position() - DrawnPose::Position(p->transform());
+    float lastCamZ = cam.position().z;
+    int fractions = 0;
+    for (int i = 0; i < 60; ++i) {
+        s.w.eng.RunFrames(1);
+        const Vec3 offset = cam.position() - DrawnPose::Position(p->transform());
+        EXPECT_NEAR(offset.z, firstOffset.z, 1e-3f) << "frame " << i;
+        EXPECT_NEAR(offset.x, firstOffset.x, 0.05f) << "frame " << i << ": straight ahead, nothing sideways";
+        const float moved = cam.position().z - lastCamZ;
+        const float expected = p->rigidbody->velocity().z / 60.f;
+        EXPECT_GT(moved, 0.7f * expected) << "frame " << i << " repeats the last";
+        EXPECT_LT(moved, 1.3f * expected) << "frame " << i << " jumps ahead";
+        lastCamZ = cam.position().z;
+        if (DrawnPose::Fraction() > 0.05f) ++fractions;
+    }
+    EXPECT_GT(fractions, 40) << "most frames are drawn between two steps";
 }
 
 TEST(RaceCamera, OffsetMovesBackAndDownWithTheSpeedFactor) {

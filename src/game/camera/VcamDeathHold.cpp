@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/core/DrawnPose.h"
 #include "engine/anim/Ragdoll.h"
 #include "engine/camera/VirtualCamera.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/runner/BaseRunner.h"

@@ -36,11 +36,10 @@ std::string PrepareShippedGame(const ShippedGameOptions& options) {
     RegisterAllComponents();  // as the game does: the shipped content uses every module
     ContentErrors errors = Content::Get().Load(RUNNER_CONTENT_DIR);
     if (!errors.ok()) return "content does not load from " RUNNER_CONTENT_DIR ": " + errors.Joined();
-    // The stored level count whose list entry is the wanted one.
-    int stored = 0;
-    while (stored < 100 && game::LevelManager::LevelEntryFor(stored, 14, 10) != options.levelEntry) ++stored;
-    if (stored == 100) return "no stored level count loads level entry " + std::to_string(options.levelEntry);
-    game::GamePrefs::SetInt("currentGameLevel", stored);
+    // Before the list loops, the stored level count is the list entry it loads (the loop never
+    // comes back to the list's last entry).
+    if (options.levelEntry < 0) return "no stored level count loads level entry " + std::to_string(options.levelEntry);
+    game::GamePrefs::SetInt("currentGameLevel", options.levelEntry);
     Content::Get().InstallSceneBuilder();
     return {};
 }

@@ -164,8 +164,44 @@ void BM_ShippedLevel(benchmark::State& state) {
     state.counters["allocating_frames"] = benchmark::Counter(static_cast<double>(allocatingFrames));
     state.counters["race_frames"] = benchmark::Counter(static_cast<double>(raceFrames));
 }
-// Every level the level loop reaches (Level01 .. Level13; the loop after Level13 replays 11-13).
-BENCHMARK(BM_ShippedLevel)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every level the level loop reaches (all entries but the list's last).
+BENCHMARK(BM_ShippedLevel)->DenseRange(0, 29)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Loading a shipped level: from the boot scene's load to the end of the frame that instantiated
+// the level (the gameplay scene, the level's track, bots, interactables and its terrain).
+void BM_LevelLoad(benchmark::State& state) {
+    const int entry = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        game::GamePrefs::DeleteKey("currentGameLevel");
+        EngineConfig config;
+        config.headless = true;
+        config.seed = 7;
+        Engine eng(config);
+        std::string error = bench::PrepareShippedGame({entry, 1, 7});
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            bench::ReleaseShippedGame();
+            return;
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        eng.scenes().LoadScene(0);
+        int frames = 0;
+        game::LevelManager* lm = nullptr;
+        while (frames < 600 && !((lm = game::LevelManager::Instance.Get()) && lm->loadedLevelEntry >= 0)) {
+            eng.Frame(1.f / 60.f);
+            ++frames;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        bool loaded = lm && lm->loadedLevelEntry == entry;
+        if (loaded) state.SetLabel(lm->levels[static_cast<size_t>(entry)].name);
+        bench::ReleaseShippedGame();
+        if (!loaded) {
+            state.SkipWithError(("level entry " + std::to_string(entry) + " did not load").c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_LevelLoad)->DenseRange(0, 29)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/track/VehicleHelper.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VictoryScreen.h"
 
@@ -72,9 +73,13 @@ void RaceAudio::OnPickup(PickupStats::Kind kind) {
         case PickupStats::LocalTouchImpulse:
             GameSounds::Play(Sfx::PileBreak, t.position());
             break;
-        case PickupStats::VehicleController:
         case PickupStats::BreakWindow:
+            GameSounds::Play(Sfx::GlassBreak, t.position());
+            break;
         case PickupStats::DestructableObjects:
+            GameSounds::Play(Sfx::PileBreak, t.position());
+            break;
+        case PickupStats::VehicleController:  // the engine loop starts from the driving state in Update
         case PickupStats::Count:
             break;
     }
@@ -106,6 +111,7 @@ void RaceAudio::Update() {
     wasDead_ = p->isDead;
     wasFinished_ = p->isFinished;
     Footsteps(*p);
+    Vehicle(*p);
 
     if (UIManager* ui = UIManager::Get())
         if (VictoryScreen* v = ui->GetScreen<VictoryScreen>()) {
@@ -114,6 +120,28 @@ void RaceAudio::Update() {
             if (shown && !victoryShown_) GameSounds::Play2D(Sfx::Victory);
             victoryShown_ = shown;
         }
+}
+
+void RaceAudio::Vehicle(PlayerRunner& p) {
+    // A wreck is counted when the obstacle takes the vehicle instead of the runner's life; the
+    // count restarts with each level.
+    const int wrecks = PickupStats::Wrecks();
+    if (wrecks > wrecksHeard_) GameSounds::Play(Sfx::Crash, p.transform().position());
+    wrecksHeard_ = wrecks;
+
+    VehicleHelper* helper = p.vehicleHelper.Get();
+    const bool driving = helper && helper->IsVehicleActive && !p.isDead && !p.isFinished;
+    if (!driving) {
+        if (engine::Audio::IsPlaying(engineVoice_)) engine::Audio::Stop(engineVoice_);
+        engineVoice_ = {};
+        return;
+    }
+    if (!engine::Audio::IsPlaying(engineVoice_)) engineVoice_ = GameSounds::Loop(Sfx::VehicleEngine, p.transform(), 0.8f);
+    // The engine note climbs with the speed the vehicle lets the runner reach.
+    engine::Rigidbody* body = p.rigidbody.Get();
+    const engine::Vec3 v = body ? body->velocity() : engine::Vec3(0.f);
+    const float pace = std::clamp(std::sqrt(v.x * v.x + v.z * v.z) / 90.f, 0.f, 1.f);
+    engine::Audio::SetPitch(engineVoice_, 0.8f + 0.7f * pace);
 }
 
 void RaceAudio::Footsteps(PlayerRunner& p) {

@@ -12,6 +12,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Time.h"
+#include "game/audio/GameSounds.h"
 #include "game/bots/BotRunner.h"
 #include "game/runner/BaseRunner.h"
 #include "game/runner/PlayerRunner.h"
@@ -212,6 +213,11 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
     ++running_;
     size_t k = train->size() - 1;
     StartRoutine(TrainShowWans(train));
+    // The horn as the locomotive comes out, and the rumble riding with the train until its last
+    // car is taken away (the root is pooled, not destroyed, so the loop is stopped here).
+    engine::VoiceHandle rumble;
+    if (engine::GameObject* loco = train->back().Get()) GameSounds::Play(Sfx::TrainHorn, loco->transform().position());
+    if (engine::GameObject* root = (*train)[0].Get()) rumble = GameSounds::Loop(Sfx::TrainRumble, root->transform());
     // A train still short of the end pivot long after it should have passed it is stuck (the
     // pivots were moved at run time): said once per station.
     const engine::Transform* startPivot = trainStartPivot.Get();
@@ -221,6 +227,7 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
     float age = 0.f;
     for (;;) {
         if (train->size() < 2) {
+            engine::Audio::Stop(rumble);
             ReturnObject((*train)[0].Get());
             train->clear();
             --running_;

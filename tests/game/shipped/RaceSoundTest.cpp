@@ -9,6 +9,8 @@
 #include "ShippedGame.h"
 #include "engine/audio/Audio.h"
 #include "game/audio/RaceAudio.h"
+#include "game/runner/PlayerRunner.h"
+#include "game/track/PickupStats.h"
 
 namespace {
 
@@ -36,3 +38,30 @@ TEST(RaceSound, ALevelSoundsAsItPlays) {
 }
 
 }  // namespace
+
+// Level 8 on seed 7: the autopilot drives into the car, wrecks it on a row, breaks a window, and a
+// train crosses ahead of the field. Each of these is heard as it happens.
+TEST(RaceSound, VehiclesTrainsAndWindowsSound) {
+    g_played.clear();
+    engine::Audio::SetPlayObserver(&Count);
+    shipped::ShippedGame game(7, true, 7, true);
+    ASSERT_TRUE(game.up());
+    game.RunUntil(
+        [] {
+            game::PlayerRunner* p = shipped::ShippedGame::Player();
+            const bool seen = game::PickupStats::Wrecks() > 0 &&
+                              game::PickupStats::Get(game::PickupStats::BreakWindow) > 0 && g_played["train_horn"] > 0;
+            return seen || (p && p->isFinished);
+        },
+        60 * 90);
+    engine::Audio::SetPlayObserver(nullptr);
+    // The level's content and the seed give these; if either changes, pick another pair.
+    ASSERT_GT(game::PickupStats::Get(game::PickupStats::VehicleController), 0) << "no vehicle driven";
+    ASSERT_GT(game::PickupStats::Wrecks(), 0) << "no vehicle wrecked";
+    ASSERT_GT(game::PickupStats::Get(game::PickupStats::BreakWindow), 0) << "no window broken";
+    EXPECT_GE(g_played["vehicle_engine"], 1);
+    EXPECT_EQ(g_played["crash"], game::PickupStats::Wrecks());
+    EXPECT_EQ(g_played["glass_break"], game::PickupStats::Get(game::PickupStats::BreakWindow));
+    EXPECT_GE(g_played["train_horn"], 1);
+    EXPECT_EQ(g_played["train_rumble"], g_played["train_horn"]);
+}

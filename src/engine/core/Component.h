@@ -54,9 +54,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions note that the type has none of its own, so the engine stops calling it
+    // in that phase (a scene holds thousands of components, most without any per-frame work).
+    virtual void FixedUpdate() { phasesWithout_ |= kFixedPhase; }
+    virtual void Update() { phasesWithout_ |= kUpdatePhase; }
+    virtual void LateUpdate() { phasesWithout_ |= kLatePhase; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
@@ -97,6 +99,8 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyed_ = false;
+    static constexpr uint8_t kFixedPhase = 1, kUpdatePhase = 2, kLatePhase = 4;
+    uint8_t phasesWithout_ = 0;  // phases whose method is the empty base one
     uint64_t sequence_ = 0;
 };
 

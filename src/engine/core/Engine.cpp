@@ -105,6 +105,13 @@ void Engine::MergeNewBehaviours() {
         return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
     });
     behavioursDirty_ = false;
+    for (int phase = 0; phase < 3; ++phase) {
+        auto& list = phaseLists_[phase];
+        list.clear();
+        const uint8_t bit = static_cast<uint8_t>(1u << phase);
+        for (Component* c : behaviours_)
+            if (!(c->phasesWithout_ & bit)) list.push_back(c);
+    }
 }
 
 void Engine::FlushStarts() {
@@ -134,15 +141,20 @@ void Engine::FlushStarts() {
     }
 }
 
-void Engine::RunPhase(void (Component::*method)()) {
+void Engine::RunPhase(void (Component::*method)(), int phase) {
     iterating_ = true;
-    size_t n = behaviours_.size();
+    auto& list = phaseLists_[phase];
+    const uint8_t bit = static_cast<uint8_t>(1u << phase);
+    bool thin = false;
+    size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
+        Component* c = list[i];
         if (!c || !c->started_ || !c->enabled_ || c->destroyed_ || !c->gameObject_->activeInHierarchy()) continue;
         Guarded(c, "update", [&] { (c->*method)(); });
+        thin |= (c->phasesWithout_ & bit) != 0;
     }
     iterating_ = false;
+    if (thin) std::erase_if(list, [bit](Component* c) { return c && (c->phasesWithout_ & bit); });
 }
 
 void Engine::Frame(float realDelta) {
@@ -178,7 +190,7 @@ void Engine::Frame(float realDelta) {
         t.fixedTime += t.fixedDeltaTime;
         t.fixedStepCount++;
         FlushStarts();
-        RunPhase(&Component::FixedUpdate);
+        RunPhase(&Component::FixedUpdate, 0);
         routines_->ResumeFixedStep();
         ForEachSystem([&](EngineSystem& s) { s.OnFixedAfterRoutines(t.fixedDeltaTime); });
         ForEachSystem([&](EngineSystem& s) { s.OnPhysicsStep(t.fixedDeltaTime); });
@@ -189,10 +201,10 @@ void Engine::Frame(float realDelta) {
     double t1 = NowMs();
 
     FlushStarts();
-    RunPhase(&Component::Update);
+    RunPhase(&Component::Update, 1);
     routines_->ResumeUpdate();
     ForEachSystem([&](EngineSystem& s) { s.OnUpdateAfterRoutines(scaled); });
-    RunPhase(&Component::LateUpdate);
+    RunPhase(&Component::LateUpdate, 2);
     ForEachSystem([&](EngineSystem& s) { s.OnAfterLateUpdate(); });
     routines_->ResumeEndOfFrame();
     ProcessDestroys();
@@ -251,6 +263,8 @@ void Engine::DestroyComponentNow(Component* c) {
     routines_->StopAllOwnedBy(c);
     auto it = std::find(behaviours_.begin(), behaviours_.end(), c);
     if (it != behaviours_.end()) *it = nullptr;
+    for (auto& list : phaseLists_)
+        if (auto at = std::find(list.begin(), list.end(), c); at != list.end()) *at = nullptr;
     std::erase(newBehaviours_, c);
     behavioursDirty_ = true;
 }

@@ -131,7 +131,7 @@ private:
     bool systemsAddedInPass_ = false;
     void FlushStarts();
     void MergeNewBehaviours();
-    void RunPhase(void (Component::*method)());
+    void RunPhase(void (Component::*method)(), int phase);
     void ProcessDestroys();
     void DestroyComponentNow(Component* c);
 
@@ -144,6 +144,9 @@ private:
 
     std::vector<Component*> behaviours_;     // sorted by (ExecutionOrder, sequence); null = removed
     std::vector<Component*> newBehaviours_;  // awoken since the last merge
+    // Per phase (fixed, update, late): behaviours_ less the components known to have nothing to
+    // do in it, in the same order; rebuilt with every merge, thinned after each run of the phase.
+    std::vector<Component*> phaseLists_[3];
     std::vector<Ref<Component>> pendingStart_;
     struct DelayedDestroy {
         Ref<Object> object;

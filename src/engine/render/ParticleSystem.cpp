@@ -203,6 +203,11 @@ void ParticleSystem::TriggerSubs(SubEmitterType type, const Particle& p) {
     }
 }
 
+int ParticleSystem::DueWithinRoom(float due) const {
+    int room = std::max(0, main.maxParticles - static_cast<int>(particles_.size()));
+    return due >= static_cast<float>(room) ? room : static_cast<int>(due);
+}
+
 void ParticleSystem::Simulate(float dt) {
     if (paused_ || dt < 0.f) return;
     Mat4 world = simulationMatrix();
@@ -217,10 +222,14 @@ void ParticleSystem::Simulate(float dt) {
             for (int i = 0; i < n; ++i) SpawnOne(world, here, false, nullptr);
             ++nextBurst_;
         }
+        // A full system spawns nothing, so the particles a frame owes beyond the free room are
+        // dropped without walking them one by one (a rate far above the budget would otherwise
+        // cost a loop of that many empty turns per frame).
         timeAccumulator_ += std::max(0.f, emission.rateOverTime * emission.rateOverTimeMultiplier) * Density() * dt;
-        while (timeAccumulator_ >= 1.f) {
-            timeAccumulator_ -= 1.f;
-            SpawnOne(world, here, false, nullptr);
+        if (timeAccumulator_ >= 1.f) {
+            float due = std::floor(timeAccumulator_);
+            timeAccumulator_ -= due;
+            for (int i = 0, n = DueWithinRoom(due); i < n; ++i) SpawnOne(world, here, false, nullptr);
         }
         float rate = std::max(0.f, emission.rateOverDistance * emission.rateOverDistanceMultiplier) * Density();
         if (hasLastPosition_ && rate > 0.f) {
@@ -228,9 +237,9 @@ void ParticleSystem::Simulate(float dt) {
             float before = distanceAccumulator_;
             distanceAccumulator_ += moved * rate;
             // Spread the new particles along the path of this frame.
-            int n = static_cast<int>(distanceAccumulator_);
-            distanceAccumulator_ -= static_cast<float>(n);
-            for (int i = 0; i < n; ++i) {
+            float due = std::floor(distanceAccumulator_);
+            distanceAccumulator_ -= due;
+            for (int i = 0, n = DueWithinRoom(due); i < n; ++i) {
                 float f = rate * moved > 0.f ? (static_cast<float>(i + 1) - before) / (rate * moved) : 1.f;
                 Vec3 at = glm::mix(lastPosition_, here, math::Clamp01(f));
                 Mat4 w = world;

@@ -153,6 +153,8 @@ public:
 private:
     void SpawnOne(const Mat4& world, Vec3 worldPos, bool atPosition, const Color* color);
     void TriggerSubs(SubEmitterType type, const Particle& p);
+    // How many of `due` new particles fit under maxParticles now.
+    int DueWithinRoom(float due) const;
     Vec3 ToWorld(Vec3 p) const;
 
     std::vector<Particle> particles_;

@@ -165,7 +165,9 @@ void PlayerRunner::ApplyWindParticle() {
     if (!p) return;
     float k = 2.f * ZModifiersSum();
     float target = math::Clamp(0.25f - k, 0.1f, 0.25f);
-    float step = speedUpvel * engine::Time::fixedDeltaTime() / 25.f;
+    // At most one whole step: past 1 the curve exceeds 1 and each fixed step would overshoot the
+    // target by more than the last (a quick start's speedUpvel made the rate grow to millions).
+    float step = std::min(1.f, speedUpvel * engine::Time::fixedDeltaTime() / 25.f);
     WindSystem& bottom = p->BottomWindEmission();
     bottom.rateOverDistanceMultiplier = EasedInExpo(bottom.rateOverDistanceMultiplier, target, step);
     WindSystem& top = p->TopWindEmission();

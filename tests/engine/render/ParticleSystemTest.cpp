@@ -91,6 +91,29 @@ TEST(ParticleSystem, RateOverDistanceFollowsTheEmitterAndItsMultiplier) {
     EXPECT_NEAR(maxZ, 40.f, 1e-3f);
 }
 
+// Rates far beyond the particle budget fill the system to its cap and no further, also when the
+// particles a frame owes do not fit in an int.
+TEST(ParticleSystem, RatesBeyondTheBudgetFillTheSystemToItsCap) {
+    const struct {
+        float overTime, overDistance;
+    } cases[] = {{1e6f, 0.f}, {0.f, 1e6f}, {0.f, 1e12f}, {1e12f, 0.f}};
+    for (auto c : cases) {
+        Engine eng;
+        ParticleSystem* ps = MakeSystem(100.f, c.overTime);
+        ps->main.maxParticles = 50;
+        ps->main.simulationSpace = ParticleSimulationSpace::World;
+        ps->emission.rateOverDistance = c.overDistance;
+        ps->Play();
+        eng.RunFrames(1);  // the distance counts from here
+        ps->Clear(false);
+        for (int i = 1; i <= 4; ++i) {
+            ps->transform().SetPosition(Vec3(0.f, 0.f, 2.f * static_cast<float>(i)));
+            eng.RunFrames(1);
+            EXPECT_EQ(ps->particleCount(), 50) << c.overTime << " " << c.overDistance << " frame " << i;
+        }
+    }
+}
+
 TEST(ParticleSystem, StopEmittingLetsLiveParticlesFadeButClearRemovesThem) {
     Engine eng;
     ParticleSystem* ps = MakeSystem(1.f, 100.f);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../race/RaceTestWorld.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/runner/PlayerParticlesController.h"
 
 using namespace racetest;
 using game::PlayerRunner;
@@ -111,6 +113,36 @@ TEST(PlayerRunner, BotsSeeAForwardSpeedHoweverManyBoostsStack) {
         const float share = r->resultSpeed / r->LastVelocity.z;
         EXPECT_LT(share, previous) << "boosts " << sigma;
         previous = share;
+    }
+}
+
+// The wind behind a running player eases its rate from where it stands (1) toward 0.25 (less
+// with speed bonuses) and never past it, whatever the runner's acceleration: the shipped quick
+// start steps the ease by more than one whole step per fixed step.
+TEST(PlayerRunner, WindRateEasesToItsTargetAndStaysThere) {
+    for (float speedUpvel : {1800.f, 3000.f}) {  // the shipped player's and bots' starts
+        RaceWorld w;
+        w.Ground(0.f, -50.f, 1000.f);
+        w.FinishMarker(900.f);
+        auto* r = w.Runner<PlayerRunner>({0.f, 1.f, 0.f});
+        GameObject* fxObject = GameObject::Create("Effects", &r->transform());
+        auto* fx = fxObject->AddComponent<game::PlayerParticlesController>();
+        fx->windTop = GameObject::Create("WindTop", &fxObject->transform())->AddComponent<ParticleSystem>();
+        fx->windBottom = GameObject::Create("WindBottom", &fxObject->transform())->AddComponent<ParticleSystem>();
+        r->particlesController = fx;
+        r->speedUpvel = speedUpvel;
+        w.Settle();
+        r->startRun();
+        r->velocityForward = r->limitVelocityForward;
+        for (int i = 0; i < 100; ++i) {
+            w.Steps(1);
+            for (auto* m : {&fx->TopWindEmission(), &fx->BottomWindEmission()}) {
+                ASSERT_GE(m->rateOverDistanceMultiplier, 0.1f) << speedUpvel << " step " << i;
+                ASSERT_LE(m->rateOverDistanceMultiplier, 1.f) << speedUpvel << " step " << i;
+            }
+        }
+        EXPECT_NEAR(fx->TopWindEmission().rateOverDistanceMultiplier, 0.25f, 0.01f) << speedUpvel;
+        EXPECT_NEAR(fx->BottomWindEmission().rateOverDistanceMultiplier, 0.25f, 0.01f) << speedUpvel;
     }
 }
 

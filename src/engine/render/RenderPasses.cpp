@@ -112,6 +112,7 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(m.gpu.indexCount), GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(j - i));
         stats.drawCalls++;
+        stats.triangles += static_cast<int>(m.gpu.indexCount / 3 * (j - i));
         stats.instances += static_cast<int>(j - i);
         i = j;
     }
@@ -130,6 +131,8 @@ void RenderSystem::Impl::DrawStream3(const std::vector<Vertex3D>& verts, GLenum 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex3D)), verts.data(), GL_STREAM_DRAW);
     glDrawArrays(mode, 0, static_cast<GLsizei>(verts.size()));
     glBindVertexArray(0);
+    ++streamDraws;
+    if (mode == GL_TRIANGLES) streamTriangles += static_cast<int>(verts.size() / 3);
 }
 
 void RenderSystem::Impl::DrawShadows(const Mat4& vp, Vec3 camPos, Camera& cam) {
@@ -269,6 +272,7 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
         glBlendFunc(additive ? GL_ONE : GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(ds.count));
         stats.drawCalls++;
+        stats.triangles += static_cast<int>(2 * ds.count);
         stats.particles += static_cast<int>(ds.count);
     }
     glBindVertexArray(0);
@@ -306,6 +310,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
             glBindVertexArray(emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             stats.drawCalls++;
+            stats.triangles++;
             break;
         case CameraClearFlags::SolidColor:
             glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1.f);
@@ -386,7 +391,6 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
                 glDisable(GL_DEPTH_TEST);
             scratch3.assign(q.worldVertices.begin() + b.first, q.worldVertices.begin() + b.first + b.count);
             DrawStream3(scratch3, GL_TRIANGLES, b.texture, false);
-            stats.drawCalls++;
         }
         glEnable(GL_DEPTH_TEST);
     }
@@ -399,7 +403,6 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
         scratch3.clear();
         for (auto& l : q.lines) scratch3.push_back({l.position, {0.f, 0.f}, l.color});
         DrawStream3(scratch3, GL_LINES, nullptr, false);
-        stats.drawCalls++;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

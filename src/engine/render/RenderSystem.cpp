@@ -69,6 +69,7 @@ void RenderSystem::OnRender() {
     auto& q = detail::Queue();
     if (showColliders && q.colliderSource) q.colliderSource();
     RenderStats stats;
+    d.streamDraws = d.streamTriangles = 0;
     MotionBlur* mb = MotionBlur::Active();
     const bool scaled = d.sceneWidth != d.width || d.sceneHeight != d.height;
     d.renderedDirect = !scaled && !(mb && mb->intensity() * mb->strength > 1e-4f);
@@ -87,7 +88,13 @@ void RenderSystem::OnRender() {
         const GLenum depth[] = {GL_DEPTH_STENCIL_ATTACHMENT};
         glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, depth);
     }
+    stats.drawCalls += d.streamDraws;
+    stats.triangles += d.streamTriangles;
     stats.finishMs = stats_.finishMs;
+    stats.drawCalls2d = stats_.drawCalls2d;
+    stats.triangles2d = stats_.triangles2d;
+    stats.fps = stats_.fps;
+    stats.frameMs = stats_.frameMs;
     stats.submitMs = NowMs() - t0;
     stats_ = stats;
 }
@@ -123,21 +130,42 @@ void RenderSystem::FinishFrame() {
         glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);
     }
 
+    // Frame rate over windows of about half a second of FinishFrame calls.
+    if (d.fpsWindowStartMs < 0.0) {
+        d.fpsWindowStartMs = t0;
+        d.fpsWindowFrames = 0;
+    } else if (++d.fpsWindowFrames, t0 - d.fpsWindowStartMs >= 500.0) {
+        d.frameIntervalMs = (t0 - d.fpsWindowStartMs) / d.fpsWindowFrames;
+        d.fps = 1000.0 / d.frameIntervalMs;
+        d.fpsWindowStartMs = t0;
+        d.fpsWindowFrames = 0;
+    }
+    stats_.fps = d.fps;
+    stats_.frameMs = d.frameIntervalMs;
+
     auto& q = detail::Queue();
     if (showFrameTimes && Engine::HasCurrent()) {
         const FramePhaseTimes& t = Engine::Current().lastFrameTimes;
-        char text[320];
+        // The CPU work of the frame: game logic, scene submission and the last 2-D pass.
+        double work = t.fixedMs + t.updateMs + t.renderMs + stats_.finishMs;
+        char text[400];
         // The interpolation line: how far past its last fixed step this frame draws the moving
         // bodies (a fraction of a step), and how many are drawn that way.
         std::snprintf(text, sizeof(text),
-                      "fixed  %6.2f ms\nupdate %6.2f ms\nrender %6.2f ms\nsubmit %6.2f ms\ndraws %d  inst %d\n"
-                      "interp %4.2f  %s %zu",
-                      t.fixedMs, t.updateMs, t.renderMs, stats_.submitMs, stats_.drawCalls, stats_.instances,
-                      DrawnPose::Fraction(), DrawnPose::enabled() ? "on" : "off", DrawnPose::count());
-        float top = static_cast<float>(d.height) - 8.f;
-        Draw2D::Rect({4.f, top - 6 * 26.f - 8.f, 300.f, 6 * 26.f + 8.f}, Color(0, 0, 0, 0.55f));
-        Draw2D::DebugText({10.f, top}, text, Color(1, 1, 0.4f, 1), 2.f);
+                      "fps %5.1f  %6.2f ms\nwork   %6.2f ms\nfixed  %6.2f ms\nupdate %6.2f ms\nrender %6.2f ms\n"
+                      "submit %6.2f ms\ndraws %d  tris %d\ninst %d  ui %d\ninterp %4.2f  %s %zu",
+                      stats_.fps, stats_.frameMs, work, t.fixedMs, t.updateMs, t.renderMs, stats_.submitMs,
+                      stats_.drawCalls, stats_.triangles, stats_.instances, stats_.drawCalls2d, DrawnPose::Fraction(),
+                      DrawnPose::enabled() ? "on" : "off", DrawnPose::count());
+        // Bottom left, above a bottom banner's strip: the HUD's pills and buttons are at the top.
+        constexpr int kLines = 9;
+        constexpr float kLine = 26.f;
+        float bottom = std::round(0.12f * static_cast<float>(d.height)) + 8.f;
+        float height = kLines * kLine + 8.f;
+        Draw2D::Rect({4.f, bottom, 340.f, height}, Color(0, 0, 0, 0.55f));
+        Draw2D::DebugText({10.f, bottom + height - 4.f}, text, Color(1, 1, 0.4f, 1), 2.f);
     }
+    int draws2d = 0, triangles2d = 0;
     if (!q.batches2d.empty()) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -160,6 +188,8 @@ void RenderSystem::FinishFrame() {
             d.Bind(b.texture, 0);
             d.color2.Set("uAlphaTex", b.texture && b.texture->format() == TextureFormat::R8 ? 1.f : 0.f);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+            ++draws2d;
+            triangles2d += static_cast<int>(b.count / 3);
         }
         glBindVertexArray(0);
         glDisable(GL_SCISSOR_TEST);
@@ -167,6 +197,8 @@ void RenderSystem::FinishFrame() {
     }
     q.Clear();
     d.renderedDirect = false;
+    stats_.drawCalls2d = draws2d;
+    stats_.triangles2d = triangles2d;
     stats_.finishMs = NowMs() - t0;
 }
 

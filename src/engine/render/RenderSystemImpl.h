@@ -75,8 +75,13 @@ struct RenderSystem::Impl {
     std::vector<DrawnSystem> drawnSystems;
     std::vector<Vertex3D> scratch3;
 
-    bool showTimes = false;
-    double lastSubmitMs = 0, lastFinishMs = 0;
+    // Draws and triangles of the streamed geometry (shadows, trails, world UI, lines) since
+    // the last OnRender began.
+    int streamDraws = 0, streamTriangles = 0;
+    // Frame rate: FinishFrame calls counted over a window of about half a second.
+    double fpsWindowStartMs = -1.0;
+    int fpsWindowFrames = 0;
+    double fps = 0.0, frameIntervalMs = 0.0;
 
     bool Create(int w, int h);
     void Destroy();

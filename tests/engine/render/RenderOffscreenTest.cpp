@@ -358,14 +358,25 @@ TEST_F(Offscreen, F3AndF4KeyEventsToggleTheOverlayAndWireframes) {
         }
     };
     Image plain = Frame(1);
-    const uint8_t* corner = plain.At(20, 20);  // top left, where the overlay goes
-    EXPECT_GT(corner[0], 240);
+    // Bottom left, above the strip a bottom banner takes (12 % of the height): the overlay's
+    // place. The top left (the HUD's restart button and position pill) stays clear.
+    const int panelY = plain.height - static_cast<int>(0.12f * static_cast<float>(plain.height)) - 8 - 20;
+    EXPECT_GT(plain.At(20, panelY)[0], 240);
     press(SDLK_F3);
     press(SDLK_F4);
     Image toggled = Frame(1);
     EXPECT_TRUE(backend->renderer().showFrameTimes);
     EXPECT_TRUE(backend->renderer().showColliders);
-    EXPECT_LT(toggled.At(20, 20)[0], 200);  // the overlay's dark panel
+    EXPECT_LT(toggled.At(20, panelY)[0], 200);  // the overlay's dark panel
+    EXPECT_GT(toggled.At(20, 20)[0], 240) << "the top left corner belongs to the HUD";
+    EXPECT_GT(toggled.At(20, plain.height - 10)[0], 240) << "and the bottom strip to a banner";
+    const RenderStats& stats = backend->renderer().stats();
+    // The rate is counted over half a second of frames.
+    for (int i = 0; i < 2000 && stats.fps == 0.0; ++i) Frame(1);
+    EXPECT_GT(stats.fps, 0.0);
+    EXPECT_NEAR(stats.frameMs * stats.fps, 1000.0, 1e-6);
+    EXPECT_GT(stats.drawCalls2d, 0) << "the overlay's own panel and text";
+    EXPECT_GE(stats.triangles2d, 2 * stats.drawCalls2d);
     EXPECT_GT(Differing(plain, toggled), 1000);
     press(SDLK_F3);
     press(SDLK_F4);

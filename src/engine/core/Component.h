@@ -90,6 +90,13 @@ public:
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }
 
+    // What the physics sync looks for on a moved object, told without a dynamic_cast.
+    enum class PhysicsRole : uint8_t { None, Collider, Body };
+    PhysicsRole physicsRole() const { return physicsRole_; }
+
+protected:
+    PhysicsRole physicsRole_ = PhysicsRole::None;  // set by Collider and Rigidbody
+
 private:
     friend class GameObject;
     friend class Engine;

@@ -9,6 +9,7 @@
 #include "engine/core/Layers.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/SphereCollider.h"
@@ -381,9 +382,11 @@ void PhysicsWorld::TakeMovedTransforms() {
             stack.pop_back();
             if (t->physicsUsersHere() > 0)
                 for (auto& comp : t->gameObject()->components()) {
-                    if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+                    if (comp->physicsRole() == Component::PhysicsRole::Collider) {
+                        auto* c = static_cast<Collider*>(comp.get());
                         if (c->world_) c->world_->Queue(c);
-                    } else if (auto* b = dynamic_cast<Rigidbody*>(comp.get())) {
+                    } else if (comp->physicsRole() == Component::PhysicsRole::Body) {
+                        auto* b = static_cast<Rigidbody*>(comp.get());
                         if (b->world_) b->world_->Queue(b);
                     }
                 }
@@ -436,6 +439,12 @@ void ApplyBodySettings(PhysicsWorld::Impl& I, Rigidbody* b) {
     bs.settingsDirty = false;
 }
 
+bool HasEnabledJoint(const PhysicsWorld::Impl& I, const Rigidbody* b) {
+    for (const Joint* j : I.joints)
+        if (j->isActiveAndEnabled() && (j->body() == b || j->connectedBody() == b)) return true;
+    return false;
+}
+
 void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
     auto& bs = b->state();
     btRigidBody* body = bs.body.get();
@@ -472,6 +481,9 @@ void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
     } else {
         body->setCcdMotionThreshold(0);
     }
+    bs.compoundDirty = false;
+    bs.parked = kinematic && !bs.hasSolid && bs.triggers.empty() && !HasEnabledJoint(I, b);
+    if (bs.parked) return;
     int group = bs.hasSolid ? static_cast<int>(LayerBit(bs.layer)) : 0;
     int mask = bs.hasSolid ? static_cast<int>(LayerSetup::Get().collides[bs.layer & 31]) : 0;
     I.world.addRigidBody(body, group, mask);
@@ -643,6 +655,13 @@ void PhysicsWorld::Sync() {
     for (Collider* c : I.queuedColliders) c->state().queued = false;
     I.queuedColliders.clear();
 
+    // A joint switched on at a parked body needs the body back in the world first.
+    if (I.jointsDirty)
+        for (const Joint* j : I.joints) {
+            if (!j->isActiveAndEnabled()) continue;
+            for (Rigidbody* jb : {j->body(), j->connectedBody()})
+                if (jb && jb->world_ == this && jb->state().parked) jb->state().compoundDirty = true;
+        }
     // Bodies whose children changed: gather their colliders once, then rebuild.
     bool anyRebuild = false;
     for (Rigidbody* b : I.bodies)

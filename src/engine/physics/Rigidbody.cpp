@@ -11,7 +11,7 @@ namespace engine {
 using physics_detail::ToBt;
 using physics_detail::ToGlm;
 
-Rigidbody::Rigidbody() : state_(std::make_unique<physics_detail::BodyState>()) {}
+Rigidbody::Rigidbody() : state_(std::make_unique<physics_detail::BodyState>()) { physicsRole_ = PhysicsRole::Body; }
 
 Rigidbody::~Rigidbody() {
     if (world_) world_->Remove(this);

@@ -66,6 +66,10 @@ struct BodyState {
     bool compoundDirty = true;   // children, shape, flags or filtering: rebuilt and re-added
     bool settingsDirty = true;   // mass, gravity, constraints: applied in place
     bool inWorld = false;
+    // Kept out of the Bullet world: kinematic, no solid collider, no trigger, no enabled joint
+    // (a switched-off ragdoll's limbs). Such a body touches nothing and nothing hits it, yet in
+    // the world every move of it would update its bounds in the broadphase tree.
+    bool parked = false;
     bool hasSolid = false;
     uint64_t stamp = ~0ull;
     bool queued = false;  // on the world's list of bodies the next sync visits

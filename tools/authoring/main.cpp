@@ -2,6 +2,10 @@
 //   For every RailwaysStation in the template: lays its rails between the pivots, moves the end
 //   pivot and the far tunnel into place (RailwaysStation::GenerateRailway) and writes the result
 //   back into the template's file. The running game never lays rails.
+// authoring interact-objects TEMPLATE [--seed N] [--content DIR]
+//   For every LevelInteractObjManager in the template: switches on a random choice of the
+//   segments' optional objects and the rest off (ActivateRandomObjects), and writes each object's
+//   "active" flag into the template's file.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,6 +17,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "game/RegisterGame.h"
+#include "engine/core/Random.h"
+#include "game/track/LevelInteractObjManager.h"
 #include "game/track/RailwaysStation.h"
 
 namespace {
@@ -51,6 +57,13 @@ Json* FindNode(Json& node, const std::vector<std::string>& path, std::string& wh
 Json Position(engine::Vec3 p) {
     auto r = [](float v) { return std::round(v * 1000.f) / 1000.f; };
     return Json::array({r(p.x), r(p.y), r(p.z)});
+}
+
+bool Save(const engine::Template& t, const Json& file) {
+    std::ofstream out(t.file);
+    out << file.dump(1) << "\n";
+    if (!out) std::fprintf(stderr, "authoring: could not write %s\n", t.file.c_str());
+    return static_cast<bool>(out);
 }
 
 int Railway(const std::string& name) {
@@ -105,29 +118,67 @@ int Railway(const std::string& name) {
         std::printf("%s: station '%s': %zu rail pieces\n", t->file.c_str(), s->gameObject()->name.c_str(),
                     s->railsDomain ? s->railsDomain->children().size() : 0u);
     }
-    std::ofstream out(t->file);
-    out << file.dump(1) << "\n";
-    if (!out) {
-        std::fprintf(stderr, "authoring: could not write %s\n", t->file.c_str());
+    return Save(*t, file) ? 0 : 1;
+}
+
+int InteractObjects(const std::string& name) {
+    const engine::Template* t = engine::Content::Get().FindTemplate(name);
+    engine::GameObject* root = t ? engine::Content::Get().Instantiate(*t) : nullptr;
+    if (!root) {
+        std::fprintf(stderr, "authoring: no template named '%s' could be built\n", name.c_str());
         return 1;
     }
-    return 0;
+    std::vector<game::LevelInteractObjManager*> managers;
+    root->GetComponentsInChildren(managers, true);
+    if (managers.empty()) {
+        std::fprintf(stderr, "authoring: '%s' has no LevelInteractObjManager\n", name.c_str());
+        return 1;
+    }
+    Json file = t->root;
+    for (game::LevelInteractObjManager* m : managers) {
+        if (!m->ActivateRandomObjects()) {
+            std::fprintf(stderr, "authoring: %s: '%s' has no chunks\n", t->file.c_str(), m->gameObject()->name.c_str());
+            return 1;
+        }
+        for (auto* list : {&m->boosts, &m->mashkas, &m->rockets, &m->dinos, &m->dynamicObjects})
+            for (auto& ref : *list) {
+                engine::GameObject* go = ref.Get();
+                if (!go) continue;
+                std::vector<std::string> path;
+                std::string why;
+                Json* j = PathFromRoot(&go->transform(), &root->transform(), path) ? FindNode(file, path, why) : nullptr;
+                if (!j) {
+                    std::fprintf(stderr, "authoring: %s: object '%s': %s\n", t->file.c_str(), go->name.c_str(),
+                                 why.empty() ? "outside the template" : why.c_str());
+                    return 1;
+                }
+                (*j)["active"] = go->activeSelf();
+            }
+        std::printf("%s: '%s': %zu objects on, level length %.0f\n", t->file.c_str(), m->gameObject()->name.c_str(),
+                    m->currentActiveObjects.size(), m->sum);
+    }
+    return Save(*t, file) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir = RUNNER_DEFAULT_CONTENT_DIR;
+    unsigned long seed = 1;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--content" && i + 1 < argc)
             dir = argv[++i];
+        else if (a == "--seed" && i + 1 < argc)
+            seed = std::stoul(argv[++i]);
         else
             args.push_back(a);
     }
-    if (args.size() != 2 || args[0] != "railway") {
-        std::fprintf(stderr, "usage: authoring railway TEMPLATE [--content DIR]\n");
+    if (args.size() != 2 || (args[0] != "railway" && args[0] != "interact-objects")) {
+        std::fprintf(stderr,
+                     "usage: authoring railway TEMPLATE [--content DIR]\n"
+                     "       authoring interact-objects TEMPLATE [--seed N] [--content DIR]\n");
         return 2;
     }
     engine::Log::SetQuiet(true);
@@ -137,5 +188,6 @@ int main(int argc, char** argv) {
     // A station being authored may not pass the checks yet (its end pivot is placed here).
     engine::ContentErrors errors = engine::Content::Get().Load(dir);
     for (const std::string& m : errors.messages) std::fprintf(stderr, "note: %s\n", m.c_str());
-    return Railway(args[1]);
+    engine::Random::Seed(seed);
+    return args[0] == "railway" ? Railway(args[1]) : InteractObjects(args[1]);
 }

@@ -10,6 +10,7 @@
 #include "game/track/VehicleHelper.h"
 #include "game/track/DestructableObjects.h"
 #include "game/track/FixAnimDotPOs.h"
+#include "game/track/LevelInteractObjManager.h"
 #include "game/track/LocalTouchImpulse.h"
 #include "game/track/LongJumps.h"
 #include "game/track/PlayerBoost.h"
@@ -53,6 +54,7 @@ void RegisterTrackComponents() {
     r.Add<StompTRex>();
     r.Add<MountHelper>();
     r.Add<DinoObj>();
+    r.Add<LevelInteractObjManager>();
 }
 
 }  // namespace game

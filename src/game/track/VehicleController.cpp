@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
@@ -20,7 +22,7 @@ void VehicleController::Bind(engine::SettingsBinder& b) {
 namespace {
 // The vehicle names every runner template that drives (carries a VehicleHelper) has a pose for;
 // `drivers` counts those templates.
-std::set<std::string> PosedNames(int& drivers) {
+std::set<std::string> WalkPosedNames(int& drivers) {
     std::set<std::string> names;
     drivers = 0;
     std::function<void(const engine::Json&)> walk = [&](const engine::Json& o) {
@@ -37,6 +39,26 @@ std::set<std::string> PosedNames(int& drivers) {
             for (const auto& c : *ch) walk(c);
     };
     for (const auto& [name, t] : engine::Content::Get().templates()) walk(t->root);
+    return names;
+}
+
+// Every vehicle of every level asks while the content is validated: the walk over all templates
+// is done once for the same set of templates.
+std::set<std::string> PosedNames(int& drivers) {
+    // A template is known by its address, file and top-level size (an address can be reused
+    // after the content is cleared).
+    using Key = std::tuple<const engine::Template*, std::string, size_t>;
+    static std::vector<Key> key;
+    static std::set<std::string> names;
+    static int count = 0;
+    std::vector<Key> now;
+    now.reserve(engine::Content::Get().templates().size());
+    for (const auto& [name, t] : engine::Content::Get().templates()) now.emplace_back(t.get(), t->file, t->root.size());
+    if (now != key) {
+        key = std::move(now);
+        names = WalkPosedNames(count);
+    }
+    drivers = count;
     return names;
 }
 }  // namespace

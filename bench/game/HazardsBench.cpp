@@ -1,7 +1,10 @@
 // Cost of the railway crossings, piles and windows in a shipped level: level 1 with two railway
 // crossings running trains of 12 cars, 6 piles of 20 bodies and 5 windows of 16 shards, plus 9
 // bots, against the same level without them. Frames are one fixed step each (0.02 s).
-//  - TrainRunning: both stations have trains crossing; time and heap allocations per frame.
+//  - TrainRunning: one train per station in motion, all its cars out of the tunnel and none yet
+//    at the end (the stations' interval is long); time and heap allocations per frame.
+//  - TrainTraffic: a train every 6 s per station, so several run at once and cars are shown and
+//    taken away all the time; time and allocations per frame.
 //  - AfterBurst: every pile burst and every window broken, the loose bodies falling and settling
 //    while the trains run on; time and allocations per frame.
 // The added cost is the difference of the /1 (with) and /0 (without) rows.
@@ -29,7 +32,7 @@ struct HazardScene {
     std::vector<game::DestructableObjects*> piles;
     std::vector<game::BreakWindow*> windows;
 
-    explicit HazardScene(bool with) {
+    HazardScene(bool with, float interval) {
         auto& opt = LaunchOptions::Get();
         opt.autopilot = false;
         opt.levels = 0;
@@ -48,7 +51,7 @@ struct HazardScene {
                 auto* station = s ? s->GetComponent<game::RailwaysStation>() : nullptr;
                 if (!station) return;
                 station->wansCount = 12;
-                station->timeToArriveNext = 6.f;
+                station->timeToArriveNext = interval;
                 stations.push_back(station);
             }
             for (int i = 0; i < 6; ++i)
@@ -61,8 +64,8 @@ struct HazardScene {
         for (int i = 0; i < 4; ++i)
             if (const Template* bot = Content::Get().FindTemplate("Bot"))
                 Content::Get().Instantiate(*bot, Vec3(-3.f + 2.f * i, 1.5f, 16.f + 2.f * i), Quat(1, 0, 0, 0));
-        // Long enough for every station's first trains to be out and its pool filled.
-        eng.RunFrames(900, 0.02f);
+        // With traffic: long enough for the pool to fill; otherwise the first trains are out.
+        eng.RunFrames(interval < 100.f ? 900 : 100, 0.02f);
         ok = true;
     }
     ~HazardScene() {
@@ -81,8 +84,8 @@ struct HazardScene {
     }
 };
 
-void Measure(benchmark::State& state, bool burst) {
-    HazardScene s(state.range(0) != 0);
+void Measure(benchmark::State& state, bool burst, float interval) {
+    HazardScene s(state.range(0) != 0, interval);
     if (!s.ok) {
         state.SkipWithError("the shipped level did not load");
         return;
@@ -103,10 +106,13 @@ void Measure(benchmark::State& state, bool burst) {
     state.counters["cars_made"] = cars;
 }
 
-void BM_TrainRunning(benchmark::State& state) { Measure(state, false); }
-void BM_AfterBurst(benchmark::State& state) { Measure(state, true); }
-BENCHMARK(BM_TrainRunning)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1500);
-BENCHMARK(BM_AfterBurst)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1500);
+void BM_TrainRunning(benchmark::State& state) { Measure(state, false, 1000.f); }
+void BM_TrainTraffic(benchmark::State& state) { Measure(state, false, 6.f); }
+void BM_AfterBurst(benchmark::State& state) { Measure(state, true, 1000.f); }
+// 1000 frames: 20 s, within the first trains' run of 25 s.
+BENCHMARK(BM_TrainRunning)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_TrainTraffic)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1500);
+BENCHMARK(BM_AfterBurst)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 

@@ -216,6 +216,7 @@ TEST(MountRide, SwapsInRunsItsTimeWaitsForGroundThenSwapsBackAndHidesTheRider) {
     w.Steps(60);
     foot->startRun();
     w.Steps(30);
+    Ref<game::PlayerRunner> footRef(foot);
     // Nothing on the track offers a mount: the ride starts from the race session.
     session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 1.f, 0.3f);
     w.Settle();
@@ -233,7 +234,7 @@ TEST(MountRide, SwapsInRunsItsTimeWaitsForGroundThenSwapsBackAndHidesTheRider) {
               1);
     Ref<game::PlayerRunner> mountRef(mount);
     w.Steps(1);
-    EXPECT_FALSE(Ref<game::PlayerRunner>(foot)) << "the runner on foot is gone";
+    EXPECT_FALSE(footRef) << "the runner on foot is gone";
     // Thrown up just before the time runs out: the swap back waits for the ground.
     const float dt = w.eng.time().fixedDeltaTime;
     w.Steps(static_cast<int>(0.8f / dt));

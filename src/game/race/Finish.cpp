@@ -1,14 +1,51 @@
 #include "game/race/Finish.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
 
-void Finish::OnTriggerEnter(engine::Collider& other) {
-    engine::GameObject* go = other.gameObject();
+void Finish::OnTriggerEnter(engine::Collider& other) { Cross(*other.gameObject()); }
+
+void Finish::FixedUpdate() {
+    // Once the player is in, the bots sprint for the line (hundreds of units a second): a step
+    // of a runner that fast is longer than the trigger is deep, so it is never inside the
+    // trigger and would run on past the line unfinished. Such a crossing is found from where
+    // the runner was the step before.
+    auto* box = GetComponent<engine::BoxCollider>();
+    PlayerRespawn* session = PlayerRespawn::Instance.Get();
+    if (!box || !session) return;
+    const engine::Bounds b = box->bounds();
+    std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>> now;
+    now.reserve(session->ActiveCharacters.size());
+    for (const auto& r : session->ActiveCharacters) {
+        BaseRunner* runner = r.Get();
+        if (!runner) continue;
+        const engine::Vec3 p = runner->transform().position();
+        now.emplace_back(r, p);
+        if (runner->isFinished || runner->isDead) continue;
+        for (const auto& [ref, before] : _lastPositions) {
+            if (ref.Get() != runner) continue;
+            if (before.z < b.min().z && p.z > b.max().z) {
+                const float t = (b.center.z - before.z) / (p.z - before.z);
+                const engine::Vec3 at = before + (p - before) * t;
+                if (std::fabs(at.x - b.center.x) <= b.extents.x && std::fabs(at.y - b.center.y) <= b.extents.y)
+                    Cross(*runner->gameObject());
+            }
+            break;
+        }
+    }
+    _lastPositions = std::move(now);
+}
+
+void Finish::Cross(engine::GameObject& object) {
+    engine::GameObject* go = &object;
     const int layer = go->layer();
     if (layer != kRunnerLayer && layer != kInvincibleLayer && layer != kGhostLayer) return;
     if (PlayerRunner* player = go->GetComponent<PlayerRunner>()) {

@@ -1,10 +1,16 @@
 // The finish line: a trigger volume that stops every runner entering it on the runners' layers.
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 
 namespace game {
+
+class BaseRunner;
 
 class Finish : public engine::Component {
     ENGINE_COMPONENT(Finish)
@@ -17,6 +23,12 @@ public:
     static constexpr int kGhostLayer = 7;
 
     void OnTriggerEnter(engine::Collider& other) override;
+    // Finds the runners that stepped over the whole trigger between two physics steps.
+    void FixedUpdate() override;
+
+private:
+    void Cross(engine::GameObject& go);
+    std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>> _lastPositions;
 };
 
 }  // namespace game

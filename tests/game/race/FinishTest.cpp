@@ -2,6 +2,7 @@
 
 #include "RaceTestWorld.h"
 #include "game/race/Finish.h"
+#include "game/race/PlayerRespawn.h"
 
 using namespace racetest;
 using game::PlayerRunner;
@@ -65,6 +66,41 @@ TEST(Finish, BotRunnersOnTheRunnerAndGhostLayersStopToo) {
         if (stops) {
             EXPECT_EQ(bot->finishes, 2) << layer << ": once per collider of the runner (solid and trigger)";
         }
+    }
+}
+
+TEST(Finish, ARunnerFasterThanTheTriggerIsDeepPerStepFinishesToo) {
+    // Once the player is in, bots sprint at several hundred units a second: 15 per physics step
+    // against a trigger 2 deep. Slow or fast, a runner that crosses the line has finished, and
+    // one that passes beside the line has not.
+    struct Case {
+        float speed, x;
+        bool finishes;
+    };
+    const Case cases[] = {{20.f, 0.f, true}, {400.f, 0.f, true}, {800.f, 0.f, true}, {800.f, 30.f, false}};
+    for (const Case& c : cases) {
+        RaceWorld w;
+        w.Ground(0.f, -50.f, 2000.f, 100.f);
+        GameObject* line = GameObject::Create("Finish");
+        line->transform().SetPosition({0.f, 2.f, 100.f});
+        auto* box = line->AddComponent<BoxCollider>();
+        box->SetIsTrigger(true);
+        box->SetSize({20.f, 6.f, 2.f});
+        line->AddComponent<game::Finish>();
+        auto* bot = w.Runner<TestRunner>({c.x, 1.f, 0.f}, "Bot");
+        w.Settle();
+        game::PlayerRespawn* session = GameObject::Create("Session")->AddComponent<game::PlayerRespawn>();
+        w.Settle();
+        ASSERT_EQ(session->ActiveCharacters.size(), 1u);
+        w.Steps(30);
+        bot->rigidbody->SetUseGravity(false);
+        bot->rigidbody->SetVelocity({0.f, 0.f, c.speed});
+        for (int i = 0; i < 2000 && bot->transform().position().z < 300.f; ++i) {
+            bot->rigidbody->SetVelocity({0.f, 0.f, c.speed});
+            w.Steps(1);
+        }
+        ASSERT_GT(bot->transform().position().z, 300.f) << c.speed;
+        EXPECT_EQ(bot->isFinished, c.finishes) << "at " << c.speed << " units a second, x " << c.x;
     }
 }
 

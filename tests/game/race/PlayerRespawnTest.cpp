@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RaceTestWorld.h"
+#include "game/race/Finish.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
 
@@ -152,6 +153,28 @@ TEST(PlayerRespawn, PathPointsAreTakenOnlyWithGroundUnderTheRunner) {
         EXPECT_LT(p.z, 150.f);
         EXPECT_GT(p.y, -0.5f);
     }
+}
+
+TEST(PlayerRespawn, NoPathPointIsTakenPastTheFinish) {
+    // Bots that die after the player's finish come back on its path: a point taken while the
+    // finished runner rolls on past the line would put them beyond it, where they never finish
+    // and run off the end of the track again and again.
+    Session s;
+    GameObject* line = GameObject::Create("Finish");
+    line->transform().SetPosition({0.f, 3.f, 200.f});
+    auto* box = line->AddComponent<BoxCollider>();
+    box->SetSize({20.f, 200.f, 2.f});
+    box->SetCenter({0.f, 96.f, 0.f});
+    box->SetIsTrigger(true);
+    line->AddComponent<game::Finish>();
+    s.RunFlatOut();
+    for (int i = 0; i < 600 && !s.Player()->isFinished; ++i) s.w.Steps(1);
+    ASSERT_TRUE(s.Player()->isFinished);
+    s.Seconds(3.f);
+    ASSERT_GT(s.Player()->transform().position().z, 205.f) << "the runner rolls on past the line";
+    const auto& points = s.Path()->points;
+    ASSERT_GE(points.size(), 5u);
+    for (const Vec3& p : points) EXPECT_LT(p.z, 201.f);
 }
 
 TEST(PlayerRespawn, DeadRunnersPitPinHoldsWhileItsBodyMovesOn) {

@@ -239,6 +239,21 @@ void TweenSystem::GotoSequence(uint32_t index, double time) {
         }
         TweenCore* child = Resolve(item.tween);
         if (!child) continue;
+        if (item.span <= 0.0) {
+            // A tween of no length is a point on the timeline, like a callback: it plays (its end
+            // value, its completion) when the timeline passes that point going forward. Its local
+            // time is 0 before and after the point, so the local-time test below cannot see it.
+            if (forward && prev < item.start && item.start <= time) {
+                item.lastLocal = 0.0;
+                child->position = 0.0;
+                if (!Goto(item.tween.index, 0.0)) {
+                    if (!s.live || s.generation != generation) return;
+                    continue;
+                }
+                if (!Fire(item.tween.index, &TweenCore::onComplete) && (!s.live || s.generation != generation)) return;
+            }
+            continue;
+        }
         const double local = std::clamp(time - item.start, 0.0, item.span);
         if (local == item.lastLocal) continue;
         const double prevLocal = item.lastLocal;

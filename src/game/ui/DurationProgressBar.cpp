@@ -59,16 +59,9 @@ void DurationProgressBar::UpdateDuration(float duration) {
     _duration = std::max(duration - kRefillSeconds, 0.f);
     engine::Ref<DurationProgressBar> self(this);
     _fillTween = engine::Tweens::NewSequence();
-    _fillTween.Append(FillTo(*this, fillValue_, 1.f, kRefillSeconds));
-    // A sequence never plays a tween of no length, so an empty remainder is a callback.
-    if (_duration > 0.f) {
-        _fillTween.Append(FillTo(*this, 1.f, 0.f, _duration));
-    } else {
-        _fillTween.AppendCallback([self] {
-            if (self) self->SetFillAmount(0.f);
-        });
-    }
-    _fillTween.SetUpdate(engine::UpdateType::Fixed)
+    _fillTween.Append(FillTo(*this, fillValue_, 1.f, kRefillSeconds))
+        .Append(FillTo(*this, 1.f, 0.f, _duration))
+        .SetUpdate(engine::UpdateType::Fixed)
         .SetLink(gameObject())
         .OnComplete([self] {
             if (self) self->OnFillComplete();

@@ -181,3 +181,44 @@ TEST(Sequence, SequenceEaseShapesTheTimeline) {
     eng.RunFrames(4, kFrame);
     EXPECT_FLOAT_EQ(v, 0.25f);
 }
+
+// A tween of no length sits at one point of the timeline: it sets its end value and completes
+// when the sequence reaches that point (not before it), and again on every restart loop.
+TEST(Sequence, ZeroLengthTweensPlayWhenTheTimelineReachesThem) {
+    struct Case {
+        const char* name;
+        float at;  // where the zero-length tween sits
+        int loops;
+    };
+    const Case cases[] = {{"at the start", 0.f, 1}, {"in the middle", 0.5f, 1}, {"at the end", 1.f, 1},
+                          {"in the middle, looping", 0.5f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine eng;
+        float fill = 0.f;
+        int completes = 0;
+        Sequence s = Tweens::NewSequence();
+        s.Append(Linear(fill, 1.f, c.at))
+            .Append(Linear(fill, 0.f, 0.f).OnComplete([&] { ++completes; }))
+            .AppendInterval(1.f - c.at)
+            .SetLoops(c.loops);
+        for (int loop = 0; loop < c.loops; ++loop) {
+            // Just before the point: the rise is still playing and the drop has not happened.
+            if (c.at > 0.f) {
+                eng.RunFrames(static_cast<int>(c.at / kFrame) - 1, kFrame);
+                EXPECT_GT(fill, 0.f) << "loop " << loop;
+                EXPECT_EQ(completes, loop) << "loop " << loop;
+                eng.RunFrames(1, kFrame);
+            } else {
+                eng.RunFrames(1, kFrame);
+            }
+            EXPECT_FLOAT_EQ(fill, 0.f) << "loop " << loop;
+            EXPECT_EQ(completes, loop + 1) << "loop " << loop;
+            eng.RunFrames(static_cast<int>((1.f - c.at) / kFrame) - (c.at > 0.f ? 0 : 1), kFrame);
+            EXPECT_FLOAT_EQ(fill, 0.f) << "loop " << loop;
+        }
+        eng.RunFrames(2, kFrame);
+        EXPECT_EQ(completes, c.loops);
+        EXPECT_FALSE(s.IsActive());
+    }
+}

@@ -53,7 +53,8 @@ bool Touching(const Collider* a, const Collider* b) {
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self = nullptr;
     Rigidbody* selfBody = nullptr;
-    bool staticTriggersOnly = false;  // the body pass looks for static triggers only
+    bool staticTriggersOnly = false;  // the body pass looks for static (and resting) triggers only
+    bool restingAsStatic = false;     // triggers on sleeping bodies count as static
     std::vector<PhysicsWorld::Impl::PairEntry>* out = nullptr;  // may hold a pair twice
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -61,7 +62,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         if (o == self) return false;
         const ObjectInfo* info = InfoOf(o);
         if (!info) return false;
-        if (staticTriggersOnly) return info->trigger && info->body == nullptr;
+        if (staticTriggersOnly)
+            return info->trigger &&
+                   (info->body == nullptr || (restingAsStatic && info->body != selfBody && Resting(info->body)));
         // A body's own colliders never trigger each other.
         return !(selfBody && info->body == selfBody);
     }
@@ -291,14 +294,40 @@ void PhysicsWorld::DetectAndDeliverEvents() {
 
     // Triggers: every trigger that moves with a body against everything; every body's solid
     // colliders against the static triggers. Static-static pairs never report.
+    //
+    // A sleeping body has not moved, so while nothing static or asleep changed (restingVersion)
+    // its pairs with other resting sides (static colliders, other sleeping bodies) are last
+    // step's: they are carried over untested, and its triggers and solids are not walked. Its
+    // pairs with awake bodies are found from their side (an awake body's solids take sleeping
+    // bodies' triggers as static ones). A knock-away prop waiting on the track thus costs nothing.
     auto& now = I.overlapsNow;
     now.clear();
+    const bool carry = I.restingVersion == I.eventsRestingVersion;
+    I.eventsRestingVersion = I.restingVersion;
+    // Still in the world as it was (a body's solid collider lives in the body's compound) and at rest.
+    auto restingSide = [&](Collider* c) {
+        if (!c->enabled() || !c->gameObject()->activeInHierarchy()) return false;
+        auto& st = c->state();
+        if (!st.owner) return st.inWorld;
+        return Resting(st.owner) && (c->isTrigger() ? st.inWorld : st.owner->state().inWorld);
+    };
+    if (carry)
+        for (auto& [key, pair] : I.triggerPairs) {
+            Collider* a = pair.a.Get();
+            Collider* b = pair.b.Get();
+            if (!a || !b) continue;
+            // At least one side sleeps (static-static pairs are never made), both still rest.
+            if (!restingSide(a) || !restingSide(b) || !Touching(a, b)) continue;
+            now.push_back({key, pair, 0});
+        }
     OverlapCallback cb;
     cb.out = &now;
+    cb.restingAsStatic = carry;
     OverlapWalker walker{I, cb, I.overlapStack};
     for (Collider* c : I.colliders) {
         auto& st = c->state();
         if (!c->isTrigger() || !st.owner || !st.inWorld) continue;
+        if (carry && Resting(st.owner)) continue;
         cb.self = st.object.get();
         cb.selfBody = st.owner;
         cb.staticTriggersOnly = false;
@@ -307,6 +336,7 @@ void PhysicsWorld::DetectAndDeliverEvents() {
     for (Rigidbody* b : I.bodies) {
         auto& bs = b->state();
         if (!bs.inWorld || !bs.hasSolid) continue;
+        if (carry && Resting(b)) continue;
         cb.self = bs.body.get();
         cb.selfBody = b;
         cb.staticTriggersOnly = true;

@@ -558,6 +558,8 @@ void PhysicsWorld::Sync() {
     const uint64_t hierarchy = Transform::HierarchyVersion();
     const bool ownersMayChange = I.topologyDirty || hierarchy != I.syncedHierarchyVersion;
 
+    if (full) ++I.restingVersion;
+
     // Bodies: teleports, layer changes, depth.
     I.syncVisits = 0;
     auto syncBody = [&](Rigidbody* b) {
@@ -625,7 +627,10 @@ void PhysicsWorld::Sync() {
                 st.localToBody = local;
             }
         }
-        if (moved || st.placementDirty || st.shapeDirty) ++I.queryVersion;
+        if (moved || st.placementDirty || st.shapeDirty) {
+            ++I.queryVersion;
+            if (!st.owner || Resting(st.owner)) ++I.restingVersion;
+        }
         if (st.placementDirty) {
             PlaceStandalone(I, c);
             if (st.owner) st.owner->state().compoundDirty = true;
@@ -774,7 +779,8 @@ void PhysicsWorld::Step(float dt) {
     I.world.updateAabbs();
     for (Rigidbody* b : I.bodies) {
         auto& bs = b->state();
-        if (!bs.inWorld) continue;
+        // A sleeping body did not move (a teleport wakes it at the sync before the step).
+        if (!bs.inWorld || !bs.body->isActive()) continue;
         bs.stamp = b->transform().HierarchyStamp();
         for (Collider* c : bs.children) {
             auto& st = c->state();

@@ -75,7 +75,9 @@ void Rigidbody::ApplySettings() {
 }
 
 void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
-    if (isKinematic_) return;
+    // A zero force changes nothing and must not wake a resting body: a constant-force component
+    // left at zero would otherwise keep its body awake (and simulated) for ever.
+    if (isKinematic_ || f == Vec3(0.f)) return;
     auto& s = *state_;
     switch (mode) {
         case ForceMode::Force: s.force += f; break;
@@ -89,7 +91,7 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
 void Rigidbody::AddRelativeForce(Vec3 f, ForceMode mode) { AddForce(rotation() * f, mode); }
 
 void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
-    if (isKinematic_) return;
+    if (isKinematic_ || t == Vec3(0.f)) return;
     auto& s = *state_;
     switch (mode) {
         case ForceMode::Force: s.torque += t; break;

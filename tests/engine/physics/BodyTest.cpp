@@ -269,6 +269,22 @@ TEST_F(BodyTest, ConstantForceIsAppliedEveryStep) {
     EXPECT_NEAR(rb->velocity().y, -9.81f * dt, 1e-4f);
 }
 
+// A body resting on the ground falls asleep even with a constant-force component at zero (a
+// prop waiting to be knocked away); giving the component a force wakes it and moves it.
+TEST_F(BodyTest, ZeroConstantForceLetsARestingBodySleepAndAForceWakesIt) {
+    Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));
+    GameObject* go = Sphere("Prop", Vec3(0, 1.f, 0), 0.5f, true);
+    auto* rb = go->GetComponent<Rigidbody>();
+    auto* cf = go->AddComponent<ConstantForce>();
+    Step(200);  // 4 s: settled for longer than the 2 s a body needs to fall asleep
+    EXPECT_TRUE(rb->IsSleeping());
+    float restZ = go->transform().position().z;
+    cf->force = Vec3(0, 0, 5.f);
+    Step(10);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_GT(go->transform().position().z, restZ + 0.01f);
+}
+
 TEST_F(BodyTest, ChildCollidersJoinTheBodyAboveThem) {
     Box("Ground", Vec3(0, 0, 0), Vec3(40, 1, 40));
     GameObject* root = GameObject::Create("Car");

@@ -216,5 +216,61 @@ TEST_F(EventTest, ChangingALayerAtRunTimeRefiltersAtOnce) {
     EXPECT_LT(ball->transform().position().y, -1.f) << "falls through the floor it no longer touches";
 }
 
+// A prop resting on the ground (a body with a trigger around it, inside a static trigger zone)
+// falls asleep: its pairs must go on exactly as when it was awake, end when the zone is moved
+// away, and an awake body passing through its trigger must enter and exit it.
+TEST_F(EventTest, ASleepingBodysTriggerPairsGoOnAsWhenAwake) {
+    Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));  // top at y = 0.5
+    GameObject* zone = Box("Zone", Vec3(0, 1, 0), Vec3(6, 4, 6), 0, true);
+    GameObject* prop = GameObject::Create("Prop");
+    prop->transform().SetPosition(Vec3(0, 1.f, 0));
+    auto* rb = prop->AddComponent<Rigidbody>();
+    auto* reach = prop->AddComponent<SphereCollider>();
+    reach->SetRadius(2.f);
+    reach->SetIsTrigger(true);
+    GameObject* solid = GameObject::Create("Solid", &prop->transform());
+    solid->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    prop->AddComponent<EventLog>()->log = &log;
+    // What one step reports for the prop, without the step number.
+    auto stepEvents = [&] {
+        log.clear();
+        Step();
+        std::vector<std::string> out;
+        for (auto& l : Only("Prop")) out.push_back(l.substr(l.find(' ') + 1));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    Step(30);
+    ASSERT_FALSE(rb->IsSleeping());
+    const std::vector<std::string> awake = stepEvents();
+    ASSERT_EQ(awake, (std::vector<std::string>{"Prop stay Ground", "Prop stay Zone", "Prop stay Zone"}));
+    Step(200);
+    ASSERT_TRUE(rb->IsSleeping());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(stepEvents(), awake) << "asleep, step " << i;
+
+    // An awake ball passes over the prop through its trigger (above its solid core).
+    GameObject* ball = Sphere("Ball", Vec3(-6, 2.6f, 0), 0.5f, true);
+    auto* brb = ball->GetComponent<Rigidbody>();
+    brb->SetUseGravity(false);
+    brb->SetVelocity(Vec3(10, 0, 0));
+    log.clear();
+    Step(60);
+    auto withBall = Only("Prop");
+    auto count = [&](const std::string& what) {
+        return std::count_if(withBall.begin(), withBall.end(),
+                             [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Prop enter Ball"), 1);
+    EXPECT_EQ(count("Prop exit Ball"), 1);
+    EXPECT_GT(count("Prop stay Ball"), 3);
+    EXPECT_EQ(count("Prop stay Zone"), 2 * 60) << "the zone pairs went on while the ball passed";
+    EXPECT_TRUE(rb->IsSleeping()) << "a trigger touch does not wake the prop";
+
+    // The zone moved away by hand: the prop's pairs with it end at the next step.
+    zone->transform().SetPosition(Vec3(0, 1, 40));
+    EXPECT_EQ(stepEvents(), (std::vector<std::string>{"Prop exit Zone", "Prop exit Zone", "Prop stay Ground"}));
+    EXPECT_EQ(stepEvents(), (std::vector<std::string>{"Prop stay Ground"}));
+}
+
 }  // namespace
 }  // namespace engine::test

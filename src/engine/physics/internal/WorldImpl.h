@@ -75,6 +75,11 @@ struct PhysicsWorld::Impl {
         }
     };
     PairTable triggerPairs;
+    // Bumped whenever something that does not move with an awake body may have changed (a
+    // static or sleeping collider placed, moved, reshaped or re-layered; any full sync). While
+    // it holds still, trigger pairs between two resting sides keep last step's answer untested.
+    uint64_t restingVersion = 1;
+    uint64_t eventsRestingVersion = 0;  // the value the last event pass saw
     PairTable contactPairs;
     bool delivering = false;
 
@@ -119,6 +124,14 @@ inline Collider* ResolveCollider(const ObjectInfo* info, int childIndex) {
         if (ch.size() == 1) return ch[0];
     }
     return nullptr;
+}
+
+// A body Bullet has put to sleep: it has not moved since it fell asleep and will not move
+// until something wakes it (a force, a contact, a teleport).
+inline bool Resting(const Rigidbody* b) {
+    if (!b) return false;
+    const auto& bs = b->state();
+    return bs.inWorld && bs.body && bs.body->getActivationState() == ISLAND_SLEEPING;
 }
 
 inline PhysicsWorld::Impl::PairKey MakeKey(const Collider* a, const Collider* b) {

@@ -36,6 +36,9 @@ public:
     // (a blinking character fades instead of vanishing in one step).
     RenderMode renderMode = RenderMode::Opaque;
     std::shared_ptr<Texture> mainTexture;
+    // Tangent-space detail normals (x, y in red and green) mixed in by "_NormalTextureWeight";
+    // without one the renderer's own tiling bump texture is used.
+    std::shared_ptr<Texture> normalTexture;
 
     void SetColor(std::string_view property, Color c) { SetVector(property, c.ToVec4()); }
     Color GetColor(std::string_view property) const { return Color::FromVec4(GetVector(property)); }

@@ -41,6 +41,11 @@ void RenderSystem::Impl::SetMaterial(Material& m) {
     static const int rimId = Shader::PropertyToID("_RimColor");
     static const int rimPowId = Shader::PropertyToID("_RimPower");
     static const int emissionId = Shader::PropertyToID("_EmissionColor");
+    static const int normalWeightId = Shader::PropertyToID("_NormalTextureWeight");
+    static const int normalTilingId = Shader::PropertyToID("_NormalTextureTiling");
+    static const int gradientOnId = Shader::PropertyToID("_UseCameraDistanceGradient");
+    static const int gradientColorId = Shader::PropertyToID("_DistanceGradientColor");
+    static const int gradientRangeId = Shader::PropertyToID("_DistanceGradientRange");
     auto get = [&](int id, Vec4 fallback) {
         for (auto& [pid, v] : m.properties())
             if (pid == id) return v;
@@ -54,6 +59,19 @@ void RenderSystem::Impl::SetMaterial(Material& m) {
     mesh.Set("uUnlit", m.shader == ShaderKind::Toon ? 0.f : 1.f);
     mesh.Set("uHasTex", m.mainTexture ? 1.f : 0.f);
     if (m.mainTexture) Bind(m.mainTexture, 0);
+    const float normalWeight = m.shader == ShaderKind::Toon ? get(normalWeightId, Vec4(0.f)).x : 0.f;
+    mesh.Set("_NormalTextureWeight", normalWeight);
+    if (normalWeight > 0.f) {
+        mesh.Set("_NormalTextureTiling", get(normalTilingId, Vec4(0.1f)).x);
+        Bind(m.normalTexture ? m.normalTexture : detailNormals, 1);
+    }
+    const bool gradient = get(gradientOnId, Vec4(0.f)).x > 0.5f;
+    mesh.Set("_UseCameraDistanceGradient", gradient ? 1.f : 0.f);
+    if (gradient) {
+        mesh.Set("_DistanceGradientColor", get(gradientColorId, Vec4(0.78f, 0.87f, 0.96f, 0.6f)));
+        Vec4 range = get(gradientRangeId, Vec4(80.f, 600.f, 0.f, 0.f));
+        mesh.Set("_DistanceGradientRange", Vec2(range.x, range.y));
+    }
 }
 
 void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend,
@@ -84,6 +102,7 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     mesh.Set("uFogColor", rs.fogColor.ToVec4());
     mesh.Set("uFog", Vec3(rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f));
     mesh.Set("uTex", 0);
+    mesh.Set("uNormalTex", 1);
 
     Material* current = nullptr;
     size_t i = 0;

@@ -61,7 +61,7 @@ struct RenderSystem::Impl {
     GLuint particleVao = 0, cornerVbo = 0, particleVbo = 0;
     size_t particleCapacity = 0;
     GLuint vao3 = 0, vbo3 = 0, vao2 = 0, vbo2 = 0;
-    std::shared_ptr<Texture> white, blob;
+    std::shared_ptr<Texture> white, blob, detailNormals;
 
     std::vector<render_detail::DrawItem> opaque, blended;
     std::vector<Mat4> instances;
@@ -89,6 +89,7 @@ struct RenderSystem::Impl {
     void DestroyTargets();
     void Upload(Mesh& m);
     GLuint Bind(const std::shared_ptr<Texture>& t, int unit);
+    static std::shared_ptr<Texture> MakeDetailNormals();
     void SetCommon(gl::Program& p, const Mat4& viewProj, Vec3 camPos, bool bendOn);
     void DrawCamera(Camera& cam, RenderStats& stats, bool isMain);
     void DrawMeshes(std::vector<render_detail::DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend, RenderStats& stats);

@@ -85,6 +85,7 @@ bool RenderSystem::Impl::Create(int w, int h) {
             disc[static_cast<size_t>(y) * 64 + x] = static_cast<uint8_t>(255.f * a);
         }
     blob = Texture::Create(64, 64, TextureFormat::R8, disc.data(), true);
+    detailNormals = MakeDetailNormals();
     if (!CreateTargets(w, h)) return false;
     ready = true;
     return true;
@@ -169,6 +170,7 @@ void RenderSystem::Impl::Destroy() {
     instancesValid = false;
     white.reset();
     blob.reset();
+    detailNormals.reset();
     gl::EndContext();
     generation = 0;
     ready = false;
@@ -234,6 +236,35 @@ void RenderSystem::Impl::Upload(Mesh& m) {
     g.indexCount = static_cast<uint32_t>(ni);
     g.uploadedVersion = m.version();
     glBindVertexArray(0);
+}
+
+// The toon shader's default detail normals: a bumpy height field of a few waves with whole
+// periods across the texture (so it tiles exactly), its slopes stored as tangent-space normals.
+std::shared_ptr<Texture> RenderSystem::Impl::MakeDetailNormals() {
+    constexpr int n = 64;
+    struct Wave {
+        float fx, fy, amplitude, phase;
+    };
+    static const Wave waves[] = {{1, 2, 0.9f, 0.3f}, {3, -1, 0.6f, 1.7f}, {-2, 3, 0.5f, 4.1f},
+                                 {5, 4, 0.3f, 2.2f}, {-6, 5, 0.22f, 5.3f}, {9, -7, 0.12f, 0.9f}};
+    std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4);
+    const float twoPi = 2.f * math::kPi;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float u = (x + 0.5f) / n, v = (y + 0.5f) / n, dx = 0.f, dy = 0.f;
+            for (const Wave& w : waves) {
+                float c = std::cos(twoPi * (w.fx * u + w.fy * v) + w.phase) * w.amplitude * 0.06f;
+                dx += c * w.fx;
+                dy += c * w.fy;
+            }
+            Vec3 normal = math::Normalized(Vec3(-dx, -dy, 1.f));
+            uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
+            p[0] = static_cast<uint8_t>(std::lround(127.5f + 127.5f * normal.x));
+            p[1] = static_cast<uint8_t>(std::lround(127.5f + 127.5f * normal.y));
+            p[2] = static_cast<uint8_t>(std::lround(127.5f + 127.5f * normal.z));
+            p[3] = 255;
+        }
+    return Texture::Create(n, n, TextureFormat::RGBA8, px.data(), true);
 }
 
 GLuint RenderSystem::Impl::Bind(const std::shared_ptr<Texture>& tp, int unit) {

@@ -62,13 +62,42 @@ uniform vec3 uFog;
 uniform sampler2D uTex;
 uniform float uHasTex;
 uniform float uUnlit;
+// Detail normals mixed into the surface normal, projected onto the world plane the surface
+// faces most (the landscape has no texture coordinates worth tiling along).
+uniform sampler2D uNormalTex;
+uniform float _NormalTextureWeight;
+uniform float _NormalTextureTiling;
+// Base colour drawn toward a colour with the distance from the camera (far hills paler).
+uniform float _UseCameraDistanceGradient;
+uniform vec4 _DistanceGradientColor;
+uniform vec2 _DistanceGradientRange;
 out vec4 fragColor;
+vec3 DetailNormal(vec3 n) {
+    vec3 a = abs(n);
+    vec2 uv;
+    vec3 t, b;
+    if (a.y >= a.x && a.y >= a.z) {
+        uv = vWorld.xz; t = vec3(1.0, 0.0, 0.0); b = vec3(0.0, 0.0, 1.0);
+    } else if (a.x >= a.z) {
+        uv = vWorld.zy; t = vec3(0.0, 0.0, 1.0); b = vec3(0.0, 1.0, 0.0);
+    } else {
+        uv = vWorld.xy; t = vec3(1.0, 0.0, 0.0); b = vec3(0.0, 1.0, 0.0);
+    }
+    vec3 d = texture(uNormalTex, fract(uv * _NormalTextureTiling)).xyz * 2.0 - 1.0;
+    return normalize(n + _NormalTextureWeight * (d.x * t + d.y * b));
+}
 void main() {
     vec4 base = _BaseColor * vColor;
     if (uHasTex > 0.5) base *= texture(uTex, vUV);
+    if (_UseCameraDistanceGradient > 0.5) {
+        float g = smoothstep(_DistanceGradientRange.x, max(_DistanceGradientRange.y, _DistanceGradientRange.x + 0.001),
+                             length(vWorld - uCamPos));
+        base.rgb = mix(base.rgb, _DistanceGradientColor.rgb, g * _DistanceGradientColor.a);
+    }
     vec3 col = base.rgb;
     if (uUnlit < 0.5) {
         vec3 n = normalize(vNormal);
+        if (_NormalTextureWeight > 0.0) n = DetailNormal(n);
         vec3 L = normalize(-uLightDir);
         float ndl = dot(n, L);
         // Three flat bands: shadow, half lit, lit.

@@ -197,6 +197,62 @@ TEST_F(Offscreen, OverlayCameraDrawsOverTheMainPictureWithDepthCleared) {
     EXPECT_LT(edge[0], 15);
 }
 
+// The toon material's detail normals and camera-distance gradient, on a wide lit floor seen
+// from above at a slant: off, the flat floor is one even colour near the camera; with the
+// normal texture weighted in, its lighting varies far more; with the gradient on, the far floor turns
+// toward the gradient colour and the near floor keeps its own.
+TEST_F(Offscreen, ToonDetailNormalsAndDistanceGradient) {
+    RenderSettings::Get().fog = false;
+    GameObject* camGo = GameObject::Create("Main");
+    camGo->SetTag("MainCamera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0, 0, 0, 1);
+    camGo->transform().SetPosition({0.f, 6.f, 0.f});
+    camGo->transform().SetEulerAngles({20.f, 0.f, 0.f});
+    auto mat = std::make_shared<Material>(ShaderKind::Toon);
+    mat->SetColor(Color(0.4f, 0.7f, 0.3f));
+    auto* floor = GameObject::Create("Floor")->AddComponent<MeshRenderer>();
+    floor->mesh = Mesh::Box(Vec3(400.f, 1.f, 400.f));
+    floor->sharedMaterial = mat;
+    floor->transform().SetPosition({0.f, -0.5f, 200.f});
+    const Vec3 nearPoint(0.f, 0.f, 18.f), farPoint(0.f, 0.f, 140.f);
+    // Spread of the green channel over a block of pixels around the near point.
+    auto spread = [&](const Image& img) {
+        Vec3 sp = Camera::main()->WorldToScreenPoint(nearPoint);
+        int cx = static_cast<int>(sp.x), cy = img.height - 1 - static_cast<int>(sp.y);
+        int lo = 255, hi = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 30; x <= cx + 30; ++x) {
+                int g = img.At(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1))[1];
+                lo = std::min(lo, g);
+                hi = std::max(hi, g);
+            }
+        return hi - lo;
+    };
+    Image plain = Frame(1);
+    const int evenSpread = spread(plain);  // the rim light alone
+    EXPECT_LE(evenSpread, 8) << "a flat floor without detail normals is evenly lit";
+    mat->SetFloat("_NormalTextureWeight", 1.f);
+    mat->SetFloat("_NormalTextureTiling", 0.25f);
+    Image bumpy = Frame(1);
+    EXPECT_GE(spread(bumpy), evenSpread + 12) << "the detail normals vary the light across the floor";
+    mat->SetFloat("_NormalTextureWeight", 0.f);
+
+    mat->SetFloat("_UseCameraDistanceGradient", 1.f);
+    mat->SetColor("_DistanceGradientColor", Color(1.f, 0.f, 1.f, 1.f));
+    mat->SetVector("_DistanceGradientRange", Vec4(40.f, 100.f, 0.f, 0.f));
+    Image graded = Frame(1);
+    const uint8_t* nearBefore = At(plain, nearPoint);
+    const uint8_t* nearAfter = At(graded, nearPoint);
+    const uint8_t* farBefore = At(plain, farPoint);
+    const uint8_t* farAfter = At(graded, farPoint);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(nearAfter[c], nearBefore[c], 2) << "channel " << c << " near";
+    EXPECT_GT(farAfter[0], farBefore[0] + 60) << "far floor toward magenta";
+    EXPECT_LT(farAfter[1] + 60, farBefore[1]) << "its green gone";
+    EXPECT_GT(farAfter[2], farBefore[2] + 60);
+}
+
 TEST_F(Offscreen, Draw2DQueuesQuadsOverThePictureWithClipAndAlphaTextures) {
     GameObject* camGo = GameObject::Create("Cam");
     auto* cam = camGo->AddComponent<Camera>();

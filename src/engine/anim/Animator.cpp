@@ -350,7 +350,9 @@ void Animator::Start() {
 }
 
 bool Animator::IsSeen() const {
-    std::vector<MeshRenderer*> renderers;
+    // Reused (main thread only): a culled animator asks every frame and allocates nothing.
+    static std::vector<MeshRenderer*> renderers;
+    renderers.clear();
     GetComponentsInChildren<MeshRenderer>(renderers);
     for (MeshRenderer* r : renderers)
         if (r->isVisible()) return true;

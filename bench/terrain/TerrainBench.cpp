@@ -82,10 +82,10 @@ void BM_TerrainRunLayoutAndDeform(benchmark::State& state) {
     for (auto _ : state) {
         GameObject* go = Content::Get().Instantiate(*t);
         game::WayGen* run = go->GetComponent<game::WayGen>();
-        for (auto& c : run->_chuncks) {
-            c->Start();  // buffers and the scheduled job, as the frame's Start pass does
-            c->CompleteDeformation();
-        }
+        // As a frame does: every chunk starts (buffers, its job scheduled) in the Start pass,
+        // and the jobs are completed after the frame's updates, so the chunks deform together.
+        for (auto& c : run->_chuncks) c->Start();
+        for (auto& c : run->_chuncks) c->CompleteDeformation();
         vertices = run->_chuncks.size() * run->_chuncks[0]->waterVertices.size();
         state.PauseTiming();
         for (auto& c : run->_chuncks) c->SetEnabled(false);

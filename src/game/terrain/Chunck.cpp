@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/jobs/JobHandle.h"
+#include "engine/jobs/ParallelFor.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -119,8 +120,12 @@ void Chunck::ScheduleDeformation() {
     meshModificationJob.scalePoleX = scalePolX;
     meshModificationJob.scalePoleZ = scalePolY;
     UpdateMeshJob job = meshModificationJob;
+    // Batches small enough that every worker gets several of them: the shipped chunk has only
+    // about 2,500 vertices, which batches of 512 cut into five, so most of the pool sat idle.
+    const size_t workers = static_cast<size_t>(std::max(1, engine::JobWorkerCount()));
+    const size_t batch = std::clamp<size_t>(waterVertices.size() / (workers * 4), 64, 512);
     meshModificationJobHandle =
-        engine::ScheduleParallelFor(0, waterVertices.size(), 512, [job](size_t i) { job.Execute(i); });
+        engine::ScheduleParallelFor(0, waterVertices.size(), batch, [job](size_t i) { job.Execute(i); });
 }
 
 void Chunck::CompleteDeformation() {

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     app.add_flag("--demo-sdk", opt.demoSdk, "Show the SDK's consent popup and cross-promotion strip over a demo scene");
     app.add_flag("--bench", opt.bench, "Print timing figures of the run when it ends");
     app.add_flag("-v,--verbose", opt.verbose, "Log debug messages");
-    app.add_option("--display-hz", opt.displayHz, "Pace frames at N Hz (a display's refresh rate) instead of the frame cap")
+    app.add_option("--display-hz", opt.displayHz,
+                   "Pace frames at N Hz (a display's refresh rate) instead of the frame cap")
         ->check(CLI::Range(1, 1000));
     app.add_flag("!--no-interpolation", opt.interpolation,
                  "Draw moving bodies at their last fixed-step pose instead of between steps");
@@ -68,9 +69,11 @@ int main(int argc, char** argv) {
     int adLatencyMs = -1;
     std::string adFailure;
     app.add_option("--ad-fill", adFill, "Share of test ad loads that succeed (0-1)")->check(CLI::Range(0.0, 1.0));
-    app.add_option("--ad-latency-ms", adLatencyMs, "Milliseconds a test ad takes to load")->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-latency-ms", adLatencyMs, "Milliseconds a test ad takes to load")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--ad-revenue", adRevenue, "US dollars a test ad impression pays")->check(CLI::NonNegativeNumber);
-    app.add_option("--ad-failure", adFailure, "Test ad failure mode")->check(CLI::IsMember({"none", "load", "display"}));
+    app.add_option("--ad-failure", adFailure, "Test ad failure mode")
+        ->check(CLI::IsMember({"none", "load", "display"}));
     CLI11_PARSE(app, argc, argv);
 
     if (!opt.headless && !DisplayAvailable() && opt.screenshot.empty()) opt.headless = true;

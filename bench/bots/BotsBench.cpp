@@ -5,14 +5,14 @@
 
 #include <atomic>
 
-#include "../common/AllocationCounter.h"
-#include "../common/ShippedGame.h"
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+#include "../common/AllocationCounter.h"
+#include "../common/ShippedGame.h"
 
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
@@ -49,8 +49,10 @@ struct Race {
         game::LevelManager* lm = game::LevelManager::Instance.Get();
         if (!lm || lm->loadedLevelEntry != kLevelEntry)
             error = "Level13 did not load (entry " + std::to_string(lm ? lm->loadedLevelEntry : -1) + ")";
-        else if (bots.size() != 9) error = "expected 9 bots, found " + std::to_string(bots.size());
-        else if (bots[0]->agent.scanRaysCount != 15) error = "expected 15 scan directions";
+        else if (bots.size() != 9)
+            error = "expected 9 bots, found " + std::to_string(bots.size());
+        else if (bots[0]->agent.scanRaysCount != 15)
+            error = "expected 15 scan directions";
     }
     ~Race() { bench::ReleaseShippedGame(); }
 };

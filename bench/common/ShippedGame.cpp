@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "engine/content/Content.h"
-#include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/LaunchOptions.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Random.h"
 #include "game/RegisterGame.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/LevelManager.h"

@@ -13,7 +13,6 @@
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tweens.h"
 
-
 using namespace engine;
 
 namespace {
@@ -55,9 +54,8 @@ void RunFrames(benchmark::State& state, Engine& eng, double itemsPerFrame, const
     uint64_t before = bench::AllocationCount();
     for (auto _ : state) eng.Frame(kFrame);
     uint64_t allocations = bench::AllocationCount() - before;
-    state.counters[perItemName] =
-        benchmark::Counter(itemsPerFrame * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters[perItemName] = benchmark::Counter(itemsPerFrame * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }

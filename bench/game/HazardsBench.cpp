@@ -98,8 +98,8 @@ void Measure(benchmark::State& state, bool burst, float interval) {
     for (auto* st : s.stations) trains += st->runningTrains();
     uint64_t before = bench::AllocationCount();
     for (auto _ : state) s.eng.Frame(0.02f);
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) /
+                                                            static_cast<double>(state.iterations()));
     state.counters["trains"] = trains;
     int cars = 0;
     for (auto* st : s.stations) cars += st->carsInstantiated();

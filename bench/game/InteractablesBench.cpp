@@ -95,8 +95,8 @@ void BM_LevelIdle(benchmark::State& state) {
     s.eng.RunFrames(60, 0.02f);
     uint64_t before = bench::AllocationCount();
     for (auto _ : state) s.eng.Frame(0.02f);
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) /
+                                                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LevelIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

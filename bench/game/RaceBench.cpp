@@ -5,21 +5,21 @@
 
 #include <atomic>
 
-#include "../common/AllocationCounter.h"
-#include "../common/ShippedGame.h"
 #include <algorithm>
 #include <chrono>
-#include <string>
-#include <vector>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
+#include "../common/AllocationCounter.h"
+#include "../common/ShippedGame.h"
 
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/LaunchOptions.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/core/LaunchOptions.h"
 #include "game/RegisterGame.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/LevelManager.h"

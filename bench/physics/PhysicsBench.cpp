@@ -11,12 +11,12 @@
 #include <random>
 #include <thread>
 
-#include "engine/core/Random.h"
+#include "../common/AllocationCounter.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "../common/AllocationCounter.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -38,7 +38,6 @@ const bool g_btCounting = [] {
     return true;
 }();
 
-
 // Reports the allocations made inside the timed loop, per iteration (both kinds and Bullet's).
 struct AllocCounter {
     benchmark::State& state;
@@ -47,7 +46,9 @@ struct AllocCounter {
     AllocCounter(benchmark::State& s, const char* n) : state(s), name(n) {}
     ~AllocCounter() {
         double it = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-        state.counters[name] = static_cast<double>(static_cast<long long>(bench::AllocationCount()) - news0 + g_btAllocs.load() - bt0) / it;
+        state.counters[name] =
+            static_cast<double>(static_cast<long long>(bench::AllocationCount()) - news0 + g_btAllocs.load() - bt0) /
+            it;
         state.counters["bullet_allocs"] = static_cast<double>(g_btAllocs.load() - bt0) / it;
     }
 };
@@ -212,8 +213,8 @@ void BM_RunnerQueriesAfterMove(benchmark::State& state) {
         GameObject* r = w.runners[i++ % w.runners.size()];
         r->transform().SetPosition(r->transform().position() + Vec3(0, 0, 1e-4f));
         RaycastHit hit;
-        benchmark::DoNotOptimize(Physics::Raycast(r->transform().position(), Vec3(0, -1, 0), hit, 5.f,
-                                                  LayerMask(1u << w.ground)));
+        benchmark::DoNotOptimize(
+            Physics::Raycast(r->transform().position(), Vec3(0, -1, 0), hit, 5.f, LayerMask(1u << w.ground)));
     }
 }
 BENCHMARK(BM_RunnerQueriesAfterMove);

@@ -12,11 +12,11 @@
 #include <chrono>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
-#define RUNNER_COLLECT(on) \
-    do {                    \
-        if (on)             \
+#define RUNNER_COLLECT(on)                   \
+    do {                                     \
+        if (on)                              \
             CALLGRIND_START_INSTRUMENTATION; \
-        else                \
+        else                                 \
             CALLGRIND_STOP_INSTRUMENTATION;  \
     } while (0)
 #else

@@ -109,7 +109,8 @@ void BM_InterstitialOpenCloseFrames(benchmark::State& state) {
             break;
         }
         double longest = showMs + frame();  // the frame the ad opens in
-        for (int i = 0; i < 600 && !(closed && PelloraAds::interstitialFetched); ++i) longest = std::max(longest, frame());
+        for (int i = 0; i < 600 && !(closed && PelloraAds::interstitialFetched); ++i)
+            longest = std::max(longest, frame());
         worst = std::max(worst, longest);
     }
     state.counters["worst_frame_ms"] = worst;

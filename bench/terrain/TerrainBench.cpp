@@ -13,28 +13,28 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Random.h"
 #include "../common/AllocationCounter.h"
 #include "engine/anim/RegisterAnim.h"
 #include "engine/camera/RegisterCamera.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
 #include "engine/jobs/ParallelFor.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/core/LaunchOptions.h"
-#include "engine/core/Paths.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/RenderSystem.h"
-#include "game/race/GamePrefs.h"
-#include "game/race/LevelManager.h"
 #include "engine/render/RegisterRender.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/RegisterUi.h"
 #include "game/RegisterGame.h"
 #include "game/bots/GlobalRaycast.h"
 #include "game/bots/ObstacleCoordinator.h"
+#include "game/race/GamePrefs.h"
+#include "game/race/LevelManager.h"
 #include "game/terrain/Biom.h"
 #include "game/terrain/Chunck.h"
 #include "game/terrain/WayGen.h"
@@ -71,8 +71,11 @@ void BM_TerrainRunLayoutAndDeform(benchmark::State& state) {
     ContentWorld w;
     if (!w.error.empty()) return state.SkipWithError(w.error.c_str());
     SetMaxJobWorkers(static_cast<int>(state.range(0)));
-    Json settings{{"type", "WayGen"}, {"chunckWave", "TerrainChunk"}, {"_triggerJump", "TerrainJump"},
-                  {"sizeZ", 5}, {"isSpawnObjects", false},
+    Json settings{{"type", "WayGen"},
+                  {"chunckWave", "TerrainChunk"},
+                  {"_triggerJump", "TerrainJump"},
+                  {"sizeZ", 5},
+                  {"isSpawnObjects", false},
                   {"_gaps", {{{"index", 2}, {"distantInDepth", 3}, {"distantInHeight", 8}}}},
                   {"_bioms", {{{"index", 0}, {"biom", "Forest"}}}}};
     ContentErrors e = Content::Get().AddTemplate("BenchRun", Json{{"name", "Run"}, {"components", {settings}}});

@@ -72,7 +72,8 @@ void BM_Canvas200_Unchanged(benchmark::State& state) {
     UiDrawList list;
     UiSystem::Get().BuildDrawList(list);
     for (auto _ : state) {
-        for (size_t i = 0; i < s.texts.size(); ++i) s.texts[i]->SetText("12<size=12><color=#FDDF40>KM/H</color></size>");
+        for (size_t i = 0; i < s.texts.size(); ++i)
+            s.texts[i]->SetText("12<size=12><color=#FDDF40>KM/H</color></size>");
         UiSystem::Get().UpdateLayout();
         UiSystem::Get().BuildDrawList(list);
         benchmark::DoNotOptimize(list.vertices.data());
@@ -86,7 +87,8 @@ void BM_Animator30Characters(benchmark::State& state) {
     auto c = AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"speedRun","type":"float","default":1},
       {"name":"InAir","type":"bool"}],"layers":[{"states":[{"name":"run","clip":"Run","speedParameter":"speedRun"},
       {"name":"air","clip":"Air"}],"anyState":[{"to":"air","duration":0.2,
-      "conditions":[{"parameter":"InAir","mode":"if"}]}]}]})"), err);
+      "conditions":[{"parameter":"InAir","mode":"if"}]}]}]})"),
+                                          err);
     std::vector<Animator*> anims;
     for (int i = 0; i < 30; ++i) {
         GameObject* go = GameObject::Create("Runner");
@@ -108,7 +110,8 @@ void BM_Frame30Characters(benchmark::State& state) {
     Engine eng;
     std::string err;
     auto c = AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"speedRun","type":"float","default":1}],
-      "layers":[{"states":[{"name":"run","clip":"Run","speedParameter":"speedRun"}]}]})"), err);
+      "layers":[{"states":[{"name":"run","clip":"Run","speedParameter":"speedRun"}]}]})"),
+                                          err);
     for (int i = 0; i < 30; ++i) {
         GameObject* go = GameObject::Create("Runner");
         go->transform().SetPosition({float(i % 6) * 1.5f, 0.f, float(i / 6) * 2.f});

@@ -26,9 +26,12 @@ void RecordCall(const char* className, const char* method, const std::vector<std
 
 const char* FormatName(AdFormat f) {
     switch (f) {
-        case AdFormat::Interstitial: return "INTER";
-        case AdFormat::Rewarded: return "REWARDED";
-        default: return "BANNER";
+        case AdFormat::Interstitial:
+            return "INTER";
+        case AdFormat::Rewarded:
+            return "REWARDED";
+        default:
+            return "BANNER";
     }
 }
 
@@ -94,9 +97,8 @@ void DesktopAdMediation::Tick(double now, float unscaledDelta) {
             ++it;
         }
     }
-    std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (Pending& p : due) p.fn();
 
     if (view_.active && view_.displayed) {
@@ -318,7 +320,8 @@ void DesktopAdMediation::LoadBannerNow() {
 }
 
 void DesktopAdMediation::SetBannerBackgroundColor(const std::string& adUnit, float r, float g, float b, float a) {
-    Record("setBannerBackgroundColor", {adUnit, std::to_string(r), std::to_string(g), std::to_string(b), std::to_string(a)});
+    Record("setBannerBackgroundColor",
+           {adUnit, std::to_string(r), std::to_string(g), std::to_string(b), std::to_string(a)});
     banner_.r = r;
     banner_.g = g;
     banner_.b = b;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/ui/UiElement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiElement.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
 #include "host/DesktopAdMediation.h"
@@ -70,7 +70,8 @@ void DesktopAdOverlay::Build() {
         if (auto* m = AdMediationStandIn()) m->Close();
     });
     closeButton_ = close->gameObject();
-    closeLabel_ = Label("Text", &close->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {190.f, 110.f}, 48.f, Color(0.1f, 0.1f, 0.15f));
+    closeLabel_ =
+        Label("Text", &close->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {190.f, 110.f}, 48.f, Color(0.1f, 0.1f, 0.15f));
 
     // Bottom banner strip (320 x 50 scaled to the width).
     auto* strip = CreateUiElement<UiImage>("Banner", root, {0.f, 0.f}, {1.f, 0.f}, {0.f, 84.f}, {0.f, 168.f});
@@ -79,7 +80,8 @@ void DesktopAdOverlay::Build() {
     });
     bannerBg_ = strip;
     banner_ = strip->gameObject();
-    bannerLabel_ = Label("Text", &strip->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {1040.f, 150.f}, 44.f, Color(0.15f, 0.2f, 0.35f));
+    bannerLabel_ =
+        Label("Text", &strip->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {1040.f, 150.f}, 44.f, Color(0.15f, 0.2f, 0.35f));
 
     fullScreen_->SetActive(false);
     banner_->SetActive(false);

@@ -35,8 +35,8 @@ void Later(std::function<void()> fn) {
 
 void DesktopAttribution::Initialize(const sdk::AttributionConfig& config) {
     initialized_ = true;
-    Record("initSdk", {config.environment, config.externalDeviceId, config.costDataInAttribution,
-                       config.sendInBackground});
+    Record("initSdk",
+           {config.environment, config.externalDeviceId, config.costDataInAttribution, config.sendInBackground});
 }
 
 void DesktopAttribution::AddGlobalCallbackParameter(const std::string& key, const std::string& value) {
@@ -54,9 +54,9 @@ void DesktopAttribution::GetAttribution(std::function<void(const std::optional<s
     const sdk::AttributionSettings& s = sdk::SdkSettings::Current().attribution;
     std::optional<sdk::Attribution> a;
     if (s.available) {
-        a = sdk::Attribution{s.trackerToken, s.trackerName, s.network,    s.campaign,     s.adgroup,
-                             s.creative,     s.clickLabel,  s.costType,   s.costAmount,   s.costCurrency,
-                             s.fbInstallReferrer};
+        a = sdk::Attribution{s.trackerToken, s.trackerName,  s.network,          s.campaign,
+                             s.adgroup,      s.creative,     s.clickLabel,       s.costType,
+                             s.costAmount,   s.costCurrency, s.fbInstallReferrer};
     }
     Later([callback = std::move(callback), a] { callback(a); });
 }

@@ -54,7 +54,8 @@ std::string RandomGuid() {
 std::string DerivedAdvertisingId() {
     std::string h = sdk::DeviceUniqueIdentifier();
     h.resize(32, '0');
-    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20, 12);
+    return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+           h.substr(20, 12);
 }
 
 uint64_t FrameCount() { return engine::Engine::HasCurrent() ? engine::Time::frameCount() : 0; }
@@ -187,9 +188,9 @@ int32_t ProcessStartTimestamp() {
             for (int i = 3; i <= 22 && rest >> field; ++i)
                 if (i == 22) return static_cast<int32_t>(btime + std::atoll(field.c_str()) / sysconf(_SC_CLK_TCK));
         }
-        return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count());
+        return static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     }();
     return start;
 }

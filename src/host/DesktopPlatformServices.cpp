@@ -7,8 +7,8 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/Log.h"
 #include "engine/core/Locale.h"
+#include "engine/core/Log.h"
 #include "host/DesktopHost.h"
 #include "sdk/PlatformUrl.h"
 #include "sdk/SdkSettings.h"

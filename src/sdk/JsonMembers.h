@@ -66,7 +66,7 @@ public:
     }
     // Records with their own Read(JsonMembers&, const Json&, path).
     template <class T>
-        requires requires(T& t, JsonMembers& m, const Json& j, const std::string& p) { t.Read(m, j, p); }
+    requires requires(T& t, JsonMembers& m, const Json& j, const std::string& p) { t.Read(m, j, p); }
     void Read(const Json& v, T& out, const std::string& path) {
         if (v.is_null()) {
             out = T{};
@@ -81,7 +81,7 @@ public:
         out = std::move(fresh);
     }
     template <class T>
-        requires requires(T& t, JsonMembers& m, const Json& j, const std::string& p) { t.Read(m, j, p); }
+    requires requires(T& t, JsonMembers& m, const Json& j, const std::string& p) { t.Read(m, j, p); }
     void Read(const Json& v, std::optional<T>& out, const std::string& path) {
         if (v.is_null()) {
             out.reset();

@@ -1,8 +1,8 @@
 #include "sdk/Pellora.h"
 
+#include "sdk/GdprManager.h"
 #include "sdk/PelloraAds.h"
 #include "sdk/PelloraDebug.h"
-#include "sdk/GdprManager.h"
 
 namespace {
 bool CustomEventsDisabled() { return PelloraRemoteConfig::gameInternalSettings.events_disable_custom; }
@@ -16,8 +16,12 @@ void Pellora::SendEvent(const std::string& eventName, const std::string& context
 void Pellora::SendEvent(const std::string& eventName, int level, int stage, const std::string& context) {
     if (!CustomEventsDisabled()) PelloraManager::SendEvent(eventName, level, stage, context);
 }
-void Pellora::SendEventPromoShow(const std::string& a, const std::string& p) { PelloraManager::SendEventPromoShow(a, p); }
-void Pellora::SendEventPromoClick(const std::string& a, const std::string& p) { PelloraManager::SendEventPromoClick(a, p); }
+void Pellora::SendEventPromoShow(const std::string& a, const std::string& p) {
+    PelloraManager::SendEventPromoShow(a, p);
+}
+void Pellora::SendEventPromoClick(const std::string& a, const std::string& p) {
+    PelloraManager::SendEventPromoClick(a, p);
+}
 void Pellora::LevelStart(int level, const std::string& c) { PelloraManager::LevelStart(level, c); }
 void Pellora::LevelComplete(int level, const std::string& c) { PelloraManager::LevelComplete(level, c); }
 void Pellora::LevelFail(int level, const std::string& c) { PelloraManager::LevelFail(level, c); }
@@ -47,13 +51,19 @@ void Pellora::ShowRewarded(const std::string& p, std::function<void(bool)> cb) {
 int Pellora::GetServerTime() { return PelloraManager::GetServerTime(); }
 void Pellora::ShowRatePopup() { PelloraManager::ShowRatePopup(); }
 void Pellora::ShowGDPRPopup() { GdprManager::ShowPopup(); }
-void Pellora::ProgressionStart(const std::string& w, const std::string& s, int q) { PelloraManager::ProgressionStart(w, s, q); }
+void Pellora::ProgressionStart(const std::string& w, const std::string& s, int q) {
+    PelloraManager::ProgressionStart(w, s, q);
+}
 void Pellora::ProgressionCompleted(const std::string& w, const std::string& s, int q, int d) {
     PelloraManager::ProgressionCompleted(w, s, q, d);
 }
-void Pellora::ProgressionFailed(const std::string& w, const std::string& s, int q) { PelloraManager::ProgressionFailed(w, s, q); }
+void Pellora::ProgressionFailed(const std::string& w, const std::string& s, int q) {
+    PelloraManager::ProgressionFailed(w, s, q);
+}
 void Pellora::LogGameLoadTime() { PelloraManager::LogGameLoadTime(); }
-void Pellora::CrashlyticsCustomKey(const std::string& k, const std::string& v) { PelloraManager::CrashlyticsCustomKey(k, v); }
+void Pellora::CrashlyticsCustomKey(const std::string& k, const std::string& v) {
+    PelloraManager::CrashlyticsCustomKey(k, v);
+}
 void Pellora::LogException(const std::string& exception, const std::string& stackTrace) {
     PelloraDebug::LogCallback(exception, stackTrace, engine::LogLevel::Exception);
 }

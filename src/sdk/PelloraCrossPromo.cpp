@@ -44,8 +44,10 @@ const PelloraCrossPromoData* PelloraCrossPromo::GetCrossPromoData() {
 // The manager's (and so the facade's) view follows every change of readiness.
 void PelloraCrossPromo::Publish() {
     PelloraManager::crossPromoAvailable = crossPromoAvailable();
-    if (const PelloraCrossPromoData* d = GetCrossPromoData()) PelloraManager::promoData = *d;
-    else PelloraManager::promoData.reset();
+    if (const PelloraCrossPromoData* d = GetCrossPromoData())
+        PelloraManager::promoData = *d;
+    else
+        PelloraManager::promoData.reset();
 }
 
 bool PelloraCrossPromo::IsPlainAppId(const std::string& appId) {
@@ -73,7 +75,9 @@ std::optional<std::string> PelloraCrossPromo::IconAsPng(const std::string& bytes
                                                      stbi_image_free);
     if (!pixels) return std::nullopt;
     std::string png;
-    auto append = [](void* ctx, void* d, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(d), size); };
+    auto append = [](void* ctx, void* d, int size) {
+        static_cast<std::string*>(ctx)->append(static_cast<char*>(d), size);
+    };
     if (!stbi_write_png_to_func(append, &png, w, h, 4, pixels.get(), w * 4) || png.empty()) return std::nullopt;
     return png;
 }

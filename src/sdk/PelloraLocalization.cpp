@@ -4,50 +4,65 @@
 #include <array>
 #include <cctype>
 
-#include "engine/core/Log.h"
 #include "engine/core/Locale.h"
+#include "engine/core/Log.h"
 #include "sdk/native/NativeBridge.h"
 
 namespace {
 
-const std::vector<PelloraLanguages> kSupported = {
-    PelloraLanguages::Arabic,     PelloraLanguages::German,   PelloraLanguages::English,
-    PelloraLanguages::French,     PelloraLanguages::Italian,  PelloraLanguages::Japanese,
-    PelloraLanguages::Korean,     PelloraLanguages::Portuguese, PelloraLanguages::Russian,
-    PelloraLanguages::Spanish,    PelloraLanguages::Turkish,  PelloraLanguages::Chinese,
-    PelloraLanguages::ChineseTraditional, PelloraLanguages::ChineseSimplified, PelloraLanguages::Hindi};
+const std::vector<PelloraLanguages> kSupported = {PelloraLanguages::Arabic,
+                                                  PelloraLanguages::German,
+                                                  PelloraLanguages::English,
+                                                  PelloraLanguages::French,
+                                                  PelloraLanguages::Italian,
+                                                  PelloraLanguages::Japanese,
+                                                  PelloraLanguages::Korean,
+                                                  PelloraLanguages::Portuguese,
+                                                  PelloraLanguages::Russian,
+                                                  PelloraLanguages::Spanish,
+                                                  PelloraLanguages::Turkish,
+                                                  PelloraLanguages::Chinese,
+                                                  PelloraLanguages::ChineseTraditional,
+                                                  PelloraLanguages::ChineseSimplified,
+                                                  PelloraLanguages::Hindi};
 
 const char* const kNames[] = {
-    "Afrikaans", "Arabic",   "Basque",     "Belarusian", "Bulgarian",  "Catalan",       "Chinese",
-    "Czech",     "Danish",   "Dutch",      "English",    "Estonian",   "Faroese",       "Finnish",
-    "French",    "German",   "Greek",      "Hebrew",     "Hugarian",   "Icelandic",     "Indonesian",
-    "Italian",   "Japanese", "Korean",     "Latvian",    "Lithuanian", "Norwegian",     "Polish",
-    "Portuguese", "Romanian", "Russian",   "SerboCroatian", "Slovak",  "Slovenian",     "Spanish",
-    "Swedish",   "Thai",     "Turkish",    "Ukrainian",  "Vietnamese", "ChineseSimplified",
-    "ChineseTraditional", "Unknown", "Hindi"};
+    "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+    "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+    "French",     "German",   "Greek",   "Hebrew",        "Hugarian",   "Icelandic",         "Indonesian",
+    "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+    "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+    "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "Unknown",    "Hindi"};
 
 // ISO 639-1 codes of the system languages (Chinese is split by script or region below).
 struct CodeLanguage {
     const char* code;
     PelloraLanguages language;
 };
-const CodeLanguage kCodes[] = {
-    {"af", PelloraLanguages::Afrikaans}, {"ar", PelloraLanguages::Arabic},     {"eu", PelloraLanguages::Basque},
-    {"be", PelloraLanguages::Belarusian}, {"bg", PelloraLanguages::Bulgarian}, {"ca", PelloraLanguages::Catalan},
-    {"cs", PelloraLanguages::Czech},     {"da", PelloraLanguages::Danish},     {"nl", PelloraLanguages::Dutch},
-    {"en", PelloraLanguages::English},   {"et", PelloraLanguages::Estonian},   {"fo", PelloraLanguages::Faroese},
-    {"fi", PelloraLanguages::Finnish},   {"fr", PelloraLanguages::French},     {"de", PelloraLanguages::German},
-    {"el", PelloraLanguages::Greek},     {"he", PelloraLanguages::Hebrew},     {"iw", PelloraLanguages::Hebrew},
-    {"hu", PelloraLanguages::Hugarian},  {"is", PelloraLanguages::Icelandic},  {"id", PelloraLanguages::Indonesian},
-    {"in", PelloraLanguages::Indonesian}, {"it", PelloraLanguages::Italian},   {"ja", PelloraLanguages::Japanese},
-    {"ko", PelloraLanguages::Korean},    {"lv", PelloraLanguages::Latvian},    {"lt", PelloraLanguages::Lithuanian},
-    {"nb", PelloraLanguages::Norwegian}, {"nn", PelloraLanguages::Norwegian},  {"no", PelloraLanguages::Norwegian},
-    {"pl", PelloraLanguages::Polish},    {"pt", PelloraLanguages::Portuguese}, {"ro", PelloraLanguages::Romanian},
-    {"ru", PelloraLanguages::Russian},   {"sh", PelloraLanguages::SerboCroatian}, {"sr", PelloraLanguages::SerboCroatian},
-    {"hr", PelloraLanguages::SerboCroatian}, {"bs", PelloraLanguages::SerboCroatian}, {"sk", PelloraLanguages::Slovak},
-    {"sl", PelloraLanguages::Slovenian}, {"es", PelloraLanguages::Spanish},    {"sv", PelloraLanguages::Swedish},
-    {"th", PelloraLanguages::Thai},      {"tr", PelloraLanguages::Turkish},    {"uk", PelloraLanguages::Ukrainian},
-    {"vi", PelloraLanguages::Vietnamese}};
+const CodeLanguage kCodes[] = {{"af", PelloraLanguages::Afrikaans},     {"ar", PelloraLanguages::Arabic},
+                               {"eu", PelloraLanguages::Basque},        {"be", PelloraLanguages::Belarusian},
+                               {"bg", PelloraLanguages::Bulgarian},     {"ca", PelloraLanguages::Catalan},
+                               {"cs", PelloraLanguages::Czech},         {"da", PelloraLanguages::Danish},
+                               {"nl", PelloraLanguages::Dutch},         {"en", PelloraLanguages::English},
+                               {"et", PelloraLanguages::Estonian},      {"fo", PelloraLanguages::Faroese},
+                               {"fi", PelloraLanguages::Finnish},       {"fr", PelloraLanguages::French},
+                               {"de", PelloraLanguages::German},        {"el", PelloraLanguages::Greek},
+                               {"he", PelloraLanguages::Hebrew},        {"iw", PelloraLanguages::Hebrew},
+                               {"hu", PelloraLanguages::Hugarian},      {"is", PelloraLanguages::Icelandic},
+                               {"id", PelloraLanguages::Indonesian},    {"in", PelloraLanguages::Indonesian},
+                               {"it", PelloraLanguages::Italian},       {"ja", PelloraLanguages::Japanese},
+                               {"ko", PelloraLanguages::Korean},        {"lv", PelloraLanguages::Latvian},
+                               {"lt", PelloraLanguages::Lithuanian},    {"nb", PelloraLanguages::Norwegian},
+                               {"nn", PelloraLanguages::Norwegian},     {"no", PelloraLanguages::Norwegian},
+                               {"pl", PelloraLanguages::Polish},        {"pt", PelloraLanguages::Portuguese},
+                               {"ro", PelloraLanguages::Romanian},      {"ru", PelloraLanguages::Russian},
+                               {"sh", PelloraLanguages::SerboCroatian}, {"sr", PelloraLanguages::SerboCroatian},
+                               {"hr", PelloraLanguages::SerboCroatian}, {"bs", PelloraLanguages::SerboCroatian},
+                               {"sk", PelloraLanguages::Slovak},        {"sl", PelloraLanguages::Slovenian},
+                               {"es", PelloraLanguages::Spanish},       {"sv", PelloraLanguages::Swedish},
+                               {"th", PelloraLanguages::Thai},          {"tr", PelloraLanguages::Turkish},
+                               {"uk", PelloraLanguages::Ukrainian},     {"vi", PelloraLanguages::Vietnamese}};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -111,7 +126,8 @@ void PelloraLocalization::Setup(const std::vector<LocalizationData>& rows) {
     if (currentLanguage == PelloraLanguages::Unknown)
         currentLanguage = GetNativeSystemLanguage() == "hi" ? PelloraLanguages::Hindi : PelloraLanguages::English;
     if (std::find(supportedLanguages.begin(), supportedLanguages.end(), currentLanguage) == supportedLanguages.end()) {
-        engine::Log::Warning("Lanugage: {} is not supported! Changing to English!", PelloraLanguageName(currentLanguage));
+        engine::Log::Warning("Lanugage: {} is not supported! Changing to English!",
+                             PelloraLanguageName(currentLanguage));
         currentLanguage = PelloraLanguages::English;
     }
     for (const LocalizationData& row : rows) {

@@ -13,12 +13,12 @@
 #include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Time.h"
-#include "sdk/PelloraAds.h"
+#include "sdk/GdprManager.h"
 #include "sdk/PelloraAdjust.h"
+#include "sdk/PelloraAds.h"
 #include "sdk/PelloraConfig.h"
 #include "sdk/PelloraCrossPromo.h"
 #include "sdk/PelloraDebug.h"
-#include "sdk/GdprManager.h"
 #include "sdk/PelloraOfflineManager.h"
 #include "sdk/PelloraRemoteConfig.h"
 #include "sdk/SdkFiles.h"
@@ -326,7 +326,9 @@ bool PelloraManager::InterstitialAvailable(const std::string& placement) {
     return PelloraAds::InterstitialAvailable(placement);
 }
 
-bool PelloraManager::RewardedAvailable(const std::string& placement) { return PelloraAds::RewardedAvailable(placement); }
+bool PelloraManager::RewardedAvailable(const std::string& placement) {
+    return PelloraAds::RewardedAvailable(placement);
+}
 
 void PelloraManager::RewardedButtonActive(const std::string& placement) {
     SendAdEvent(PelloraAds::RewardedAvailable(placement) ? "rew_pre" : "rew_nofill", placement, placement, true);
@@ -353,8 +355,7 @@ bool PelloraManager::CheckSource() { return Prefs::GetString("pellora_source", "
 bool PelloraManager::IsDebuggable() { return PelloraRemoteConfig::debug; }
 
 int PelloraManager::CurrentTimestampInSeconds() {
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count();
     // nearbyint rounds to nearest with ties to even in the default rounding mode.
     return static_cast<int>(std::nearbyint(static_cast<double>(us) / 1e6));
@@ -489,14 +490,19 @@ void PelloraManager::SendConversionData(const std::map<std::string, ConversionVa
             return std::visit(
                 [](const auto& x) -> std::string {
                     using T = std::decay_t<decltype(x)>;
-                    if constexpr (std::is_same_v<T, std::string>) return x;
-                    else if constexpr (std::is_same_v<T, bool>) return x ? "True" : "False";
-                    else return sdk::DumpCompact(sdk::Json(x));
+                    if constexpr (std::is_same_v<T, std::string>)
+                        return x;
+                    else if constexpr (std::is_same_v<T, bool>)
+                        return x ? "True" : "False";
+                    else
+                        return sdk::DumpCompact(sdk::Json(x));
                 },
                 v);
         };
-        if (auto it = map.find("media_source"); it != map.end()) source = text(it->second);
-        else if (auto st = map.find("af_status"); st != map.end()) source = text(st->second);
+        if (auto it = map.find("media_source"); it != map.end())
+            source = text(it->second);
+        else if (auto st = map.find("af_status"); st != map.end())
+            source = text(st->second);
         if (auto it = map.find("campaign"); it != map.end()) campaign = text(it->second);
         Prefs::SetString("pellora_source", source);
         Prefs::SetString("pellora_campaign", campaign);
@@ -511,10 +517,14 @@ void PelloraManager::GooleCMPCallback(const std::string& status) { googleCMPPopu
 void PelloraManager::GetFcmTokenFromIos(const std::string& fcm_token) { FCMTokenFromIos = fcm_token; }
 
 bool PelloraManager::OnMessage(std::string_view method, const std::string& argument) {
-    if (method == "GooleCMPCallback") GooleCMPCallback(argument);
-    else if (method == "TrackingPopupCallback") TrackingPopupCallback(argument);
-    else if (method == "GetFcmTokenFromIos") GetFcmTokenFromIos(argument);
-    else return false;
+    if (method == "GooleCMPCallback")
+        GooleCMPCallback(argument);
+    else if (method == "TrackingPopupCallback")
+        TrackingPopupCallback(argument);
+    else if (method == "GetFcmTokenFromIos")
+        GetFcmTokenFromIos(argument);
+    else
+        return false;
     return true;
 }
 

@@ -87,7 +87,8 @@ void PelloraManager::OnApplicationFocus(bool focused) {
         return;
     }
     if (timePause < 1 || CurrentTimestampInSeconds() - timePause < kReturnNewSessionSeconds) return;
-    if (auto r = pelloraJava.CallStatic("Init", appToken, PelloraConfig::gameId); !r.ok) Log::Error("[Pellora] {}", r.error);
+    if (auto r = pelloraJava.CallStatic("Init", appToken, PelloraConfig::gameId); !r.ok)
+        Log::Error("[Pellora] {}", r.error);
     if (auto r = pelloraJava.CallStatic<std::string>("getSessionId"); r.ok) {
         sessionId = r.value;
     } else {

@@ -245,12 +245,18 @@ void PelloraPlatformManager::FirebaseCustomLogEvent(
         std::visit(
             [&, &k = key](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, int32_t>) bundle.putInt(k, v);
-                else if constexpr (std::is_same_v<T, float>) bundle.putFloat(k, v);
-                else if constexpr (std::is_same_v<T, double>) bundle.putDouble(k, v);
-                else if constexpr (std::is_same_v<T, std::string>) bundle.putString(k, v);
-                else if constexpr (std::is_same_v<T, int64_t>) bundle.putLong(k, v);
-                else if constexpr (std::is_same_v<T, bool>) bundle.putBoolean(k, v);
+                if constexpr (std::is_same_v<T, int32_t>)
+                    bundle.putInt(k, v);
+                else if constexpr (std::is_same_v<T, float>)
+                    bundle.putFloat(k, v);
+                else if constexpr (std::is_same_v<T, double>)
+                    bundle.putDouble(k, v);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    bundle.putString(k, v);
+                else if constexpr (std::is_same_v<T, int64_t>)
+                    bundle.putLong(k, v);
+                else if constexpr (std::is_same_v<T, bool>)
+                    bundle.putBoolean(k, v);
             },
             value);
     }

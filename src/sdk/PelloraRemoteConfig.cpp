@@ -1,5 +1,5 @@
-#include "engine/core/Random.h"
 #include "sdk/PelloraRemoteConfig.h"
+#include "engine/core/Random.h"
 
 #include <algorithm>
 #include <random>
@@ -8,8 +8,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
-#include "engine/net/HttpClient.h"
 #include "engine/core/Paths.h"
+#include "engine/net/HttpClient.h"
 #include "engine/prefs/Prefs.h"
 #include "sdk/PelloraConfig.h"
 #include "sdk/PelloraLocalization.h"
@@ -119,8 +119,8 @@ std::string PelloraRemoteConfig::GetRemoteConfigUrl() {
     int id = engine::Random::Range(100000000, 900000000);
     using sdk::PercentEncode;
     // Every value is percent-encoded: an id or version with '&', '#' or spaces must not change the query.
-    return base + "/configs/version/" + PercentEncode(PelloraConfig::gameId) + "/" + PercentEncode(AppVersion()) +
-           "?" + "request_id=" + std::to_string(id) + "&device_idfa=" + PercentEncode(PelloraManager::deviceIDFA) +
+    return base + "/configs/version/" + PercentEncode(PelloraConfig::gameId) + "/" + PercentEncode(AppVersion()) + "?" +
+           "request_id=" + std::to_string(id) + "&device_idfa=" + PercentEncode(PelloraManager::deviceIDFA) +
            "&device_id=" + PercentEncode(PelloraManager::deviceId) +
            "&bundle_id=" + PercentEncode(sdk::SdkSettings::Current().bundleId) +
            "&sdk_version=" + PercentEncode(PelloraManager::pelloraVersion) +
@@ -219,7 +219,8 @@ engine::Routine PelloraRemoteConfig::RemoteConfigRoutine() {
     ParseAdjustLevelEndTokens();
     CheckFraudInstallation(country, PelloraManager::installStore);
 
-    std::string path = engine::Paths::PersistentDataPath() + "/" + StoredConfigName(PelloraConfig::gameId, AppVersion());
+    std::string path =
+        engine::Paths::PersistentDataPath() + "/" + StoredConfigName(PelloraConfig::gameId, AppVersion());
     std::string error;
     if (!engine::WriteFileAtomically(path, second.body, &error)) Log::Error("Save exception: {}", error);
     initialized = true;
@@ -232,8 +233,10 @@ void PelloraRemoteConfig::LoadLocalGameConfig(const std::string& gameId, const s
     std::string source = path;  // named in errors: the stored copy, or the embedded one below
     if (sdk::FileExists(path)) {
         std::string error;
-        if (auto t = sdk::ReadFile(path, &error)) text = std::move(*t);
-        else Log::Error("LoadLocalGameConfig exception: {}", error);
+        if (auto t = sdk::ReadFile(path, &error))
+            text = std::move(*t);
+        else
+            Log::Error("LoadLocalGameConfig exception: {}", error);
     } else {
         Prefs::SetInt("pellora_fraud", 0);
         Prefs::Save();
@@ -312,8 +315,7 @@ void PelloraRemoteConfig::ParseAdjustLevelEndTokens() {
         if (a == std::string::npos) continue;
         levelText = levelText.substr(a, b - a + 1);
         size_t digits = (levelText[0] == '-' || levelText[0] == '+') ? 1 : 0;
-        if (digits >= levelText.size() ||
-            levelText.find_first_not_of("0123456789", digits) != std::string::npos)
+        if (digits >= levelText.size() || levelText.find_first_not_of("0123456789", digits) != std::string::npos)
             continue;
         long long value = 0;
         try {

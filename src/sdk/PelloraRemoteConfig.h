@@ -27,7 +27,8 @@ public:
 
     static engine::Routine RemoteConfigRoutine();
     static std::string GetRemoteConfigUrl();
-    static void UpdateCountryTimeSettings(const std::optional<AdsAdditionalSettings>& settings, const std::string& country);
+    static void UpdateCountryTimeSettings(const std::optional<AdsAdditionalSettings>& settings,
+                                          const std::string& country);
     static void UpdateCampaignTimeSettings(const std::optional<AdsAdditionalSettings>& adsGameRemoteCampaigns,
                                            const std::string& searchInCampaign);
     static void AdsAdditonalTimeSettings(const IAdsTimeSettings& tier);

@@ -33,16 +33,16 @@ std::optional<PelloraSavedSettings> PelloraSavedSettings::FromJson(const std::st
     // can never overwrite part of the preference store.
     // Members must have their own JSON types: the lenient document reader would take 12 as "12".
     static const std::pair<const char*, char> kinds[] = {
-        {"deviceId", 's'}, {"source", 's'}, {"campaign", 's'}, {"creative", 's'}, {"tracker", 's'},
-        {"externalDeviceId", 's'}, {"sourceAppId", 's'}, {"offlineTime", 'n'}, {"level", 'i'}, {"stage", 'i'},
+        {"deviceId", 's'},           {"source", 's'},         {"campaign", 's'},    {"creative", 's'}, {"tracker", 's'},
+        {"externalDeviceId", 's'},   {"sourceAppId", 's'},    {"offlineTime", 'n'}, {"level", 'i'},    {"stage", 'i'},
         {"trackingPopupShown", 'b'}, {"registeredSKAD", 'b'}, {"noads", 'b'}};
     for (auto [name, kind] : kinds) {
         auto it = j.find(name);
         if (it == j.end()) continue;
-        bool ok = kind == 's' ? (it->is_string() || it->is_null())
-                : kind == 'n' ? it->is_number()
-                : kind == 'i' ? it->is_number_integer()
-                              : it->is_boolean();
+        bool ok = kind == 's'   ? (it->is_string() || it->is_null())
+                  : kind == 'n' ? it->is_number()
+                  : kind == 'i' ? it->is_number_integer()
+                                : it->is_boolean();
         if (!ok) throw std::runtime_error(std::string("member '") + name + "' has the wrong type");
     }
     sdk::JsonMembers m;

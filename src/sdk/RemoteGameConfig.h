@@ -7,5 +7,7 @@
 struct RemoteGameConfig {
     int levelToShowAd = 2;
 
-    void Read(sdk::JsonMembers& m, const sdk::Json& j, const std::string& path) { m(j, "levelToShowAd", levelToShowAd, path); }
+    void Read(sdk::JsonMembers& m, const sdk::Json& j, const std::string& path) {
+        m(j, "levelToShowAd", levelToShowAd, path);
+    }
 };

@@ -34,9 +34,9 @@ void AttributionSettings::Read(JsonMembers& m, const Json& j, const std::string&
 }
 
 void AdStandInSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
-    static const char* const known[] = {"fillRate", "loadLatencyMs", "revenue", "networkName", "failure",
-                                        "interstitialSeconds", "rewardedSeconds", "bannerRefreshSeconds",
-                                        "tablet", "prebidFails", "seed"};
+    static const char* const known[] = {
+        "fillRate",        "loadLatencyMs",        "revenue", "networkName", "failure", "interstitialSeconds",
+        "rewardedSeconds", "bannerRefreshSeconds", "tablet",  "prebidFails", "seed"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool found = false;
         for (const char* k : known) found |= it.key() == k;
@@ -70,11 +70,29 @@ std::string AdStandInSettings::Check() const {
 }
 
 void SdkSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
-    static const char* const known[] = {"gameId", "appToken", "adSdkKey", "configServerBase", "storePageHost",
-                                        "requestTimeoutMs", "bundleId", "appVersion", "deviceModel", "deviceOs",
-                                        "deviceUniqueIdentifier", "installStore", "advertisingId", "limitAdTracking",
-                                        "advertisingIdFrames", "consentFrames", "fcmToken", "attribution", "ads",
-                                        "gdprTermOfUseLink", "gdprPrivacyPolicyLink", "adConsentRegion", "urlOpener"};
+    static const char* const known[] = {"gameId",
+                                        "appToken",
+                                        "adSdkKey",
+                                        "configServerBase",
+                                        "storePageHost",
+                                        "requestTimeoutMs",
+                                        "bundleId",
+                                        "appVersion",
+                                        "deviceModel",
+                                        "deviceOs",
+                                        "deviceUniqueIdentifier",
+                                        "installStore",
+                                        "advertisingId",
+                                        "limitAdTracking",
+                                        "advertisingIdFrames",
+                                        "consentFrames",
+                                        "fcmToken",
+                                        "attribution",
+                                        "ads",
+                                        "gdprTermOfUseLink",
+                                        "gdprPrivacyPolicyLink",
+                                        "adConsentRegion",
+                                        "urlOpener"};
     // A misspelt member would silently keep the embedded value; name it instead.
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool found = false;
@@ -106,12 +124,16 @@ void SdkSettings::Read(JsonMembers& m, const Json& j, const std::string& p) {
     m(j, "urlOpener", urlOpener, p);
     // Nested sections overlay member by member, so an override file can change one value.
     if (const Json* a = JsonMembers::Find(j, "attribution")) {
-        if (a->is_object()) attribution.Read(m, *a, p + ".attribution");
-        else m.Error(p + ".attribution", "expected an object");
+        if (a->is_object())
+            attribution.Read(m, *a, p + ".attribution");
+        else
+            m.Error(p + ".attribution", "expected an object");
     }
     if (const Json* a = JsonMembers::Find(j, "ads")) {
-        if (a->is_object()) ads.Read(m, *a, p + ".ads");
-        else m.Error(p + ".ads", "expected an object");
+        if (a->is_object())
+            ads.Read(m, *a, p + ".ads");
+        else
+            m.Error(p + ".ads", "expected an object");
     }
 }
 
@@ -138,11 +160,16 @@ std::optional<std::string> SdkSettings::Parse(const std::string& text, SdkSettin
     // Identity strings go into every request, event and log line: a runaway value would be
     // copied everywhere. The lengths leave room for any real id (store tokens are the longest).
     const std::pair<const char*, const std::string*> identities[] = {
-        {"gameId", &next.gameId},           {"bundleId", &next.bundleId},
-        {"appVersion", &next.appVersion},   {"deviceModel", &next.deviceModel},
-        {"deviceOs", &next.deviceOs},       {"deviceUniqueIdentifier", &next.deviceUniqueIdentifier},
-        {"installStore", &next.installStore}, {"advertisingId", &next.advertisingId},
-        {"appToken", &next.appToken},       {"adSdkKey", &next.adSdkKey}};
+        {"gameId", &next.gameId},
+        {"bundleId", &next.bundleId},
+        {"appVersion", &next.appVersion},
+        {"deviceModel", &next.deviceModel},
+        {"deviceOs", &next.deviceOs},
+        {"deviceUniqueIdentifier", &next.deviceUniqueIdentifier},
+        {"installStore", &next.installStore},
+        {"advertisingId", &next.advertisingId},
+        {"appToken", &next.appToken},
+        {"adSdkKey", &next.adSdkKey}};
     for (const auto& [key, value] : identities)
         if (value->size() > kMaxIdentityLength)
             return name + ": $." + key + ": is " + std::to_string(value->size()) + " characters, more than the " +

@@ -20,18 +20,18 @@ struct AttributionSettings {
 };
 
 struct AdStandInSettings {
-    double fillRate = 1.0;       // share of loads that succeed
+    double fillRate = 1.0;  // share of loads that succeed
     int loadLatencyMs = 200;
-    double revenue = 0.0125;     // USD per impression
+    double revenue = 0.0125;  // USD per impression
     std::string networkName = "DesktopTestNetwork";
     // "none"; "load": every load fails; "display": every show fails after it was started.
     std::string failure = "none";
-    float interstitialSeconds = 5.f;   // countdown before an interstitial can be closed
-    float rewardedSeconds = 15.f;      // watch time that earns the reward
-    float bannerRefreshSeconds = 30.f; // banner reload while auto-refresh is on
+    float interstitialSeconds = 5.f;    // countdown before an interstitial can be closed
+    float rewardedSeconds = 15.f;       // watch time that earns the reward
+    float bannerRefreshSeconds = 30.f;  // banner reload while auto-refresh is on
     bool tablet = false;
-    bool prebidFails = false;          // pre-bid requests answer with an error
-    uint32_t seed = 1;                 // of the fill draws, so a run repeats
+    bool prebidFails = false;  // pre-bid requests answer with an error
+    uint32_t seed = 1;         // of the fill draws, so a run repeats
     void Read(JsonMembers& m, const Json& j, const std::string& p);
     // An error message for a value outside its range, or "" when every value is usable.
     std::string Check() const;
@@ -50,7 +50,7 @@ struct SdkSettings {
     std::string storePageHost;
     std::string gdprTermOfUseLink;      // the publisher's terms-of-use page
     std::string gdprPrivacyPolicyLink;  // the publisher's privacy-policy page
-    long requestTimeoutMs = 10'000;  // bound on each configuration request (connect and total)
+    long requestTimeoutMs = 10'000;     // bound on each configuration request (connect and total)
     // The application as the SDK reports it.
     std::string bundleId;
     std::string appVersion;
@@ -58,12 +58,12 @@ struct SdkSettings {
     std::string deviceModel, deviceOs, deviceUniqueIdentifier;
     // Desktop stand-in answers.
     std::string installStore = "com.android.vending";
-    std::string advertisingId;   // "" = derived from the device identifier
+    std::string advertisingId;     // "" = derived from the device identifier
     bool limitAdTracking = false;  // true: the advertising id reads as all zeros
     int advertisingIdFrames = 2;   // frames the id lookup stays busy
     int consentFrames = 1;         // frames until the consent popup answers "Done"
     std::string fcmToken;
-    bool adConsentRegion = false;       // the ad-mediation stand-in reports the consent (GDPR) region
+    bool adConsentRegion = false;        // the ad-mediation stand-in reports the consent (GDPR) region
     std::string urlOpener = "xdg-open";  // program the desktop opens addresses with (run without a shell)
     AttributionSettings attribution;
     AdStandInSettings ads;
@@ -74,9 +74,11 @@ struct SdkSettings {
     static SdkSettings& Current();
     // Loads `embeddedPath` then overlays `overridePath` (if non-empty). On an error nothing changes,
     // the error is logged once and returned.
-    [[nodiscard]] static std::optional<std::string> Load(const std::string& embeddedPath, const std::string& overridePath);
+    [[nodiscard]] static std::optional<std::string> Load(const std::string& embeddedPath,
+                                                         const std::string& overridePath);
     // Parses a settings text over `base`; returns an error message or nullopt.
-    [[nodiscard]] static std::optional<std::string> Parse(const std::string& text, SdkSettings& base, const std::string& name);
+    [[nodiscard]] static std::optional<std::string> Parse(const std::string& text, SdkSettings& base,
+                                                          const std::string& name);
 };
 
 }  // namespace sdk

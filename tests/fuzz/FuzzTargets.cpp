@@ -17,7 +17,8 @@ int RemoteDocument(const uint8_t* data, size_t size) {
     if (auto doc = PelloraRemoteConfig::ParseDocument(text)) {
         PelloraRemoteConfig::ApplyDocument(*doc);
         PelloraRemoteConfig::UpdateCountryTimeSettings(PelloraRemoteConfig::adsConfig.additional_time_settings, "de");
-        PelloraRemoteConfig::UpdateCampaignTimeSettings(PelloraRemoteConfig::adsConfig.additional_time_settings, "x_sale");
+        PelloraRemoteConfig::UpdateCampaignTimeSettings(PelloraRemoteConfig::adsConfig.additional_time_settings,
+                                                        "x_sale");
         PelloraRemoteConfig::ParseAdjustLevelEndTokens();
         PelloraRemoteConfig::parsedEndTokens.clear();
         // Whatever the document held must serialise into a valid event record.

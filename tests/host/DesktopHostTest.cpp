@@ -52,14 +52,17 @@ TEST_F(HostTest, CallLogWritesOneJsonObjectPerCallWithEventsParsedAndSecretsReda
     sdk::native::Bundle b;
     b.putInt("n", 2);
     b.putString("s", "x");
-    (void)NativeClass("com.firebase.wrapper.FirebaseJavaWrapper").CallStatic("firebaseCustomLogEvent", std::string("AdsShown10"), b);
+    (void)NativeClass("com.firebase.wrapper.FirebaseJavaWrapper")
+        .CallStatic("firebaseCustomLogEvent", std::string("AdsShown10"), b);
     auto missing = java.CallStatic("noSuchMethod");
     EXPECT_FALSE(missing.ok);
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], json::parse(R"({"class":"com.Pellora.PelloraJava","method":"Init","args":["<redacted>","GAME"]})"));
+    EXPECT_EQ(lines[0],
+              json::parse(R"({"class":"com.Pellora.PelloraJava","method":"Init","args":["<redacted>","GAME"]})"));
     EXPECT_EQ(lines[1]["args"][1]["level"], 3);  // the record as JSON, not as a string
-    EXPECT_EQ(lines[2]["args"][1], json::parse(R"([{"put":"putInt","key":"n","value":2},{"put":"putString","key":"s","value":"x"}])"));
+    EXPECT_EQ(lines[2]["args"][1],
+              json::parse(R"([{"put":"putInt","key":"n","value":2},{"put":"putString","key":"s","value":"x"}])"));
     EXPECT_EQ(lines[3]["error"], "no static method noSuchMethod in class com.Pellora.PelloraJava");
 }
 
@@ -81,7 +84,8 @@ TEST_F(HostTest, AnswersLikeThePlatformSide) {
     std::string s2 = java.CallStatic<std::string>("getSessionId").value;
     EXPECT_NE(s1, s2);  // Init opens a new session
     EXPECT_EQ(s2.size(), 36u);
-    for (int i = 0; i < 3; ++i) (void)java.CallStatic("SendEvent", std::string("e"), std::string("{}"), std::string(""));
+    for (int i = 0; i < 3; ++i)
+        (void)java.CallStatic("SendEvent", std::string("e"), std::string("{}"), std::string(""));
     EXPECT_EQ(java.CallStatic<int32_t>("getEventSeq").value, 3);
 
     sdk::SdkSettings::Current().advertisingIdFrames = 3;
@@ -98,8 +102,10 @@ TEST_F(HostTest, AnswersLikeThePlatformSide) {
     sdk::SdkSettings::Current().limitAdTracking = true;
     EXPECT_EQ(java.GetStatic<std::string>("IDFA").value, "00000000-0000-0000-0000-000000000000");
 
-    int32_t start = NativeClass("com.Pellora.PelloraActivity").CallStatic<int32_t>("getApplicationStartTimestamp").value;
-    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    int32_t start =
+        NativeClass("com.Pellora.PelloraActivity").CallStatic<int32_t>("getApplicationStartTimestamp").value;
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_LE(start, now);
     EXPECT_GT(start, now - 3600);  // this test process started moments ago
 }
@@ -107,7 +113,8 @@ TEST_F(HostTest, AnswersLikeThePlatformSide) {
 TEST_F(HostTest, SettingsOverrideFileChangesOnlyItsMembersAndBadFilesAreRejected) {
     std::string embedded = std::string(RUNNER_CONTENT_DIR) + "/sdk/PelloraSdkSettings.json";
     std::string token = sdk::SdkSettings::Current().appToken;
-    std::ofstream(dir / "override.json") << R"({"configServerBase":"http://127.0.0.1:9","attribution":{"network":"Test"}})";
+    std::ofstream(dir / "override.json")
+        << R"({"configServerBase":"http://127.0.0.1:9","attribution":{"network":"Test"}})";
     ASSERT_TRUE(host::ConfigureFromCommandLine((dir / "override.json").string(), ""));
     EXPECT_EQ(sdk::SdkSettings::Current().configServerBase, "http://127.0.0.1:9");
     EXPECT_EQ(sdk::SdkSettings::Current().attribution.network, "Test");

@@ -175,11 +175,11 @@ TEST_F(AdsTest, PlacementSwitchedOffNeverShowsAndSendsNothingWhileAnUnlistedOneF
 
 TEST_F(AdsTest, NothingReadyAnswersAtOnceAndARemoteTierCanSwitchInterstitialsOff) {
     sdk::SdkSettings::Current().ads.fillRate = 0.0;
-    StoreConfig({{"ad_config",
-                  {{"after_start", 0},
-                   {"additional_time_settings",
-                    {{"campaigns",
-                      {{{"id", "no_int"}, {"campaigns", {"quiet"}}, {"disable_interstitial", true}}}}}}}}});
+    StoreConfig(
+        {{"ad_config",
+          {{"after_start", 0},
+           {"additional_time_settings",
+            {{"campaigns", {{{"id", "no_int"}, {"campaigns", {"quiet"}}, {"disable_interstitial", true}}}}}}}}});
     ASSERT_TRUE(Start(false));
     Advance(1.f);
     std::vector<bool> results;
@@ -195,7 +195,8 @@ TEST_F(AdsTest, NothingReadyAnswersAtOnceAndARemoteTierCanSwitchInterstitialsOff
 
     // Loads come back; then a campaign tier disables interstitials.
     sdk::SdkSettings::Current().ads.fillRate = 1.0;
-    ASSERT_TRUE(testing_support::PumpUntil(eng, [] { return PelloraAds::interstitialFetched; }, 60.0));
+    ASSERT_TRUE(testing_support::PumpUntil(
+        eng, [] { return PelloraAds::interstitialFetched; }, 60.0));
     PelloraRemoteConfig::UpdateCampaignTimeSettings(PelloraRemoteConfig::adsConfig.additional_time_settings,
                                                     "Summer QUIET campaign");
     ASSERT_TRUE(PelloraRemoteConfig::adsConfig.disable_interstitial);
@@ -338,9 +339,9 @@ TEST_F(AdsTest, ContextsStayValidJsonWithQuotesAndBackslashesInTheAdSdkStrings) 
                                                        "ad_unit_identifier", "network_placement", "creative_identifier",
                                                        "ad_info_placement", "revenue_cpm"}));
         } else {
-            EXPECT_EQ(names, (std::vector<std::string>{"placement", "network", "ad_unit_identifier",
-                                                       "network_placement", "creative_identifier",
-                                                       "ad_info_placement", "revenue_cpm"}));
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{"placement", "network", "ad_unit_identifier", "network_placement",
+                                                "creative_identifier", "ad_info_placement", "revenue_cpm"}));
             EXPECT_EQ(j["placement"], "int_level_complete");
         }
     }
@@ -352,10 +353,12 @@ TEST_F(AdsTest, ContextsStayValidJsonWithQuotesAndBackslashesInTheAdSdkStrings) 
     info.creativeIdentifier = "C";
     info.placement = "P";
     info.revenue = 0.0021;
-    EXPECT_EQ(PelloraAds::AdInfoContext("int_x", info),
-              R"({"placement": "int_x", "network": "N", "ad_unit_identifier": "U" , "network_placement":"NP", "creative_identifier":"C", "ad_info_placement": "P", "revenue_cpm": "210"})");
-    EXPECT_EQ(PelloraAds::BannerContext(info, "placement"),
-              R"({ "placement": "banner", "network": "N", "ad_unit_identifier": "U" , "network_placement":"NP", "creative_identifier":"C", "placement": "P", "revenue_cpm": "210"})");
+    EXPECT_EQ(
+        PelloraAds::AdInfoContext("int_x", info),
+        R"({"placement": "int_x", "network": "N", "ad_unit_identifier": "U" , "network_placement":"NP", "creative_identifier":"C", "ad_info_placement": "P", "revenue_cpm": "210"})");
+    EXPECT_EQ(
+        PelloraAds::BannerContext(info, "placement"),
+        R"({ "placement": "banner", "network": "N", "ad_unit_identifier": "U" , "network_placement":"NP", "creative_identifier":"C", "placement": "P", "revenue_cpm": "210"})");
     // The waterfall report escapes too.
     std::string wf = Events("waterfall_info_int_loaded")[0]["context"];
     auto w = Json::parse(wf, nullptr, false);
@@ -374,7 +377,8 @@ TEST_F(AdsTest, EndToEndAgainstALoopbackConfigurationServer) {
     srv.server().Get(R"(/configs/version/.*)", [&](const httplib::Request&, httplib::Response& rs) {
         rs.set_content("{\"country\":\"Germany\",\"url\":\"" + srv.url("/doc") + "\"}", "application/json");
     });
-    srv.server().Get("/doc", [&](const httplib::Request&, httplib::Response& rs) { rs.set_content(doc, "application/json"); });
+    srv.server().Get("/doc",
+                     [&](const httplib::Request&, httplib::Response& rs) { rs.set_content(doc, "application/json"); });
     srv.Start();
     sdk::SdkSettings::Current().configServerBase = srv.url();
     ASSERT_TRUE(Start());
@@ -427,7 +431,8 @@ TEST_F(AdsTest, BannerAskedForBeforeItExistsIsShownAtCreationAndReportsItsImpres
     AdvanceToSinceInit(5.6f);
     ASSERT_EQ(Calls("createBanner").size(), 1u);
     EXPECT_EQ(Calls("createBanner")[0]["args"], Json::array({"desktop-banner", "bottom_center"}));
-    EXPECT_EQ(Calls("setBannerBackgroundColor")[0]["args"], Json::array({"desktop-banner", "1.000000", "1.000000", "1.000000", "1.000000"}));
+    EXPECT_EQ(Calls("setBannerBackgroundColor")[0]["args"],
+              Json::array({"desktop-banner", "1.000000", "1.000000", "1.000000", "1.000000"}));
     EXPECT_EQ(Calls("showBanner").size(), 1u);
     EXPECT_TRUE(PelloraAds::bannerShowing);
     EXPECT_EQ(Count("banner_init"), 1u);
@@ -475,8 +480,11 @@ TEST_F(AdsTest, BannerSwitches) {
         {"internals off", {{"internals", {{"banner_enabled", false}}}}, true, false},
         {"version settings off",
          {{"internals", {{"use_banner_version_settings", true}}}, {"ad_internals", {{"banner_enabled", false}}}},
-         true, false},
-        {"version settings on", {{"internals", {{"use_banner_version_settings", true}, {"banner_enabled", false}}}}, false,
+         true,
+         false},
+        {"version settings on",
+         {{"internals", {{"use_banner_version_settings", true}, {"banner_enabled", false}}}},
+         false,
          true},
         {"disable_banner", {{"ad_config", {{"disable_banner", true}}}}, false, false},
     };
@@ -515,7 +523,9 @@ TEST_F(AdsTest, TabletBannerPreBidThatFailsStillCreatesTheBannerAndTheDebuggerOp
     sdk::SdkSettings::Current().ads.prebidFails = true;
     StoreConfig({{"mediation_debugger", true},
                  {"ad_internals",
-                  {{"amazon_app_id", "pb-app"}, {"amazon_banner_id", "pb-phone"}, {"amazon_banner_tablet_id", "pb-tab"},
+                  {{"amazon_app_id", "pb-app"},
+                   {"amazon_banner_id", "pb-phone"},
+                   {"amazon_banner_tablet_id", "pb-tab"},
                    {"amazon_rewarded_id", "pb-rew"}}}});
     ASSERT_TRUE(Start());
     EXPECT_EQ(Calls("showMediationDebugger").size(), 1u);

@@ -18,8 +18,9 @@ std::string Png(int w, int h) {
     std::vector<unsigned char> px(static_cast<size_t>(w) * h * 3, 0);
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<unsigned char>(i * 7);
     std::string out;
-    stbi_write_png_to_func([](void* c, void* d, int n) { static_cast<std::string*>(c)->append(static_cast<char*>(d), n); },
-                           &out, w, h, 3, px.data(), w * 3);
+    stbi_write_png_to_func(
+        [](void* c, void* d, int n) { static_cast<std::string*>(c)->append(static_cast<char*>(d), n); }, &out, w, h, 3,
+        px.data(), w * 3);
     return out;
 }
 
@@ -38,12 +39,18 @@ protected:
         srv.server().Get(R"(/icons/(.*))", [this](const httplib::Request& rq, httplib::Response& rs) {
             ++requests;
             std::string name = rq.matches[1];
-            if (name == "a.png") rs.set_content(Png(64, 64), "image/png");
-            else if (name == "b.jpg") rs.set_content(Png(32, 48), "image/png");  // served bytes decide, not the name
-            else if (name == "page") rs.set_content("<html>not an icon</html>", "text/html");
-            else if (name == "wide.png") rs.set_content(Png(1100, 8), "image/png");
-            else if (name == "large") rs.set_content(std::string(PelloraCrossPromo::kMaxIconBytes + 10, 'x'), "image/png");
-            else rs.status = 404;
+            if (name == "a.png")
+                rs.set_content(Png(64, 64), "image/png");
+            else if (name == "b.jpg")
+                rs.set_content(Png(32, 48), "image/png");  // served bytes decide, not the name
+            else if (name == "page")
+                rs.set_content("<html>not an icon</html>", "text/html");
+            else if (name == "wide.png")
+                rs.set_content(Png(1100, 8), "image/png");
+            else if (name == "large")
+                rs.set_content(std::string(PelloraCrossPromo::kMaxIconBytes + 10, 'x'), "image/png");
+            else
+                rs.status = 404;
         });
         srv.Start();
         promoDir = dir / "pelloraPromo";
@@ -151,9 +158,11 @@ TEST_F(CrossPromoTest, WithoutCrossPromoNothingIsEverAvailableAndInitRunsOnce) {
 }
 
 TEST_F(CrossPromoTest, StartupPreparesTheListFromTheConfigurationAndPromoEventsGoOut) {
-    std::string doc = Json{{"cross_promo", {{"cross_promo", {{{"app_id", "com.good"}, {"icon", srv.url("/icons/a.png")},
-                                                              {"name", "Good"}, {"sequence", 1}}}}}}}
-                          .dump();
+    std::string doc =
+        Json{{"cross_promo",
+              {{"cross_promo",
+                {{{"app_id", "com.good"}, {"icon", srv.url("/icons/a.png")}, {"name", "Good"}, {"sequence", 1}}}}}}}
+            .dump();
     std::ofstream(dir / ("GameConfig_" + sdk::SdkSettings::Current().gameId + "_1.0")) << doc;
     ASSERT_TRUE(StartAndWait());
     ASSERT_TRUE(testing_support::PumpUntil(eng, [] { return Pellora::CrosspromoAvailable; }));
@@ -168,7 +177,8 @@ TEST_F(CrossPromoTest, StartupPreparesTheListFromTheConfigurationAndPromoEventsG
 }
 
 TEST(CrossPromoNames, PlainPackageNamesOnly) {
-    for (const char* ok : {"com.example.game", "a", "Game_2.Pro"}) EXPECT_TRUE(PelloraCrossPromo::IsPlainAppId(ok)) << ok;
+    for (const char* ok : {"com.example.game", "a", "Game_2.Pro"})
+        EXPECT_TRUE(PelloraCrossPromo::IsPlainAppId(ok)) << ok;
     for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "a b", "a%2F", "ą", "a\n"})
         EXPECT_FALSE(PelloraCrossPromo::IsPlainAppId(bad)) << bad;
     EXPECT_FALSE(PelloraCrossPromo::IconAsPng("GIF89a"));

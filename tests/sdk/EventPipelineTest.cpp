@@ -99,8 +99,10 @@ TEST(PelloraPlatformManager, TruncatesContextBeyondTheLimit) {
         {k10, k10},
         {k10plus, k10 + " [Max context length 10000 chars reached]"},
         // Counted in UTF-16 units and cut on whole characters: "é" is one unit, a 4-byte emoji two.
-        {std::string(9999, 'a') + "\xC3\xA9\xC3\xA9", std::string(9999, 'a') + "\xC3\xA9 [Max context length 10000 chars reached]"},
-        {std::string(9999, 'a') + "\xF0\x9F\x98\x80", std::string(9999, 'a') + " [Max context length 10000 chars reached]"},
+        {std::string(9999, 'a') + "\xC3\xA9\xC3\xA9",
+         std::string(9999, 'a') + "\xC3\xA9 [Max context length 10000 chars reached]"},
+        {std::string(9999, 'a') + "\xF0\x9F\x98\x80",
+         std::string(9999, 'a') + " [Max context length 10000 chars reached]"},
     };
     for (const Case& c : cases) EXPECT_EQ(PelloraPlatformManager::TruncateContextIfNeeded(c.in, 10000), c.out);
 }

@@ -22,8 +22,10 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, value] : saved) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
         }
         SdkTest::TearDown();
     }
@@ -56,11 +58,11 @@ TEST_F(LocalizationTest, DeviceLanguageChoosesTheTextsAndUnsupportedOnesFallBack
     };
     const Case cases[] = {
         {"de_DE.UTF-8", PelloraLanguages::German, "Hallo Ana, du bist 3.", false},
-        {"pl_PL.UTF-8", PelloraLanguages::English, "Hello Ana, you are 3th", true},          // Polish: not supported
-        {"ko_KR.UTF-8", PelloraLanguages::Korean, "Hello Ana, you are 3th", false},          // no Korean text
-        {"zh_TW.UTF-8", PelloraLanguages::ChineseTraditional, "你好 Ana", false},             // zh fills all three
-        {"hi_IN.UTF-8", PelloraLanguages::Hindi, "नमस्ते Ana", false},                         // via the platform's code
-        {"xx_YY", PelloraLanguages::English, "Hello Ana, you are 3th", false},               // unknown everywhere
+        {"pl_PL.UTF-8", PelloraLanguages::English, "Hello Ana, you are 3th", true},  // Polish: not supported
+        {"ko_KR.UTF-8", PelloraLanguages::Korean, "Hello Ana, you are 3th", false},  // no Korean text
+        {"zh_TW.UTF-8", PelloraLanguages::ChineseTraditional, "你好 Ana", false},    // zh fills all three
+        {"hi_IN.UTF-8", PelloraLanguages::Hindi, "नमस्ते Ana", false},                 // via the platform's code
+        {"xx_YY", PelloraLanguages::English, "Hello Ana, you are 3th", false},       // unknown everywhere
         {"C", PelloraLanguages::English, "Hello Ana, you are 3th", false},
     };
     for (const Case& c : cases) {
@@ -123,11 +125,15 @@ TEST(LocaleNames, LocalesMapToSystemLanguages) {
         const char* locale;
         PelloraLanguages language;
     };
-    const Case cases[] = {{"pt_BR.UTF-8", PelloraLanguages::Portuguese}, {"pt-PT", PelloraLanguages::Portuguese},
+    const Case cases[] = {{"pt_BR.UTF-8", PelloraLanguages::Portuguese},
+                          {"pt-PT", PelloraLanguages::Portuguese},
                           {"zh_CN.UTF-8", PelloraLanguages::ChineseSimplified},
-                          {"zh-Hant-HK", PelloraLanguages::ChineseTraditional}, {"hu_HU", PelloraLanguages::Hungarian},
-                          {"ja_JP.eucJP@euro", PelloraLanguages::Japanese}, {"hi_IN", PelloraLanguages::Unknown},
-                          {"C", PelloraLanguages::Unknown},           {"", PelloraLanguages::Unknown}};
+                          {"zh-Hant-HK", PelloraLanguages::ChineseTraditional},
+                          {"hu_HU", PelloraLanguages::Hungarian},
+                          {"ja_JP.eucJP@euro", PelloraLanguages::Japanese},
+                          {"hi_IN", PelloraLanguages::Unknown},
+                          {"C", PelloraLanguages::Unknown},
+                          {"", PelloraLanguages::Unknown}};
     for (const Case& c : cases) EXPECT_EQ(PelloraLocalization::LanguageOfLocale(c.locale), c.language) << c.locale;
     EXPECT_STREQ(PelloraLanguageName(PelloraLanguages::Hungarian), "Hugarian");
     EXPECT_EQ(static_cast<int>(PelloraLanguages::Unknown), 42);

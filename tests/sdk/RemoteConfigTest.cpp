@@ -59,16 +59,27 @@ protected:
     enum class Mode { Ok, Error500, Slow, Garbage, Empty, Nested };
     void Reply(Mode m, httplib::Response& rs, const std::string& body) {
         switch (m) {
-            case Mode::Ok: rs.set_content(body, "application/json"); break;
-            case Mode::Error500: rs.status = 500; rs.set_content("{}", "application/json"); break;
+            case Mode::Ok:
+                rs.set_content(body, "application/json");
+                break;
+            case Mode::Error500:
+                rs.status = 500;
+                rs.set_content("{}", "application/json");
+                break;
             case Mode::Slow:
                 for (int i = 0; i < 200 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 rs.set_content(body, "application/json");
                 break;
-            case Mode::Garbage: rs.set_content("<html>not json", "text/html"); break;
-            case Mode::Empty: rs.set_content("", "application/json"); break;
+            case Mode::Garbage:
+                rs.set_content("<html>not json", "text/html");
+                break;
+            case Mode::Empty:
+                rs.set_content("", "application/json");
+                break;
             // 64 KiB of openers: refused by its depth before a parser builds a node each.
-            case Mode::Nested: rs.set_content(std::string(64u << 10, '['), "application/json"); break;
+            case Mode::Nested:
+                rs.set_content(std::string(64u << 10, '['), "application/json");
+                break;
         }
     }
 
@@ -77,7 +88,8 @@ protected:
         return testing_support::PumpUntil(eng, [] { return PelloraRemoteConfig::initialized; });
     }
     fs::path StoredPath() const {
-        return dir / PelloraRemoteConfig::StoredConfigName(PelloraConfig::gameId, sdk::SdkSettings::Current().appVersion);
+        return dir /
+               PelloraRemoteConfig::StoredConfigName(PelloraConfig::gameId, sdk::SdkSettings::Current().appVersion);
     }
     size_t SeenCount() {
         std::lock_guard lock(mutex);
@@ -128,8 +140,7 @@ TEST_F(RemoteConfigTest, TwoStageFetchAppliesTheDocumentAndStoresItVerbatim) {
     EXPECT_TRUE(PelloraRemoteConfig::gdpr);
     EXPECT_EQ(PelloraRemoteConfig::adsConfig.after_start, 11);  // the country tier over the document's 20
     EXPECT_EQ(PelloraRemoteConfig::statusOfAdsTimeConfig, "tier_de");
-    EXPECT_EQ(PelloraRemoteConfig::parsedEndTokens,
-              (std::vector<AdjustLevelEndTokens>{{3, "abc"}, {5, "def"}}));
+    EXPECT_EQ(PelloraRemoteConfig::parsedEndTokens, (std::vector<AdjustLevelEndTokens>{{3, "abc"}, {5, "def"}}));
     EXPECT_EQ(ReadText(StoredPath()), doc);
     EXPECT_TRUE(NoTemporaryBeside(StoredPath()));
 }
@@ -259,7 +270,8 @@ TEST_F(SdkTest, StoredThenEmbeddedDocumentApplyAtStart) {
     EXPECT_EQ(PelloraRemoteConfig::adsInternalSettings.interstitial_id, "desktop-interstitial");
     EXPECT_TRUE(Logged("Local GameConfig for version 1.0 not found"));
     // The stored document wins over the embedded one; debug and gdpr come from the document itself.
-    std::ofstream(dir / name) << R"({"ad_internals":{"interstitial_id":"stored"},"debug":true,"gdpr":"TRUE","version":"5"})";
+    std::ofstream(dir / name)
+        << R"({"ad_internals":{"interstitial_id":"stored"},"debug":true,"gdpr":"TRUE","version":"5"})";
     PelloraRemoteConfig::LoadLocalGameConfig(sdk::SdkSettings::Current().gameId, "1.0");
     EXPECT_EQ(PelloraRemoteConfig::adsInternalSettings.interstitial_id, "stored");
     EXPECT_TRUE(PelloraRemoteConfig::debug);

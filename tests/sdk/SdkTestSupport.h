@@ -106,7 +106,8 @@ protected:
     // Runs the whole start-up until initialised (bounded).
     bool StartAndWait(double wallSeconds = 60.0) {
         Pellora::Init();
-        return testing_support::PumpUntil(eng, [] { return PelloraManager::initialized; }, wallSeconds);
+        return testing_support::PumpUntil(
+            eng, [] { return PelloraManager::initialized; }, wallSeconds);
     }
 
     engine::Engine eng;

@@ -93,9 +93,8 @@ TEST_F(SdkTest, LimitedAdTrackingReportsTheZeroAdvertisingId) {
 TEST_F(SdkTest, MissingAdvertisingIdFieldFallsBackToZerosAndIsLogged) {
     // A platform side without the id fields: the failure is logged and the zero id used.
     auto& reg = sdk::native::NativeRegistry::Get();
-    reg.RegisterField("com.Pellora.PelloraJava", "IDFA", []() -> sdk::native::Value {
-        throw sdk::native::NativeError{"no advertising id service"};
-    });
+    reg.RegisterField("com.Pellora.PelloraJava", "IDFA",
+                      []() -> sdk::native::Value { throw sdk::native::NativeError{"no advertising id service"}; });
     ASSERT_TRUE(StartAndWait());
     EXPECT_EQ(PelloraManager::deviceIDFA, "00000000-0000-0000-0000-000000000000");
     EXPECT_TRUE(Logged("no advertising id service"));
@@ -123,7 +122,8 @@ TEST_F(SdkTest, SecretsNeverReachTheLogOrTheCallLog) {
     srv.server().Get(R"(/configs/version/.*)", [&](const httplib::Request&, httplib::Response& rs) {
         rs.set_content("{\"url\":\"" + srv.url("/doc") + "\"}", "application/json");
     });
-    srv.server().Get("/doc", [&](const httplib::Request&, httplib::Response& rs) { rs.set_content(doc, "application/json"); });
+    srv.server().Get("/doc",
+                     [&](const httplib::Request&, httplib::Response& rs) { rs.set_content(doc, "application/json"); });
     srv.Start();
     sdk::SdkSettings::Current().configServerBase = srv.url();
     engine::Log::SetConsoleLevel(engine::LogLevel::Debug);
@@ -160,7 +160,7 @@ TEST_F(SdkTest, UnusedConfigurationFilesGoByPatternAndVersion) {
         bool keptUnforced, keptForced;
     };
     const Case cases[] = {
-        {"GameConfig_OLD_0.9", false, false}, {"GameConfig_", false, false},  {"GameConfig_A_1.0", true, false},
+        {"GameConfig_OLD_0.9", false, false}, {"GameConfig_", false, false},   {"GameConfig_A_1.0", true, false},
         {"gameconfig_OLD_0.9", true, true},   {"XGameConfig_0.9", true, true}, {"GameConfig", true, true},
         {"GameConfig_[x]_0.9", false, false}, {"Other_0.9", true, true},
     };
@@ -169,7 +169,8 @@ TEST_F(SdkTest, UnusedConfigurationFilesGoByPatternAndVersion) {
         fs::create_directories(dir / "GameConfig_folder_0.9");
         PelloraManager::RemoveUnusedFiles(dir.string(), "GameConfig_*", forced);
         for (const Case& c : cases)
-            EXPECT_EQ(fs::exists(dir / c.name), forced ? c.keptForced : c.keptUnforced) << c.name << " forced " << forced;
+            EXPECT_EQ(fs::exists(dir / c.name), forced ? c.keptForced : c.keptUnforced)
+                << c.name << " forced " << forced;
         EXPECT_TRUE(fs::is_directory(dir / "GameConfig_folder_0.9")) << "only files are removed";
     }
     // A '?' stands for exactly one character.

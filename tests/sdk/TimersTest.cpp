@@ -48,11 +48,18 @@ protected:
                 ++requests;
             }
             switch (mode.load()) {
-                case Mode::Time: rs.set_content(R"({"ts_int":1767225600})", "application/json"); break;
-                case Mode::NotJson: rs.set_content("<html>maintenance</html>", "text/html"); break;
-                case Mode::Error500: rs.status = 500; break;
+                case Mode::Time:
+                    rs.set_content(R"({"ts_int":1767225600})", "application/json");
+                    break;
+                case Mode::NotJson:
+                    rs.set_content("<html>maintenance</html>", "text/html");
+                    break;
+                case Mode::Error500:
+                    rs.status = 500;
+                    break;
                 case Mode::Stall:
-                    for (int i = 0; i < 600 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    for (int i = 0; i < 600 && !release; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     rs.set_content(R"({"ts_int":1})", "application/json");
                     break;
             }
@@ -190,16 +197,21 @@ TEST_F(ServerTimeTest, OfflineLoopAgainstTheServerReportsTheStretchOnceWhenItIsB
     // About 8 s of game time offline: pieces of at least 3 s go into the store.
     std::vector<float> pieces;
     float last = 0.f;
-    ASSERT_TRUE(testing_support::PumpUntil(eng, [&] {
-        float v = engine::Prefs::GetFloat("pellora_offlineTime", 0.f);
-        if (v != last) pieces.push_back(v - last), last = v;
-        return engine::Time::unscaledTime() > 8.5f;
-    }, 30.0));
-    ASSERT_GE(pieces.size(), 1u) << "requests " << requests << " start " << PelloraOfflineManager::_startTime << " offline " << PelloraOfflineManager::_isServerOffline;
+    ASSERT_TRUE(testing_support::PumpUntil(
+        eng,
+        [&] {
+            float v = engine::Prefs::GetFloat("pellora_offlineTime", 0.f);
+            if (v != last) pieces.push_back(v - last), last = v;
+            return engine::Time::unscaledTime() > 8.5f;
+        },
+        30.0));
+    ASSERT_GE(pieces.size(), 1u) << "requests " << requests << " start " << PelloraOfflineManager::_startTime
+                                 << " offline " << PelloraOfflineManager::_isServerOffline;
     for (float p : pieces) EXPECT_GE(p, 3.f);
     EXPECT_TRUE(Events("offline_time").empty());
     mode = Mode::Time;
-    ASSERT_TRUE(testing_support::PumpUntil(eng, [&] { return !Events("offline_time").empty(); }, 30.0));
+    ASSERT_TRUE(testing_support::PumpUntil(
+        eng, [&] { return !Events("offline_time").empty(); }, 30.0));
     for (int i = 0; i < 200; ++i) eng.Frame(1.f / 60.f);  // more successful checks: no second report
     auto events = Events("offline_time");
     ASSERT_EQ(events.size(), 1u);

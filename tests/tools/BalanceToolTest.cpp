@@ -56,8 +56,9 @@ protected:
 
 TEST_F(BalanceTool, TableOfTwoLevelsAndTwoSeedsMatchesTheRaceReports) {
     fs::path keep = root_ / "reports", json = root_ / "balance.json";
-    ProcessResult play = RunCommand(kBalance + " --game " RUNNER_GAME_BIN " --levels 1-2 --seeds 2 --first-seed 7 --jobs 4 -q" +
-                                    " --fail-on none --json " + json.string() + " --keep " + keep.string());
+    ProcessResult play =
+        RunCommand(kBalance + " --game " RUNNER_GAME_BIN " --levels 1-2 --seeds 2 --first-seed 7 --jobs 4 -q" +
+                   " --fail-on none --json " + json.string() + " --keep " + keep.string());
     ASSERT_EQ(play.exitCode, 0) << play.output;
     EXPECT_NE(play.output.find("deaths per runner"), std::string::npos) << play.output;
 
@@ -154,15 +155,18 @@ TEST_F(BalanceTool, TableOfTwoLevelsAndTwoSeedsMatchesTheRaceReports) {
     EXPECT_NE(notGated.output.find("note   level 1 time"), std::string::npos) << notGated.output;
     ProcessResult deathsGate = RunCommand(from + " --max-deaths -1 --fail-on deaths --levels 2");
     EXPECT_EQ(deathsGate.exitCode, 1) << deathsGate.output;
-    EXPECT_EQ(deathsGate.output.find("level 1 "), std::string::npos) << "--levels 2 read level 1:\n" << deathsGate.output;
-    ProcessResult generous = RunCommand(from + " --min-time 0 --max-time 1000 --max-deaths 1000 --fail-on time,deaths,errors,unfinished");
+    EXPECT_EQ(deathsGate.output.find("level 1 "), std::string::npos) << "--levels 2 read level 1:\n"
+                                                                     << deathsGate.output;
+    ProcessResult generous =
+        RunCommand(from + " --min-time 0 --max-time 1000 --max-deaths 1000 --fail-on time,deaths,errors,unfinished");
     EXPECT_EQ(generous.exitCode, allFinished ? 0 : 1) << generous.output;
 }
 
 TEST_F(BalanceTool, AGameThatGivesNoReportIsAnErrorNotAFinish) {
     fs::path json = root_ / "balance.json";
     // A game binary that exits at once without writing a report.
-    ProcessResult r = RunCommand(kBalance + " -q --game /bin/false --levels 3 --seeds 2 --fail-on errors --json " + json.string());
+    ProcessResult r =
+        RunCommand(kBalance + " -q --game /bin/false --levels 3 --seeds 2 --fail-on errors --json " + json.string());
     EXPECT_EQ(r.exitCode, 1) << r.output;
     Json table = ReadJson(json);
     ASSERT_EQ(table["levels"].size(), 1u);

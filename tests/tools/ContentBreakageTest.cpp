@@ -83,7 +83,9 @@ const Breakage kBreakages[] = {
      [](const fs::path& c) { Replace(c / "levels/Level01.json", "\"horizontalCount\": 3", "\"horizontalCount\": -1"); },
      "Level01.json", "/horizontalCount: -1 is outside the allowed range"},
     {"infinite_position",
-     [](const fs::path& c) { Replace(c / "levels/Level01.json", "\"position\": [\n    0,", "\"position\": [\n    1e308,"); },
+     [](const fs::path& c) {
+         Replace(c / "levels/Level01.json", "\"position\": [\n    0,", "\"position\": [\n    1e308,");
+     },
      "Level01.json", "/children/0/position: expected an array of 3 finite numbers"},
     {"scene_linked_outside",
      [](const fs::path& c) {
@@ -92,11 +94,9 @@ const Breakage kBreakages[] = {
          fs::create_symlink(c.parent_path() / "outside.json", c / "scenes/gameplay.json");
      },
      "scenes.json", "/scenes/1: scene files must be inside the content folder"},
-    {"runaway_file",
-     [](const fs::path& c) { std::ofstream(c / "levels/Level02.json") << std::string(9u << 20, '['); },
+    {"runaway_file", [](const fs::path& c) { std::ofstream(c / "levels/Level02.json") << std::string(9u << 20, '['); },
      "Level02.json", ": /: the file is"},
-    {"deep_file",
-     [](const fs::path& c) { std::ofstream(c / "levels/Level02.json") << std::string(100000, '['); },
+    {"deep_file", [](const fs::path& c) { std::ofstream(c / "levels/Level02.json") << std::string(100000, '['); },
      "Level02.json", ": /: the file nests deeper than"},
 };
 
@@ -112,8 +112,8 @@ TEST_P(ContentBreakage, GameAndCheckerFailWithFileAndPath) {
     EXPECT_NE(check.output.find(b.file), std::string::npos) << check.output;
     EXPECT_NE(check.output.find(b.jsonPath), std::string::npos) << check.output;
 
-    ProcessResult game = RunCommand(std::string(RUNNER_GAME_BIN) + " --headless --levels 1 --seed 1 --content-dir " + content +
-                          " --data-dir " + (root_ / "data").string());
+    ProcessResult game = RunCommand(std::string(RUNNER_GAME_BIN) + " --headless --levels 1 --seed 1 --content-dir " +
+                                    content + " --data-dir " + (root_ / "data").string());
     EXPECT_NE(game.exitCode, 0) << game.output.substr(0, 4000);
     EXPECT_NE(game.exitCode, 124) << "the game hung";
     EXPECT_LT(game.exitCode, 128) << "the game crashed";

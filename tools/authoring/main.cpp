@@ -16,8 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
-#include "game/RegisterGame.h"
 #include "engine/core/Random.h"
+#include "game/RegisterGame.h"
 #include "game/track/LevelInteractObjManager.h"
 #include "game/track/RailwaysStation.h"
 
@@ -99,17 +99,19 @@ int Railway(const std::string& name) {
             fill(*j, *node);
             return true;
         };
-        bool ok = write(s->trainEndPivot.Get(), [](Json& j, engine::Transform& n) { j["position"] = Position(n.localPosition()); });
-        ok = ok && write(s->tunelEnd.Get(), [](Json& j, engine::Transform& n) { j["position"] = Position(n.localPosition()); });
+        bool ok = write(s->trainEndPivot.Get(),
+                        [](Json& j, engine::Transform& n) { j["position"] = Position(n.localPosition()); });
+        ok = ok && write(s->tunelEnd.Get(),
+                         [](Json& j, engine::Transform& n) { j["position"] = Position(n.localPosition()); });
         ok = ok && write(s->railsDomain.Get(), [&](Json& j, engine::Transform& n) {
-            Json rails = Json::array();
-            int i = 0;
-            for (engine::Transform* r : n.children())
-                rails.push_back({{"template", s->railTemplate.name},
-                                 {"name", "Rail " + std::to_string(i++)},
-                                 {"position", Position(r->localPosition())}});
-            j["children"] = std::move(rails);
-        });
+                 Json rails = Json::array();
+                 int i = 0;
+                 for (engine::Transform* r : n.children())
+                     rails.push_back({{"template", s->railTemplate.name},
+                                      {"name", "Rail " + std::to_string(i++)},
+                                      {"position", Position(r->localPosition())}});
+                 j["children"] = std::move(rails);
+             });
         if (!ok) {
             std::fprintf(stderr, "authoring: %s: station '%s': %s\n", t->file.c_str(), s->gameObject()->name.c_str(),
                          why.c_str());
@@ -146,7 +148,8 @@ int InteractObjects(const std::string& name) {
                 if (!go) continue;
                 std::vector<std::string> path;
                 std::string why;
-                Json* j = PathFromRoot(&go->transform(), &root->transform(), path) ? FindNode(file, path, why) : nullptr;
+                Json* j =
+                    PathFromRoot(&go->transform(), &root->transform(), path) ? FindNode(file, path, why) : nullptr;
                 if (!j) {
                     std::fprintf(stderr, "authoring: %s: object '%s': %s\n", t->file.c_str(), go->name.c_str(),
                                  why.empty() ? "outside the template" : why.c_str());

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fmt/format.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -228,8 +228,7 @@ void FinishJob(const Options& o, Job& job, int status, bool timedOut) {
     std::string why;
     if (r.error.empty()) {
         r.report = ReadReport(job.dir / "report.jsonl", why);
-        if (!r.report)
-            r.error = r.exitCode != 0 ? fmt::format("the game exited with {} ({})", r.exitCode, why) : why;
+        if (!r.report) r.error = r.exitCode != 0 ? fmt::format("the game exited with {} ({})", r.exitCode, why) : why;
     }
     if (r.report && r.report->value("level", 0) != r.level) {
         r.error = fmt::format("the game played level {} instead of {}", r.report->value("level", 0), r.level);
@@ -288,7 +287,9 @@ std::vector<Run> PlayAll(const Options& o, const std::vector<int>& levels, const
                 if (!o.quiet) {
                     const Run& r = done.back();
                     std::fprintf(stderr, "\r%zu/%zu runs done%s", done.size(), total,
-                                 r.error.empty() ? "" : fmt::format(" (level {} seed {}: {})\n", r.level, r.seed, r.error).c_str());
+                                 r.error.empty()
+                                     ? ""
+                                     : fmt::format(" (level {} seed {}: {})\n", r.level, r.seed, r.error).c_str());
                 }
                 continue;
             }
@@ -406,8 +407,10 @@ LevelSummary Summarise(int level, std::vector<const Run*> runs, const Options& o
             rs.name = name;
             rs.player = player;
             rs.runs += 1;
-            if (e.value("finished", false)) rs.finished += 1;
-            else ++s.fieldUnfinished;
+            if (e.value("finished", false))
+                rs.finished += 1;
+            else
+                ++s.fieldUnfinished;
             int d = IntOr(e, "deaths");
             rs.deaths += d;
             rs.deathsMax = std::max(rs.deathsMax, d);
@@ -449,19 +452,23 @@ LevelSummary Summarise(int level, std::vector<const Run*> runs, const Options& o
     if (s.unfinished > 0) {
         std::string seeds;
         for (const Run* r : runs)
-            if (r->report && !r->report->value("finished", false)) seeds += (seeds.empty() ? "" : ",") + std::to_string(r->seed);
-        s.failures.push_back({"unfinished", fmt::format("player unfinished in {} of {} runs (seeds {})", s.unfinished, n, seeds)});
+            if (r->report && !r->report->value("finished", false))
+                seeds += (seeds.empty() ? "" : ",") + std::to_string(r->seed);
+        s.failures.push_back(
+            {"unfinished", fmt::format("player unfinished in {} of {} runs (seeds {})", s.unfinished, n, seeds)});
     }
     for (const RunnerStats& rs : s.runners)
         if (rs.deathsMax > o.maxDeaths)
-            s.failures.push_back({"deaths", fmt::format("{} died {} times in one run (limit {})", rs.name, rs.deathsMax, o.maxDeaths)});
+            s.failures.push_back(
+                {"deaths", fmt::format("{} died {} times in one run (limit {})", rs.name, rs.deathsMax, o.maxDeaths)});
     if (s.placed > 0 && s.firstPlaces == s.placed)
         s.failures.push_back({"place", fmt::format("the player is first in all {} runs", s.placed)});
     if (s.placed > 0 && s.lastPlaces == s.placed)
         s.failures.push_back({"place", fmt::format("the player is last in all {} runs", s.placed)});
     if (s.timesOutside > 0)
-        s.failures.push_back({"time", fmt::format("{} of {} finishes outside {}-{} s (min {:.1f}, max {:.1f})", s.timesOutside,
-                                                  times.size(), o.minTime, o.maxTime, s.timeMin, s.timeMax)});
+        s.failures.push_back(
+            {"time", fmt::format("{} of {} finishes outside {}-{} s (min {:.1f}, max {:.1f})", s.timesOutside,
+                                 times.size(), o.minTime, o.maxTime, s.timeMin, s.timeMax)});
     return s;
 }
 
@@ -507,8 +514,10 @@ Json ToJson(const LevelSummary& s, const std::set<std::string>& gated) {
         Json rr = {{"seed", r->seed}};
         rr["wall_s"] = r->wallSeconds;
         rr["exit_code"] = r->exitCode;
-        if (r->report) rr["report"] = *r->report;
-        else rr["error"] = r->error;
+        if (r->report)
+            rr["report"] = *r->report;
+        else
+            rr["error"] = r->error;
         reports.push_back(std::move(rr));
     }
     j["reports"] = std::move(reports);
@@ -518,8 +527,9 @@ Json ToJson(const LevelSummary& s, const std::set<std::string>& gated) {
 // Column headings for the report's kind names, which are too long for a table.
 std::string Short(const std::string& kind) {
     static const std::map<std::string, std::string> names = {
-        {"Coin", "coin"},          {"RingBoost", "ring"},         {"PlayerBoost", "pad"},   {"WindZoneBonus", "wind"},
-        {"LocalTouchImpulse", "prop"}, {"RocketBonus", "rocket"}, {"SpringJumper", "spring"}};
+        {"Coin", "coin"},          {"RingBoost", "ring"},         {"PlayerBoost", "pad"},
+        {"WindZoneBonus", "wind"}, {"LocalTouchImpulse", "prop"}, {"RocketBonus", "rocket"},
+        {"SpringJumper", "spring"}};
     auto it = names.find(kind);
     return it != names.end() ? it->second : kind.substr(0, 6);
 }
@@ -528,8 +538,9 @@ void PrintTable(const std::vector<LevelSummary>& levels, int seeds) {
     std::set<std::string> kinds;
     for (const auto& s : levels)
         for (const auto& [k, n] : s.pickups) kinds.insert(k);
-    std::string head = fmt::format("{:>5} {:>7} {:<23} {:>6} {:>6} {:>6} {:>10} {:>5} {:>5} {:>6}", "level", "finish",
-                                   "player place 1..last", "t mean", "t min", "t max", "deaths max", "tele", "resp", "coins");
+    std::string head =
+        fmt::format("{:>5} {:>7} {:<23} {:>6} {:>6} {:>6} {:>10} {:>5} {:>5} {:>6}", "level", "finish",
+                    "player place 1..last", "t mean", "t min", "t max", "deaths max", "tele", "resp", "coins");
     for (const auto& k : kinds) head += fmt::format(" {:>6}", Short(k));
     head += fmt::format(" {:>6} {:>6}  {}", "wrecks", "trains", "missed");
     std::printf("balance over %d seed(s); counts are per-level totals over the seeds\n%s\n", seeds, head.c_str());
@@ -537,9 +548,9 @@ void PrintTable(const std::vector<LevelSummary>& levels, int seeds) {
         std::string hist;
         for (int c : s.places) hist += (hist.empty() ? "" : " ") + std::to_string(c);
         std::string deaths = fmt::format("{} {}", s.deathsMax, s.deathsMaxRunner.empty() ? "-" : s.deathsMaxRunner);
-        std::string line = fmt::format("{:>5} {:>3}/{:<3} {:<23} {:>6.1f} {:>6.1f} {:>6.1f} {:>10} {:>5} {:>5} {:>6}", s.level,
-                                       s.finished, s.runs.size(), "[" + hist + "]", s.timeMean, s.timeMin, s.timeMax,
-                                       deaths, s.teleports, s.respawns, s.coins);
+        std::string line = fmt::format("{:>5} {:>3}/{:<3} {:<23} {:>6.1f} {:>6.1f} {:>6.1f} {:>10} {:>5} {:>5} {:>6}",
+                                       s.level, s.finished, s.runs.size(), "[" + hist + "]", s.timeMean, s.timeMin,
+                                       s.timeMax, deaths, s.teleports, s.respawns, s.coins);
         for (const auto& k : kinds) {
             auto it = s.pickups.find(k);
             line += fmt::format(" {:>6}", it == s.pickups.end() ? 0 : it->second);
@@ -575,9 +586,13 @@ int main(int argc, char** argv) {
     CLI::App app{"Plays levels headless under the autopilot over many seeds and prints the balance per level"};
     app.add_option("--game", o.game, "The game binary")->capture_default_str();
     app.add_option("--content-dir", o.contentDir, "Folder of the game content")->capture_default_str();
-    app.add_option("--levels", o.levels, "Level numbers to play, e.g. 1-30 or 2,5,9-12 (default: 1 to the list's length less one, each entry the loop plays once)");
+    app.add_option("--levels", o.levels,
+                   "Level numbers to play, e.g. 1-30 or 2,5,9-12 (default: 1 to the list's length less one, each entry "
+                   "the loop plays once)");
     app.add_option("--seeds", o.seeds, "Seeds per level")->capture_default_str()->check(CLI::Range(1, 100000));
-    app.add_option("--first-seed", o.firstSeed, "First seed; the others follow it")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--first-seed", o.firstSeed, "First seed; the others follow it")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
     app.add_option("-j,--jobs", o.jobs, "Game processes at once")->capture_default_str()->check(CLI::Range(1, 256));
     app.add_option("--json", o.json, "Write the table, with every race report read, as JSON to FILE");
     app.add_option("--keep", o.keep, "Keep each run's race report and log in DIR (level-NN-seed-S.jsonl / .log)");
@@ -615,7 +630,8 @@ int main(int argc, char** argv) {
     if (!o.levels.empty()) {
         levels = ParseLevels(o.levels);
         if (!levels) {
-            std::fprintf(stderr, "balance: --levels '%s' is not a list of level numbers like 1-30,32\n", o.levels.c_str());
+            std::fprintf(stderr, "balance: --levels '%s' is not a list of level numbers like 1-30,32\n",
+                         o.levels.c_str());
             return 2;
         }
     }

@@ -7,8 +7,8 @@
 // Stage 2, GET /documents/<name>: the file <dir>/<name>; by default the stage-1 reply points at
 // "<gameId>_<version>.json", falling back to "default.json". Every request is printed (the
 // Authorization header only as present or absent).
-#include <CLI/CLI.hpp>
 #include <httplib.h>
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     srv.Get(R"(/configs/version/([^/]+)/([^/]+))", [&](const httplib::Request& rq, httplib::Response& rs) {
         std::string name = std::string(rq.matches[1]) + "_" + std::string(rq.matches[2]) + ".json";
         if (!SafeName(name) || !fs::exists(fs::path(dir) / name)) name = "default.json";
-        nlohmann::ordered_json reply = {{"debug", debug},          {"mediation_debugger", false}, {"gdpr", gdpr},
-                                        {"country", country},      {"country_code", countryCode},
-                                        {"url", base + "/documents/" + name}};
+        nlohmann::ordered_json reply = {
+            {"debug", debug},     {"mediation_debugger", false}, {"gdpr", gdpr},
+            {"country", country}, {"country_code", countryCode}, {"url", base + "/documents/" + name}};
         rs.set_content(reply.dump(), "application/json");
         Print(rq, 200);
     });

@@ -137,8 +137,11 @@ bool BuildRenderBenchScene(int boxes, int capsules, int systems, int particlesEa
         GameObject* r = Runner(Vec3(x == 0.f ? 0.6f : x, 0.f, z), c, i < 2);
         if (i < 2) r->AddComponent<DemoRunner>();
     }
-    const Color colors[] = {{1.f, 0.6f, 0.2f, 1.f}, {0.4f, 0.8f, 1.f, 1.f}, {1.f, 1.f, 1.f, 0.8f},
-                            {1.f, 0.3f, 0.6f, 1.f}, {0.6f, 1.f, 0.4f, 1.f}};
+    const Color colors[] = {{1.f, 0.6f, 0.2f, 1.f},
+                            {0.4f, 0.8f, 1.f, 1.f},
+                            {1.f, 1.f, 1.f, 0.8f},
+                            {1.f, 0.3f, 0.6f, 1.f},
+                            {0.6f, 1.f, 0.4f, 1.f}};
     for (int i = 0; i < systems; ++i) {
         float x = (i % 2 ? 1.f : -1.f) * (2.2f + static_cast<float>(i) * 0.3f);
         ParticleSystem* ps = Particles("Particles", Vec3(x, 0.2f, 6.f + 4.f * i), colors[i % 5], particlesEach,

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "Demos.h"
-#include "engine/ui/UiElement.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiElement.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiRawImage.h"
 #include "engine/ui/UiText.h"
@@ -59,8 +59,9 @@ std::string IconPng(uint32_t rgb) {
         }
     }
     std::string out;
-    stbi_write_png_to_func([](void* c, void* d, int size) { static_cast<std::string*>(c)->append(static_cast<char*>(d), size); },
-                           &out, n, n, 4, px.data(), n * 4);
+    stbi_write_png_to_func(
+        [](void* c, void* d, int size) { static_cast<std::string*>(c)->append(static_cast<char*>(d), size); }, &out, n,
+        n, 4, px.data(), n * 4);
     return out;
 }
 
@@ -74,7 +75,10 @@ public:
         if (port <= 0) return false;
         base_ = "http://127.0.0.1:" + std::to_string(port);
         server_.Get(R"(/configs/version/.*)", [this](const httplib::Request&, httplib::Response& rs) {
-            nlohmann::json reply = {{"debug", true}, {"gdpr", true}, {"country", "Germany"}, {"country_code", "DE"},
+            nlohmann::json reply = {{"debug", true},
+                                    {"gdpr", true},
+                                    {"country", "Germany"},
+                                    {"country_code", "DE"},
                                     {"url", base_ + "/documents/demo.json"}};
             rs.set_content(reply.dump(), "application/json");
         });
@@ -105,7 +109,9 @@ private:
     nlohmann::json Document() const {
         nlohmann::json items = nlohmann::json::array();
         for (size_t i = 0; i < std::size(kGames); ++i)
-            items.push_back({{"app_id", kGames[i].appId}, {"name", kGames[i].name}, {"sequence", i + 1},
+            items.push_back({{"app_id", kGames[i].appId},
+                             {"name", kGames[i].name},
+                             {"sequence", i + 1},
                              {"icon", base_ + "/icons/" + std::to_string(i) + ".png"}});
         auto row = [](const char* code, const char* en, const char* de) {
             return nlohmann::json{{"code", code}, {"en", en}, {"de", de}};
@@ -119,7 +125,8 @@ private:
                       "Terms of Use and Privacy Policy before you accept.",
                       "Wir und unsere Partner nutzen Gerätedaten für Werbung und um das Spiel zu verbessern."),
                   row("gdpr_accept", "Accept and play", "Akzeptieren"),
-                  row("gdpr_term_of_use_link", "https://www.runnerrace.example/terms", "https://www.runnerrace.example/agb"),
+                  row("gdpr_term_of_use_link", "https://www.runnerrace.example/terms",
+                      "https://www.runnerrace.example/agb"),
                   row("gdpr_privacy_policy_link", "https://www.runnerrace.example/privacy",
                       "https://www.runnerrace.example/datenschutz")}}};
     }
@@ -157,15 +164,17 @@ private:
         for (size_t i = 0; i < items.size(); ++i) {
             const PelloraCrossPromoItem& item = items[i];
             auto* cell = CreateUiElement<UiImage>("Promo", strip.Get(), {0.5f, 0.5f}, {0.5f, 0.5f},
-                                          {x0 + static_cast<float>(i) * (width + gap), -8.f}, {width, 116.f});
+                                                  {x0 + static_cast<float>(i) * (width + gap), -8.f}, {width, 116.f});
             cell->color = Color(1.f, 1.f, 1.f, 0.12f);
             auto* icon = CreateUiElement<UiRawImage>("Icon", &cell->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -42.f},
-                                             {72.f, 72.f});
+                                                     {72.f, 72.f});
             icon->raycastTarget = false;
             // A local path once downloaded; a grey square marks an icon that stayed remote.
             if (item.icon.rfind("http", 0) == 0 || !icon->LoadFile(item.icon))
-                icon->SetTexture(Texture::Create(1, 1, TextureFormat::RGBA8, std::vector<uint8_t>{128, 128, 128, 255}.data()));
-            auto* label = CreateUiElement<UiText>("Name", &cell->transform(), {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 14.f}, {width, 24.f});
+                icon->SetTexture(
+                    Texture::Create(1, 1, TextureFormat::RGBA8, std::vector<uint8_t>{128, 128, 128, 255}.data()));
+            auto* label = CreateUiElement<UiText>("Name", &cell->transform(), {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 14.f},
+                                                  {width, 24.f});
             label->SetText(item.name);
             label->fontSize = 13.f;
             label->bold = true;
@@ -200,9 +209,11 @@ bool BuildDemoSdk() {
     canvas->referenceResolution = {432.f, 768.f};
     canvas->matchWidthOrHeight = 0.5f;
     canvas->sortingOrder = 50;
-    auto* bar = CreateUiElement<UiImage>("Strip", &canvasObject->transform(), {0.f, 0.f}, {1.f, 0.f}, {0.f, 80.f}, {0.f, 160.f});
+    auto* bar = CreateUiElement<UiImage>("Strip", &canvasObject->transform(), {0.f, 0.f}, {1.f, 0.f}, {0.f, 80.f},
+                                         {0.f, 160.f});
     bar->color = Color(0.05f, 0.08f, 0.16f, 0.85f);
-    auto* title = CreateUiElement<UiText>("Title", &bar->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -12.f}, {400.f, 22.f});
+    auto* title =
+        CreateUiElement<UiText>("Title", &bar->transform(), {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -12.f}, {400.f, 22.f});
     title->SetText("MORE GAMES");
     title->fontSize = 14.f;
     title->bold = true;

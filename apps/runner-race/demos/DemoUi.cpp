@@ -1,12 +1,11 @@
 // The UI, camera and character showcase: procedural runners (one running, one dancing, one
 // driving, one knocked over as a ragdoll a moment in) filmed by a virtual camera with an offset
-// extension, world-space labels above two runners, and a HUD canvas with rich-text labels, filled bars, a radial ring, a faded group and a
-// button. `runner-race --demo-ui --screenshot out.png` draws it.
+// extension, world-space labels above two runners, and a HUD canvas with rich-text labels, filled bars, a radial ring,
+// a faded group and a button. `runner-race --demo-ui --screenshot out.png` draws it.
 #include "Demos.h"
 
 #include <memory>
 
-#include "engine/ui/UiElement.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/Ragdoll.h"
@@ -24,6 +23,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RadialSegmentedBar.h"
+#include "engine/ui/UiElement.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
 #include "game/ui/RewardedButton.h"
@@ -121,7 +121,8 @@ void WorldLabel(const char* text, Transform* parent, Color color) {
     auto* labelCanvas = labelGo->AddComponent<Canvas>();
     labelCanvas->renderMode = CanvasRenderMode::WorldSpace;
     labelGo->GetComponent<RectTransform>()->SetSizeDelta({300.f, 80.f});
-    auto* tag = CreateUiElement<UiText>("Name", &labelGo->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 80.f});
+    auto* tag =
+        CreateUiElement<UiText>("Name", &labelGo->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {300.f, 80.f});
     tag->SetText(text);
     tag->fontSize = 64.f;
     tag->bold = true;
@@ -185,16 +186,20 @@ bool BuildDemoUi() {
     Label("Level", hud, {0.5f, 1.f}, {0.f, -90.f}, {800.f, 100.f}, "LEVEL 3", 64.f);
     auto* barBg = CreateUiElement<UiImage>("ProgressBg", hud, {0.5f, 1.f}, {0.5f, 1.f}, {0.f, -170.f}, {700.f, 36.f});
     barBg->color = Color(0.f, 0.f, 0.f, 0.45f);
-    auto* bar = CreateUiElement<UiImage>("Progress", &barBg->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {-8.f, -8.f});
+    auto* bar =
+        CreateUiElement<UiImage>("Progress", &barBg->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {-8.f, -8.f});
     bar->type = ImageType::Filled;
     bar->color = Color(0.3f, 0.85f, 1.f);
     bar->SetFillAmount(0.4f);
-    Label("Place", hud, {0.f, 1.f}, {150.f, -300.f}, {300.f, 160.f}, "1<size=12><color=#FDDF40>ST</color></size>", 110.f);
-    Label("PlaceBig", hud, {0.f, 1.f}, {170.f, -430.f}, {340.f, 120.f}, "2<size=50><color=#FDDF40>ND</color></size>", 96.f);
+    Label("Place", hud, {0.f, 1.f}, {150.f, -300.f}, {300.f, 160.f}, "1<size=12><color=#FDDF40>ST</color></size>",
+          110.f);
+    Label("PlaceBig", hud, {0.f, 1.f}, {170.f, -430.f}, {340.f, 120.f}, "2<size=50><color=#FDDF40>ND</color></size>",
+          96.f);
     Label("Coins", hud, {1.f, 1.f}, {-150.f, -300.f}, {260.f, 90.f}, "<color=#FDDF40>$</color> 128", 64.f);
 
     // Speed gauge: radial ring around a read-out.
-    auto* ring = CreateUiElement<RadialSegmentedBar>("Ring", hud, {1.f, 0.f}, {1.f, 0.f}, {-190.f, 330.f}, {260.f, 260.f});
+    auto* ring =
+        CreateUiElement<RadialSegmentedBar>("Ring", hud, {1.f, 0.f}, {1.f, 0.f}, {-190.f, 330.f}, {260.f, 260.f});
     ring->SetLineWidth(22.f);
     ring->segments = 16;
     ring->color = Color(1.f, 0.55f, 0.15f);
@@ -217,7 +222,8 @@ bool BuildDemoUi() {
     tut->AddComponent<CanvasGroup>()->alpha = 0.55f;
     auto* tutBg = CreateUiElement<UiImage>("Bg", &tut->transform(), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f}, {0.f, 0.f});
     tutBg->color = Color(0.f, 0.f, 0.f, 0.8f);
-    Label("Hint", &tut->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {740.f, 140.f}, "DRAG TO <color=#FDDF40>STEER</color>", 60.f);
+    Label("Hint", &tut->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {740.f, 140.f}, "DRAG TO <color=#FDDF40>STEER</color>",
+          60.f);
 
     // Restart button.
     auto* btnImg = CreateUiElement<UiImage>("Restart", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 140.f}, {420.f, 120.f});
@@ -229,17 +235,20 @@ bool BuildDemoUi() {
     auto* offer = CreateUiElement<UiImage>("Rewarded", hud, {0.5f, 0.f}, {0.5f, 0.f}, {0.f, 300.f}, {460.f, 130.f});
     offer->color = Color(0.25f, 0.7f, 0.3f);
     offer->gameObject()->AddComponent<Button>();
-    Label("Text", &offer->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {450.f, 120.f}, "WATCH AD <color=#FDDF40>+100</color>", 54.f);
-    UiText* loading = Label("Loading", &offer->transform(), {0.5f, 0.5f}, {0.f, 110.f}, {540.f, 80.f}, "LOADING...", 40.f);
-    UiText* noAd = Label("NoConnection", &offer->transform(), {0.5f, 0.5f}, {0.f, 110.f}, {600.f, 80.f}, "NO AD RIGHT NOW",
-                         40.f, Color(1.f, 0.5f, 0.45f));
+    Label("Text", &offer->transform(), {0.5f, 0.5f}, {0.f, 0.f}, {450.f, 120.f}, "WATCH AD <color=#FDDF40>+100</color>",
+          54.f);
+    UiText* loading =
+        Label("Loading", &offer->transform(), {0.5f, 0.5f}, {0.f, 110.f}, {540.f, 80.f}, "LOADING...", 40.f);
+    UiText* noAd = Label("NoConnection", &offer->transform(), {0.5f, 0.5f}, {0.f, 110.f}, {600.f, 80.f},
+                         "NO AD RIGHT NOW", 40.f, Color(1.f, 0.5f, 0.45f));
     loading->gameObject()->SetActive(false);
     noAd->gameObject()->SetActive(false);
     auto* rewardedButton = offer->gameObject()->AddComponent<game::RewardedButton>();
     rewardedButton->loadingDomain = loading->gameObject();
     rewardedButton->lostConnectionDomain = noAd->gameObject();
     rewardedButton->placement = "rewarded_demo";
-    rewardedButton->AddListener([](bool earned) { Log::Info("rewarded demo: reward {}", earned ? "earned" : "not earned"); });
+    rewardedButton->AddListener(
+        [](bool earned) { Log::Info("rewarded demo: reward {}", earned ? "earned" : "not earned"); });
     rewardedButton->Activate();
 
     auto* drv = runner->AddComponent<DemoDriver>();

@@ -72,7 +72,8 @@ int Animator::ParamIndex(int id, AnimatorParameterType type, const char* what) c
     if (i >= 0 && controller_->parameters[i].type == type) return i;
     if (std::find(warnedIds_.begin(), warnedIds_.end(), id) == warnedIds_.end()) {
         const_cast<std::vector<int>&>(warnedIds_).push_back(id);
-        Log::Warning("Animator on '{}': no {} parameter with id {}{}", gameObject() ? gameObject()->name : "?", what, id,
+        Log::Warning("Animator on '{}': no {} parameter with id {}{}", gameObject() ? gameObject()->name : "?", what,
+                     id,
                      i >= 0 ? (" (it is '" + controller_->parameters[i].name + "' of another type)") : std::string());
     }
     return -1;
@@ -189,12 +190,24 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
         float v = type == AnimatorParameterType::Int ? static_cast<float>(p.i) : p.f;
         bool ok = false;
         switch (c.mode) {
-            case ConditionMode::If: ok = p.b; break;
-            case ConditionMode::IfNot: ok = !p.b; break;
-            case ConditionMode::Greater: ok = v > c.threshold; break;
-            case ConditionMode::Less: ok = v < c.threshold; break;
-            case ConditionMode::Equals: ok = p.i == static_cast<int>(std::lround(c.threshold)); break;
-            case ConditionMode::NotEqual: ok = p.i != static_cast<int>(std::lround(c.threshold)); break;
+            case ConditionMode::If:
+                ok = p.b;
+                break;
+            case ConditionMode::IfNot:
+                ok = !p.b;
+                break;
+            case ConditionMode::Greater:
+                ok = v > c.threshold;
+                break;
+            case ConditionMode::Less:
+                ok = v < c.threshold;
+                break;
+            case ConditionMode::Equals:
+                ok = p.i == static_cast<int>(std::lround(c.threshold));
+                break;
+            case ConditionMode::NotEqual:
+                ok = p.i != static_cast<int>(std::lround(c.threshold));
+                break;
         }
         if (!ok) return false;
     }

@@ -72,8 +72,8 @@ struct Reader {
 
 bool ParseMode(const std::string& s, ConditionMode& m) {
     static const std::map<std::string, ConditionMode> modes = {
-        {"if", ConditionMode::If},           {"ifNot", ConditionMode::IfNot},   {"greater", ConditionMode::Greater},
-        {"less", ConditionMode::Less},       {"equals", ConditionMode::Equals}, {"notEqual", ConditionMode::NotEqual}};
+        {"if", ConditionMode::If},     {"ifNot", ConditionMode::IfNot},   {"greater", ConditionMode::Greater},
+        {"less", ConditionMode::Less}, {"equals", ConditionMode::Equals}, {"notEqual", ConditionMode::NotEqual}};
     auto it = modes.find(s);
     if (it == modes.end()) return false;
     m = it->second;
@@ -175,7 +175,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
         if (!r.Keys(lj, lp, {"name", "default", "weight", "states", "anyState"})) return nullptr;
         AnimatorLayer layer;
         std::string def;
-        if (!r.Get(lj, "name", layer.name, lp) || !r.Get(lj, "default", def, lp) || !r.Get(lj, "weight", layer.weight, lp))
+        if (!r.Get(lj, "name", layer.name, lp) || !r.Get(lj, "default", def, lp) ||
+            !r.Get(lj, "weight", layer.weight, lp))
             return nullptr;
         if (!lj.contains("states") || !lj["states"].is_array() || lj["states"].empty())
             return r.Fail(lp + "/states", "expected a non-empty array of states"), nullptr;
@@ -183,14 +184,15 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
         for (size_t si = 0; si < ss.size(); ++si) {
             std::string sp = lp + "/states/" + std::to_string(si);
             const Json& sj = ss[si];
-            if (!r.Keys(sj, sp, {"name", "clip", "speed", "speedParameter", "cycleOffsetParameter", "loop", "tag", "events",
-                                    "transitions"}))
+            if (!r.Keys(sj, sp,
+                        {"name", "clip", "speed", "speedParameter", "cycleOffsetParameter", "loop", "tag", "events",
+                         "transitions"}))
                 return nullptr;
             AnimatorState st;
             std::string speedParam, offsetParam;
-            if (!r.Get(sj, "name", st.name, sp) || !r.Get(sj, "clip", st.clip, sp) || !r.Get(sj, "speed", st.speed, sp) ||
-                !r.Get(sj, "speedParameter", speedParam, sp) || !r.Get(sj, "cycleOffsetParameter", offsetParam, sp) ||
-                !r.Get(sj, "loop", st.loop, sp) ||
+            if (!r.Get(sj, "name", st.name, sp) || !r.Get(sj, "clip", st.clip, sp) ||
+                !r.Get(sj, "speed", st.speed, sp) || !r.Get(sj, "speedParameter", speedParam, sp) ||
+                !r.Get(sj, "cycleOffsetParameter", offsetParam, sp) || !r.Get(sj, "loop", st.loop, sp) ||
                 !r.Get(sj, "tag", st.tag, sp))
                 return nullptr;
             if (st.name.empty()) return r.Fail(sp + "/name", "a state needs a name"), nullptr;
@@ -246,8 +248,11 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
             if (!ts.is_array()) return r.Fail(lp + "/anyState", "expected an array"), nullptr;
             for (size_t ti = 0; ti < ts.size(); ++ti) {
                 AnimatorTransition t;
-                if (!ParseTransition(r, ts[ti], lp + "/anyState/" + std::to_string(ti), *c, ss, t, true)) return nullptr;
-                if (t.hasExitTime) return r.Fail(lp + "/anyState/" + std::to_string(ti), "any-state transitions have no exit time"), nullptr;
+                if (!ParseTransition(r, ts[ti], lp + "/anyState/" + std::to_string(ti), *c, ss, t, true))
+                    return nullptr;
+                if (t.hasExitTime)
+                    return r.Fail(lp + "/anyState/" + std::to_string(ti), "any-state transitions have no exit time"),
+                           nullptr;
                 layer.anyState.push_back(std::move(t));
             }
         }

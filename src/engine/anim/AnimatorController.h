@@ -47,9 +47,9 @@ struct AnimatorTransition {
     int to = -1;  // state index in the layer
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.f;      // normalized
-    float duration = 0.1f;     // seconds of cross-fade
-    float offset = 0.f;        // normalized start time in the destination
+    float exitTime = 1.f;              // normalized
+    float duration = 0.1f;             // seconds of cross-fade
+    float offset = 0.f;                // normalized start time in the destination
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
@@ -62,10 +62,10 @@ struct AnimationEvent {
 struct AnimatorState {
     std::string name;
     int nameHash = 0;
-    std::string clip;      // procedural clip name (see ClipLibrary)
-    float length = 1.f;    // seconds of one loop, from the clip
+    std::string clip;    // procedural clip name (see ClipLibrary)
+    float length = 1.f;  // seconds of one loop, from the clip
     float speed = 1.f;
-    int speedParameter = -1;  // float parameter multiplying the speed, -1 none
+    int speedParameter = -1;        // float parameter multiplying the speed, -1 none
     int cycleOffsetParameter = -1;  // float parameter added to the normalized time, -1 none
     bool loop = true;
     std::string tag;
@@ -93,7 +93,8 @@ public:
     int FindParameter(int nameHash) const;
 
     // Builds a controller from JSON; null with `error` set ("/json/path: message") when invalid.
-    [[nodiscard]] static std::shared_ptr<const AnimatorController> FromJson(const nlohmann::json& j, std::string& error);
+    [[nodiscard]] static std::shared_ptr<const AnimatorController> FromJson(const nlohmann::json& j,
+                                                                            std::string& error);
     // Loads (once, then shared) a controller file; the path is relative to the content folder unless absolute.
     [[nodiscard]] static std::shared_ptr<const AnimatorController> Load(const std::string& path, std::string& error);
 };

@@ -1,8 +1,8 @@
 #include "engine/anim/CharacterRig.h"
 
+#include <map>
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/GameObject.h"
-#include <map>
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -68,11 +68,16 @@ CharacterRig::VisualRecolor& Recolor() {
 
 Color PartColor(const CharacterSkin& s, BodyPart k) {
     switch (k) {
-        case BodyPart::Skin: return s.skin;
-        case BodyPart::Shirt: return s.shirt;
-        case BodyPart::Pants: return s.pants;
-        case BodyPart::Shoes: return s.shoes;
-        case BodyPart::Hair: return s.hair;
+        case BodyPart::Skin:
+            return s.skin;
+        case BodyPart::Shirt:
+            return s.shirt;
+        case BodyPart::Pants:
+            return s.pants;
+        case BodyPart::Shoes:
+            return s.shoes;
+        case BodyPart::Hair:
+            return s.hair;
     }
     return s.skin;
 }
@@ -83,14 +88,18 @@ BodyPart PartOf(HumanBone b) {
         case HumanBone::UpperLegL:
         case HumanBone::UpperLegR:
         case HumanBone::LowerLegL:
-        case HumanBone::LowerLegR: return BodyPart::Pants;
+        case HumanBone::LowerLegR:
+            return BodyPart::Pants;
         case HumanBone::Spine:
         case HumanBone::Chest:
         case HumanBone::UpperArmL:
-        case HumanBone::UpperArmR: return BodyPart::Shirt;
+        case HumanBone::UpperArmR:
+            return BodyPart::Shirt;
         case HumanBone::FootL:
-        case HumanBone::FootR: return BodyPart::Shoes;
-        default: return BodyPart::Skin;
+        case HumanBone::FootR:
+            return BodyPart::Shoes;
+        default:
+            return BodyPart::Skin;
     }
 }
 
@@ -98,7 +107,11 @@ BodyPart PartOf(HumanBone b) {
 
 const std::vector<CharacterSkin>& CharacterRig::Skins() {
     static const std::vector<CharacterSkin> skins = {
-        {{0.96f, 0.78f, 0.62f}, {0.2f, 0.5f, 0.95f}, {0.15f, 0.17f, 0.3f}, {0.95f, 0.95f, 0.95f}, {0.25f, 0.15f, 0.08f}},
+        {{0.96f, 0.78f, 0.62f},
+         {0.2f, 0.5f, 0.95f},
+         {0.15f, 0.17f, 0.3f},
+         {0.95f, 0.95f, 0.95f},
+         {0.25f, 0.15f, 0.08f}},
         {{0.87f, 0.64f, 0.47f}, {0.95f, 0.25f, 0.25f}, {0.2f, 0.2f, 0.22f}, {0.1f, 0.1f, 0.1f}, {0.1f, 0.07f, 0.05f}},
         {{0.55f, 0.38f, 0.26f}, {0.3f, 0.85f, 0.35f}, {0.9f, 0.9f, 0.85f}, {0.9f, 0.3f, 0.2f}, {0.05f, 0.05f, 0.05f}},
         {{0.98f, 0.85f, 0.72f}, {0.99f, 0.8f, 0.15f}, {0.25f, 0.35f, 0.7f}, {0.3f, 0.2f, 0.15f}, {0.9f, 0.75f, 0.35f}},
@@ -112,60 +125,93 @@ const std::vector<CharacterSkin>& CharacterRig::Skins() {
 
 Vec3 CharacterRig::BindPosition(HumanBone b) {
     switch (b) {
-        case HumanBone::Hips: return {0.f, 0.95f, 0.f};
-        case HumanBone::Spine: return {0.f, 0.1f, 0.f};
-        case HumanBone::Chest: return {0.f, 0.22f, 0.f};
-        case HumanBone::Head: return {0.f, 0.3f, 0.f};
-        case HumanBone::UpperArmL: return {-0.23f, 0.22f, 0.f};
-        case HumanBone::UpperArmR: return {0.23f, 0.22f, 0.f};
+        case HumanBone::Hips:
+            return {0.f, 0.95f, 0.f};
+        case HumanBone::Spine:
+            return {0.f, 0.1f, 0.f};
+        case HumanBone::Chest:
+            return {0.f, 0.22f, 0.f};
+        case HumanBone::Head:
+            return {0.f, 0.3f, 0.f};
+        case HumanBone::UpperArmL:
+            return {-0.23f, 0.22f, 0.f};
+        case HumanBone::UpperArmR:
+            return {0.23f, 0.22f, 0.f};
         case HumanBone::LowerArmL:
-        case HumanBone::LowerArmR: return {0.f, -0.29f, 0.f};
-        case HumanBone::UpperLegL: return {-0.1f, -0.04f, 0.f};
-        case HumanBone::UpperLegR: return {0.1f, -0.04f, 0.f};
+        case HumanBone::LowerArmR:
+            return {0.f, -0.29f, 0.f};
+        case HumanBone::UpperLegL:
+            return {-0.1f, -0.04f, 0.f};
+        case HumanBone::UpperLegR:
+            return {0.1f, -0.04f, 0.f};
         case HumanBone::LowerLegL:
-        case HumanBone::LowerLegR: return {0.f, -0.42f, 0.f};
+        case HumanBone::LowerLegR:
+            return {0.f, -0.42f, 0.f};
         case HumanBone::FootL:
-        case HumanBone::FootR: return {0.f, -0.42f, 0.f};
-        default: return {0.f, 0.f, 0.f};
+        case HumanBone::FootR:
+            return {0.f, -0.42f, 0.f};
+        default:
+            return {0.f, 0.f, 0.f};
     }
 }
 
 HumanBone CharacterRig::ParentOf(HumanBone b) {
     switch (b) {
-        case HumanBone::Spine: return HumanBone::Hips;
-        case HumanBone::Chest: return HumanBone::Spine;
+        case HumanBone::Spine:
+            return HumanBone::Hips;
+        case HumanBone::Chest:
+            return HumanBone::Spine;
         case HumanBone::Head:
         case HumanBone::UpperArmL:
-        case HumanBone::UpperArmR: return HumanBone::Chest;
-        case HumanBone::LowerArmL: return HumanBone::UpperArmL;
-        case HumanBone::LowerArmR: return HumanBone::UpperArmR;
+        case HumanBone::UpperArmR:
+            return HumanBone::Chest;
+        case HumanBone::LowerArmL:
+            return HumanBone::UpperArmL;
+        case HumanBone::LowerArmR:
+            return HumanBone::UpperArmR;
         case HumanBone::UpperLegL:
-        case HumanBone::UpperLegR: return HumanBone::Hips;
-        case HumanBone::LowerLegL: return HumanBone::UpperLegL;
-        case HumanBone::LowerLegR: return HumanBone::UpperLegR;
-        case HumanBone::FootL: return HumanBone::LowerLegL;
-        case HumanBone::FootR: return HumanBone::LowerLegR;
-        default: return HumanBone::Hips;
+        case HumanBone::UpperLegR:
+            return HumanBone::Hips;
+        case HumanBone::LowerLegL:
+            return HumanBone::UpperLegL;
+        case HumanBone::LowerLegR:
+            return HumanBone::UpperLegR;
+        case HumanBone::FootL:
+            return HumanBone::LowerLegL;
+        case HumanBone::FootR:
+            return HumanBone::LowerLegR;
+        default:
+            return HumanBone::Hips;
     }
 }
 
 Vec2 CharacterRig::LimbSize(HumanBone b) {
     switch (b) {
-        case HumanBone::Hips: return {0.1f, 0.15f};
-        case HumanBone::Spine: return {0.1f, 0.16f};
-        case HumanBone::Chest: return {0.13f, 0.19f};
-        case HumanBone::Head: return {0.12f, 0.14f};
+        case HumanBone::Hips:
+            return {0.1f, 0.15f};
+        case HumanBone::Spine:
+            return {0.1f, 0.16f};
+        case HumanBone::Chest:
+            return {0.13f, 0.19f};
+        case HumanBone::Head:
+            return {0.12f, 0.14f};
         case HumanBone::UpperArmL:
-        case HumanBone::UpperArmR: return {0.145f, 0.06f};
+        case HumanBone::UpperArmR:
+            return {0.145f, 0.06f};
         case HumanBone::LowerArmL:
-        case HumanBone::LowerArmR: return {0.14f, 0.05f};
+        case HumanBone::LowerArmR:
+            return {0.14f, 0.05f};
         case HumanBone::UpperLegL:
-        case HumanBone::UpperLegR: return {0.21f, 0.085f};
+        case HumanBone::UpperLegR:
+            return {0.21f, 0.085f};
         case HumanBone::LowerLegL:
-        case HumanBone::LowerLegR: return {0.21f, 0.07f};
+        case HumanBone::LowerLegR:
+            return {0.21f, 0.07f};
         case HumanBone::FootL:
-        case HumanBone::FootR: return {0.08f, 0.05f};
-        default: return {0.1f, 0.05f};
+        case HumanBone::FootR:
+            return {0.08f, 0.05f};
+        default:
+            return {0.1f, 0.05f};
     }
 }
 

@@ -4,8 +4,8 @@ namespace engine {
 
 std::string_view HumanBoneName(HumanBone bone) {
     static constexpr std::string_view names[kHumanBoneCount] = {
-        "Hips",       "Spine",      "Chest",      "Head",       "UpperArm.L", "LowerArm.L", "UpperArm.R",
-        "LowerArm.R", "UpperLeg.L", "LowerLeg.L", "Foot.L",     "UpperLeg.R", "LowerLeg.R", "Foot.R"};
+        "Hips",       "Spine",      "Chest",      "Head",   "UpperArm.L", "LowerArm.L", "UpperArm.R",
+        "LowerArm.R", "UpperLeg.L", "LowerLeg.L", "Foot.L", "UpperLeg.R", "LowerLeg.R", "Foot.R"};
     int i = static_cast<int>(bone);
     return i >= 0 && i < kHumanBoneCount ? names[i] : std::string_view{};
 }

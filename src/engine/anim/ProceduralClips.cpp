@@ -203,7 +203,9 @@ const ProceduralClip* ClipLibrary::Find(std::string_view name) const {
     return it == clips_.end() ? nullptr : it->second.get();
 }
 
-void ClipLibrary::Add(std::string name, std::unique_ptr<ProceduralClip> clip) { clips_[std::move(name)] = std::move(clip); }
+void ClipLibrary::Add(std::string name, std::unique_ptr<ProceduralClip> clip) {
+    clips_[std::move(name)] = std::move(clip);
+}
 
 std::vector<std::string> ClipLibrary::Names() const {
     std::vector<std::string> out;

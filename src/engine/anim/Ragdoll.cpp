@@ -30,7 +30,7 @@ struct LimbSpec {
     float massShare = 0.05f;
     enum { None, Ball, Hinge } joint = Ball;
     float twistLow = -20.f, twistHigh = 20.f, swing1 = 30.f, swing2 = 30.f;  // ball
-    float hingeMin = 0.f, hingeMax = 0.f;                                      // hinge about x
+    float hingeMin = 0.f, hingeMax = 0.f;                                    // hinge about x
 };
 
 LimbSpec Spec(HumanBone b) {
@@ -80,7 +80,9 @@ LimbSpec Spec(HumanBone b) {
 
 }  // namespace
 
-bool Ragdoll::HasBody(HumanBone bone) { return bone != HumanBone::FootL && bone != HumanBone::FootR && bone != HumanBone::Count; }
+bool Ragdoll::HasBody(HumanBone bone) {
+    return bone != HumanBone::FootL && bone != HumanBone::FootR && bone != HumanBone::Count;
+}
 
 void Ragdoll::Bind(SettingsBinder& b) {
     b("totalMass", totalMass)("drag", drag)("angularDrag", angularDrag)("limbLayer", limbLayer)(

@@ -37,7 +37,7 @@ public:
     float angularDrag = 0.6f;  // keeps limbs from spinning forever on a smooth floor
     int limbLayer = -1;        // layer of the limb objects; -1 keeps the character's layer
     bool collidersWhenOff = false;
-    Ref<CharacterRig> rig;     // found on this object or below when not set
+    Ref<CharacterRig> rig;  // found on this object or below when not set
 
     // Whether a bone carries a body (the feet ride on the lower legs).
     static bool HasBody(HumanBone bone);

@@ -5,8 +5,8 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/GameObject.h"
-#include "engine/time/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 

@@ -132,7 +132,8 @@ void VirtualCamera::UpdateCameraState(float dt) {
     // Noise: a smooth shake as a correction, so it never feeds back into the raw pose.
     if (noiseAmplitude > 0.f) {
         noiseTime_ += dt * noiseFrequency;
-        Vec3 e{glm::perlin(Vec2(noiseTime_, 0.3f)), glm::perlin(Vec2(noiseTime_, 7.1f)), glm::perlin(Vec2(noiseTime_, 13.7f))};
+        Vec3 e{glm::perlin(Vec2(noiseTime_, 0.3f)), glm::perlin(Vec2(noiseTime_, 7.1f)),
+               glm::perlin(Vec2(noiseTime_, 13.7f))};
         state_.orientationCorrection = math::Euler(e * noiseAmplitude);
     }
     InvokeExtensions(CameraStage::Noise, dt);
@@ -145,7 +146,7 @@ void VirtualCamera::UpdateCameraState(float dt) {
 void VirtualCamera::Bind(SettingsBinder& b) {
     b("priority", priority)("follow", follow)("lookAt", lookAt)("lens", lens)("followOffset", followOffset)(
         "bindingMode", bindingMode)("damping", damping)("aim", aim)("noiseAmplitude", noiseAmplitude)("noiseFrequency",
-                                                                                                    noiseFrequency);
+                                                                                                      noiseFrequency);
 }
 
 VirtualCamera* VirtualCameraExtension::virtualCamera() const { return GetComponent<VirtualCamera>(); }

@@ -229,8 +229,9 @@ ContentErrors Content::Load(const std::string& dir) {
     }
     // A broken template is reported by every template and scene that uses it; one line per cause.
     std::set<std::string> seen;
-    errors.erase(std::remove_if(errors.begin(), errors.end(), [&](const std::string& m) { return !seen.insert(m).second; }),
-                 errors.end());
+    errors.erase(
+        std::remove_if(errors.begin(), errors.end(), [&](const std::string& m) { return !seen.insert(m).second; }),
+        errors.end());
     if (!result.ok()) {
         for (auto& m : errors) Log::Error("content: {}", m);
     }
@@ -313,7 +314,7 @@ void Content::InstallSceneBuilder() {
         names.push_back(n);
     }
     Engine::Current().scenes().SetSceneBuilder([this](int i, Scene& s) { return BuildScene(i, s); },
-                                              static_cast<int>(scenes_.size()), names);
+                                               static_cast<int>(scenes_.size()), names);
 }
 
 GameObject* Instantiate(const TemplateRef& t, Vec3 position, Quat rotation, Transform* parent) {

@@ -43,7 +43,8 @@ public:
     // Loads (and validates) everything under `dir`. Needs a current Engine for validation.
     [[nodiscard]] ContentErrors Load(const std::string& dir);
     // Adds one template from JSON text (tests, tools); validated like a file.
-    [[nodiscard]] ContentErrors AddTemplate(const std::string& name, const Json& json, const std::string& file = "<memory>");
+    [[nodiscard]] ContentErrors AddTemplate(const std::string& name, const Json& json,
+                                            const std::string& file = "<memory>");
     // Adds a scene description for a build index.
     [[nodiscard]] ContentErrors AddScene(int buildIndex, const Json& json, const std::string& file = "<memory>");
     void Clear();

@@ -54,8 +54,8 @@ GameObject* ContentLoader::Build(const Json& j, Transform* parent, const std::st
     }
     if (j.contains("template")) return BuildInstance(j, parent, jsonPath, depth);
 
-    static const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "components", "children", "surviveLoads"};
+    static const std::set<std::string> known = {"name",     "tag",   "layer",      "active",   "position",
+                                                "rotation", "scale", "components", "children", "surviveLoads"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!known.count(it.key())) Error(jsonPath + "/" + it.key(), "unknown member '" + it.key() + "'");
 
@@ -79,7 +79,8 @@ GameObject* ContentLoader::Build(const Json& j, Transform* parent, const std::st
         if (!it->is_array()) {
             Error(jsonPath + "/components", "expected an array");
         } else {
-            for (size_t i = 0; i < it->size(); ++i) BuildComponent((*it)[i], go, jsonPath + "/components/" + std::to_string(i));
+            for (size_t i = 0; i < it->size(); ++i)
+                BuildComponent((*it)[i], go, jsonPath + "/components/" + std::to_string(i));
         }
     }
     if (auto it = j.find("children"); it != j.end()) {
@@ -189,8 +190,10 @@ void ContentLoader::ApplyHeader(const Json& j, GameObject* go, const std::string
             go->transform().SetLocalScale(v);
     }
     if (auto it = j.find("surviveLoads"); it != j.end()) {
-        if (!it->is_boolean()) Error(jsonPath + "/surviveLoads", "expected true or false");
-        else if (it->get<bool>()) surviving.push_back(go);
+        if (!it->is_boolean())
+            Error(jsonPath + "/surviveLoads", "expected true or false");
+        else if (it->get<bool>())
+            surviving.push_back(go);
     }
 }
 
@@ -208,8 +211,8 @@ void ContentLoader::BuildComponent(const Json& j, GameObject* go, const std::str
     Component* c = go->AddComponentInstance(std::move(comp));
     std::string where = ctx_.file + ": " + (jsonPath.empty() ? "/" : jsonPath);
     if (!instanceStack_.empty())
-        where = instanceStack_.front().first + ": " + (instanceStack_.front().second.empty() ? "/" : instanceStack_.front().second) +
-                " (" + where + ")";
+        where = instanceStack_.front().first + ": " +
+                (instanceStack_.front().second.empty() ? "/" : instanceStack_.front().second) + " (" + where + ")";
     built_.emplace_back(c, std::move(where));
     if (auto it = j.find("enabled"); it != j.end()) {
         if (it->is_boolean())
@@ -238,8 +241,8 @@ void ContentLoader::BindSettings(const Json& j, Component* c, const std::string&
 }
 
 GameObject* ContentLoader::BuildInstance(const Json& j, Transform* parent, const std::string& jsonPath, int depth) {
-    static const std::set<std::string> known = {"template", "name", "tag", "layer", "active", "position",
-                                                "rotation", "scale", "set", "surviveLoads"};
+    static const std::set<std::string> known = {"template", "name",     "tag",   "layer", "active",
+                                                "position", "rotation", "scale", "set",   "surviveLoads"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!known.count(it.key())) Error(jsonPath + "/" + it.key(), "unknown member '" + it.key() + "'");
     if (!j["template"].is_string()) {

@@ -25,8 +25,7 @@ public:
         GameObject* root;  // relative paths start here
     };
 
-    ContentLoader(std::string file, Scene& scene, std::vector<std::string>& errors)
-        : scene_(scene), errors_(errors) {
+    ContentLoader(std::string file, Scene& scene, std::vector<std::string>& errors) : scene_(scene), errors_(errors) {
         ctx_.file = std::move(file);
         ctx_.errors = &errors_;
         ctx_.deferRef = [this](std::string p, std::function<void(GameObject*)> assign, std::string jp) {

@@ -26,8 +26,7 @@ void ReadLayerSetup(const std::string& path, std::vector<std::string>& errors) {
                 int idx = -1;
                 try {
                     idx = std::stoi(l.key());
-                } catch (...) {
-                }
+                } catch (...) {}
                 if (idx < 0 || idx >= 32 || !l->is_string())
                     errors.push_back(path + ": /layers/" + l.key() + ": expected a layer index 0..31 and a name");
                 else
@@ -57,7 +56,8 @@ void ReadLayerSetup(const std::string& path, std::vector<std::string>& errors) {
                     b = LayerMask::NameToLayer(p[1].get<std::string>());
                 }
                 if (a < 0 || b < 0)
-                    errors.push_back(path + ": /ignoreCollisions/" + std::to_string(i) + ": expected two known layer names");
+                    errors.push_back(path + ": /ignoreCollisions/" + std::to_string(i) +
+                                     ": expected two known layer names");
                 else
                     ls.SetLayersCollide(a, b, false);
             }

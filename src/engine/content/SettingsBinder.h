@@ -21,8 +21,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -136,9 +136,8 @@ struct BindTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
             bool fits = j.is_number_unsigned()
                             ? j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max())
                             : j.get<int64_t>() >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
-                                  (j.get<int64_t>() < 0 ||
-                                   static_cast<uint64_t>(j.get<int64_t>()) <=
-                                       static_cast<uint64_t>(std::numeric_limits<T>::max()));
+                                  (j.get<int64_t>() < 0 || static_cast<uint64_t>(j.get<int64_t>()) <=
+                                                               static_cast<uint64_t>(std::numeric_limits<T>::max()));
             if (!fits) {
                 c.Error("the integer does not fit this setting");
                 return false;
@@ -266,7 +265,10 @@ struct BindTraits<std::array<T, N>> {
 
 // Structs with their own Bind are nested objects; unknown members are errors there too.
 template <class T>
-concept HasBind = requires(T& t, SettingsBinder& b) { t.Bind(b); } && !std::is_base_of_v<Component, T>;
+concept HasBind = requires(T& t, SettingsBinder& b) {
+    t.Bind(b);
+}
+&&!std::is_base_of_v<Component, T>;
 
 void CheckConsumed(const Json& j, const SettingsBinder& b, BindContext& c);
 
@@ -303,22 +305,25 @@ struct BindTraits<Ref<T>> {
         std::string jsonPath = c.path;
         std::string file = c.file;
         std::vector<std::string>* errors = c.errors;
-        c.deferRef(j.get<std::string>(), [field, jsonPath, file, errors](GameObject* go) {
-            if constexpr (std::is_same_v<T, GameObject>) {
-                *field = go;
-            } else if constexpr (std::is_same_v<T, Transform>) {
-                *field = RefTargetTransform(go);
-            } else {
-                T* comp = go->template GetComponent<T>();
-                if (!comp && errors) {
-                    std::string type = "matching";
-                    if constexpr (requires { T::TypeName; }) type = T::TypeName;
-                    errors->push_back(file + ": " + jsonPath + ": object '" + go->name + "' has no " + type +
-                                      " component");
+        c.deferRef(
+            j.get<std::string>(),
+            [field, jsonPath, file, errors](GameObject* go) {
+                if constexpr (std::is_same_v<T, GameObject>) {
+                    *field = go;
+                } else if constexpr (std::is_same_v<T, Transform>) {
+                    *field = RefTargetTransform(go);
+                } else {
+                    T* comp = go->template GetComponent<T>();
+                    if (!comp && errors) {
+                        std::string type = "matching";
+                        if constexpr (requires { T::TypeName; }) type = T::TypeName;
+                        errors->push_back(file + ": " + jsonPath + ": object '" + go->name + "' has no " + type +
+                                          " component");
+                    }
+                    *field = comp;
                 }
-                *field = comp;
-            }
-        }, jsonPath);
+            },
+            jsonPath);
         return true;
     }
 };

@@ -19,8 +19,8 @@ class Routine;
 struct RoutineHandle;
 
 // Declares the content name of a component type (what templates write in "type").
-#define ENGINE_COMPONENT(Name) \
-public: \
+#define ENGINE_COMPONENT(Name)                     \
+public:                                            \
     static constexpr const char* TypeName = #Name; \
     const char* typeName() const override { return TypeName; }
 

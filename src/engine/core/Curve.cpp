@@ -9,7 +9,9 @@ Curve Curve::Linear(float t0, float v0, float t1, float v1) {
     return Curve({{t0, v0, s, s}, {t1, v1, s, s}});
 }
 
-Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) { return Curve({{t0, v0, 0.f, 0.f}, {t1, v1, 0.f, 0.f}}); }
+Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
+    return Curve({{t0, v0, 0.f, 0.f}, {t1, v1, 0.f, 0.f}});
+}
 
 float Curve::Evaluate(float t) const {
     if (keys_.empty()) return 0.f;

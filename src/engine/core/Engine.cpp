@@ -1,5 +1,5 @@
-#include "engine/core/InvokeGuarded.h"
 #include "engine/core/Engine.h"
+#include "engine/core/InvokeGuarded.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,13 +22,16 @@ double NowMs() {
 // engine's own "unhandled exception" and the frame goes on.
 template <class F>
 void Guarded(Component* c, const char* what, F&& f) {
-    InvokeGuarded(std::forward<F>(f), [&] { return std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'"; });
+    InvokeGuarded(std::forward<F>(f),
+                  [&] { return std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'"; });
 }
 // Routines are owned by components: they run while the component lives and its object is
 // active, and stop with the object.
 RoutineOwnerQueries RoutineOwners() {
     RoutineOwnerQueries q;
-    q.objectOf = [](const Object* owner) -> const Object* { return static_cast<const Component*>(owner)->gameObject(); };
+    q.objectOf = [](const Object* owner) -> const Object* {
+        return static_cast<const Component*>(owner)->gameObject();
+    };
     q.mayRun = [](const Object* owner) {
         const auto* c = static_cast<const Component*>(owner);
         return c->gameObject() && c->gameObject()->activeInHierarchy();
@@ -355,7 +358,8 @@ void Engine::ActivateTree(GameObject* root) {
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
     }
     for (GameObject* go : order) go->suspended_ = false;
-    bool parentActive = root->transform().parent() ? root->transform().parent()->gameObject()->activeInHierarchy() : true;
+    bool parentActive =
+        root->transform().parent() ? root->transform().parent()->gameObject()->activeInHierarchy() : true;
     std::vector<GameObject*> changed;
     root->CollectActiveChanges(parentActive, changed);
     for (GameObject* go : order)

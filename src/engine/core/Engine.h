@@ -9,8 +9,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/core/InvokeGuarded.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/InvokeGuarded.h"
 #include "engine/core/SceneManager.h"
 #include "engine/routine/RoutineScheduler.h"
 #include "engine/time/Time.h"
@@ -22,7 +22,7 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual int Order() const { return 0; }
-    virtual void OnFrameBegin() {}                      // input and UI events
+    virtual void OnFrameBegin() {}                       // input and UI events
     virtual void OnFixedAfterRoutines(float fixedDt) {}  // fixed-step tweens
     virtual void OnPhysicsStep(float fixedDt) {}         // physics step and its callbacks
     virtual void OnUpdateAfterRoutines(float dt) {}      // frame tweens
@@ -167,9 +167,15 @@ private:
 };
 
 // Unity-style free functions on the current engine.
-inline void Destroy(GameObject* go, float delay = 0.f) { if (go) Engine::Current().Destroy(go, delay); }
-inline void Destroy(Component* c, float delay = 0.f) { if (c) Engine::Current().Destroy(c, delay); }
-inline void DestroyImmediate(GameObject* go) { if (go) Engine::Current().DestroyImmediate(go); }
+inline void Destroy(GameObject* go, float delay = 0.f) {
+    if (go) Engine::Current().Destroy(go, delay);
+}
+inline void Destroy(Component* c, float delay = 0.f) {
+    if (c) Engine::Current().Destroy(c, delay);
+}
+inline void DestroyImmediate(GameObject* go) {
+    if (go) Engine::Current().DestroyImmediate(go);
+}
 void DontDestroyOnLoad(GameObject* go);
 GameObject* FindWithTag(std::string_view tag);
 std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);

@@ -1,5 +1,5 @@
-#include "engine/core/InvokeGuarded.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/InvokeGuarded.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
@@ -107,8 +107,9 @@ bool GameObject::SendMessage(std::string_view method, const std::string& argumen
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->destroyed_) continue;
-        InvokeGuarded([&] { handled = c->OnMessage(method, argument) || handled; },
-                      [&] { return "message '" + std::string(method) + "' to " + c->typeName() + " on '" + name + "'"; });
+        InvokeGuarded(
+            [&] { handled = c->OnMessage(method, argument) || handled; },
+            [&] { return "message '" + std::string(method) + "' to " + c->typeName() + " on '" + name + "'"; });
     }
     return handled;
 }
@@ -139,7 +140,9 @@ void Component::SetEnabled(bool e) {
     }
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return Engine::Current().routines().Start(std::move(routine), this); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return Engine::Current().routines().Start(std::move(routine), this);
+}
 void Component::StopRoutine(RoutineHandle handle) { Engine::Current().routines().Stop(handle); }
 void Component::StopAllRoutines() { Engine::Current().routines().StopAllOwnedBy(this); }
 

@@ -20,8 +20,8 @@ Guid Guid::NewGuid() {
         return std::mt19937_64(seq);
     }()};
     Guid g{gen(), gen()};
-    g.hi = (g.hi & ~0xF000ull) | 0x4000ull;                           // version 4
-    g.lo = (g.lo & ~(0xC000ull << 48)) | (0x8000ull << 48);          // RFC 4122 variant
+    g.hi = (g.hi & ~0xF000ull) | 0x4000ull;                  // version 4
+    g.lo = (g.lo & ~(0xC000ull << 48)) | (0x8000ull << 48);  // RFC 4122 variant
     return g;
 }
 

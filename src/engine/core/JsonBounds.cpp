@@ -20,7 +20,9 @@ std::string CheckJsonBounds(std::string_view text, JsonBounds bounds) {
             continue;
         }
         switch (c) {
-            case '"': inString = true; break;
+            case '"':
+                inString = true;
+                break;
             case '[':
             case '{':
                 if (++depth > bounds.maxDepth) return fmt::format("nests deeper than {} levels", bounds.maxDepth);
@@ -30,7 +32,8 @@ std::string CheckJsonBounds(std::string_view text, JsonBounds bounds) {
                 // Unbalanced closers are the parser's to report; they cannot make the tree deep.
                 if (depth > 0) --depth;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return {};

@@ -8,9 +8,9 @@ namespace engine {
 struct LaunchOptions {
     bool headless = false;
     bool autopilot = false;
-    int levels = 0;          // >0: play this many levels, print one line each, exit
-    uint64_t seed = 0;       // 0: random
-    int frames = 0;          // >0: exit after this many frames
+    int levels = 0;     // >0: play this many levels, print one line each, exit
+    uint64_t seed = 0;  // 0: random
+    int frames = 0;     // >0: exit after this many frames
     std::string dataDir;
     std::string contentDir;
     std::string sdkConfig;
@@ -26,8 +26,8 @@ struct LaunchOptions {
     bool demoSdk = false;
     bool bench = false;
     bool verbose = false;
-    int displayHz = 0;         // >0: frames paced at this rate (a display's refresh) instead of the frame cap
-    bool interpolation = true; // bodies drawn between fixed steps (DrawnPose); off to compare
+    int displayHz = 0;          // >0: frames paced at this rate (a display's refresh) instead of the frame cap
+    bool interpolation = true;  // bodies drawn between fixed steps (DrawnPose); off to compare
 
     static LaunchOptions& Get();
 };

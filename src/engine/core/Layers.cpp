@@ -23,8 +23,9 @@ void LayerSetup::ResetToDefaults() {
     layerNames[9] = "RaceBonus";
     layerNames[10] = "PlayerOnScreenParts";
     layerNames[13] = "InvinciblePlayer";
-    tags = {"Untagged", "MainPlayer", "Bot", "MainVirtualCamera", "FinishMarker", "Ground", "Obsticle", "ObstacleDown",
-            "Pit", "MainCamera", "Player", "Respawn", "Finish", "EditorOnly"};
+    tags = {"Untagged", "MainPlayer",   "Bot", "MainVirtualCamera", "FinishMarker", "Ground",
+            "Obsticle", "ObstacleDown", "Pit", "MainCamera",        "Player",       "Respawn",
+            "Finish",   "EditorOnly"};
     collides.fill(0xFFFFFFFFu);
     ++version;
 }

@@ -46,11 +46,19 @@ void Log::Write(LogLevel level, std::string_view message) {
         std::lock_guard lock(s.mutex);
         if (!s.quiet && level >= s.consoleLevel) {
             switch (level) {
-                case LogLevel::Debug: s.logger->debug("{}", message); break;
-                case LogLevel::Info: s.logger->info("{}", message); break;
-                case LogLevel::Warning: s.logger->warn("{}", message); break;
+                case LogLevel::Debug:
+                    s.logger->debug("{}", message);
+                    break;
+                case LogLevel::Info:
+                    s.logger->info("{}", message);
+                    break;
+                case LogLevel::Warning:
+                    s.logger->warn("{}", message);
+                    break;
                 case LogLevel::Error:
-                case LogLevel::Exception: s.logger->error("{}", message); break;
+                case LogLevel::Exception:
+                    s.logger->error("{}", message);
+                    break;
             }
         }
         hooks = s.hooks;

@@ -17,13 +17,21 @@ public:
     static void Write(LogLevel level, std::string_view message);
 
     template <class... A>
-    static void Debug(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...)); }
+    static void Debug(fmt::format_string<A...> f, A&&... a) {
+        Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+    }
     template <class... A>
-    static void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+    static void Info(fmt::format_string<A...> f, A&&... a) {
+        Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
+    }
     template <class... A>
-    static void Warning(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+    static void Warning(fmt::format_string<A...> f, A&&... a) {
+        Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
+    }
     template <class... A>
-    static void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
+    static void Error(fmt::format_string<A...> f, A&&... a) {
+        Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...));
+    }
     // An exception caught at a frame boundary; text is "<type>: <what>" plus where it was caught.
     static void Exception(std::string_view message, std::string_view stackTrace = {});
 
@@ -41,7 +49,7 @@ public:
 }  // namespace engine
 
 // A broken invariant is a programmer error: report it clearly and stop.
-#define ENGINE_ASSERT(cond, msg) \
-    do { \
+#define ENGINE_ASSERT(cond, msg)                                               \
+    do {                                                                       \
         if (!(cond)) ::engine::AssertFailed(#cond, __FILE__, __LINE__, (msg)); \
     } while (0)

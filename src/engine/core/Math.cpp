@@ -45,9 +45,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 Quat AngleAxis(float degrees, Vec3 axis) { return glm::angleAxis(degrees * kDeg2Rad, Normalized(axis)); }
 
-Quat Euler(Vec3 d) {
-    return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
-}
+Quat Euler(Vec3 d) { return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward); }
 
 Vec3 ToEuler(Quat q) {
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));

@@ -24,8 +24,8 @@ public:
     int NextInt(int min, int maxExclusive);
     // Float in [min, maxInclusive].
     float NextFloat(float min, float maxInclusive);
-    float NextValue();  // [0, 1]
-    double NextDouble();  // [0, 1): for probabilities, where 1 must never be drawn
+    float NextValue();     // [0, 1]
+    double NextDouble();   // [0, 1): for probabilities, where 1 must never be drawn
     float NextGaussian();  // standard normal (mean 0, deviation 1)
     Vec3 NextInsideUnitSphere();
     Vec3 NextOnUnitSphere();

@@ -23,7 +23,8 @@ bool SceneManager::DoLoad(int buildIndex) {
     }
     for (auto& s : sceneUnloading) s(*active_);
     active_->Clear();
-    std::string name = buildIndex < static_cast<int>(names_.size()) ? names_[buildIndex] : "Scene" + std::to_string(buildIndex);
+    std::string name =
+        buildIndex < static_cast<int>(names_.size()) ? names_[buildIndex] : "Scene" + std::to_string(buildIndex);
     active_ = std::make_unique<Scene>(name, buildIndex);
     bool ok = builder_(buildIndex, *active_);
     eng.time().levelLoadTime = eng.time().time;

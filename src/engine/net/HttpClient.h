@@ -34,8 +34,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;    // transfer completed and the status is below 400
-    long status = 0;    // HTTP status, 0 when no reply arrived
+    bool ok = false;  // transfer completed and the status is below 400
+    long status = 0;  // HTTP status, 0 when no reply arrived
     std::string body;
     std::string error;  // why it failed ("" when ok); never contains request headers
 };

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-Collider::Collider() : state_(std::make_unique<physics_detail::ColliderState>()) { physicsRole_ = PhysicsRole::Collider; }
+Collider::Collider() : state_(std::make_unique<physics_detail::ColliderState>()) {
+    physicsRole_ = PhysicsRole::Collider;
+}
 
 Collider::~Collider() {
     // A collider destroyed without OnDisable (a torn-down world) must not stay registered.

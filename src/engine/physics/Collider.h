@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/Component.h"
 #include "engine/core/Bounds.h"
+#include "engine/core/Component.h"
 
 namespace engine {
 

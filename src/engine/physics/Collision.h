@@ -21,10 +21,10 @@ struct ContactPoint {
 };
 
 struct Collision {
-    Collider* collider = nullptr;     // the other collider
-    GameObject* gameObject = nullptr; // the other collider's object
-    Rigidbody* rigidbody = nullptr;   // the other collider's body, or null when static
-    Transform* transform = nullptr;   // the other collider's transform
+    Collider* collider = nullptr;      // the other collider
+    GameObject* gameObject = nullptr;  // the other collider's object
+    Rigidbody* rigidbody = nullptr;    // the other collider's body, or null when static
+    Transform* transform = nullptr;    // the other collider's transform
     // Velocity of the other body minus this one's, as they met (before the step resolved it).
     Vec3 relativeVelocity{0.f};
     std::vector<ContactPoint> contacts;

@@ -9,8 +9,8 @@ class Rigidbody;
 class ConstantForce : public Component {
     ENGINE_COMPONENT(ConstantForce)
 public:
-    Vec3 force{0.f};           // world axes
-    Vec3 relativeForce{0.f};   // the body's local axes
+    Vec3 force{0.f};          // world axes
+    Vec3 relativeForce{0.f};  // the body's local axes
     Vec3 torque{0.f};
     Vec3 relativeTorque{0.f};
 

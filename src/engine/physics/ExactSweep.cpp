@@ -61,7 +61,8 @@ bool RayCylinderT(const btVector3& a, const btVector3& s, float r, const btVecto
 }
 
 btVector3 ClampToBox(const btVector3& h, const btVector3& p) {
-    return btVector3(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()), std::clamp(p.z(), -h.z(), h.z()));
+    return btVector3(std::clamp(p.x(), -h.x(), h.x()), std::clamp(p.y(), -h.y(), h.y()),
+                     std::clamp(p.z(), -h.z(), h.z()));
 }
 
 // A point p moving along w (|w| = 1) against the box of half extents h (at the origin, axis
@@ -398,8 +399,8 @@ bool BoxVsBox(const btVector3& ha, const btVector3 ax[3], const btVector3& c, co
 struct Primitive {
     enum Kind { Box, Sphere, Capsule } kind;
     btVector3 half{0, 0, 0};  // box
-    float radius = 0;          // sphere, capsule
-    float halfHeight = 0;      // capsule core
+    float radius = 0;         // sphere, capsule
+    float halfHeight = 0;     // capsule core
     int axis = 1;
 };
 
@@ -421,7 +422,8 @@ bool AsPrimitive(const btCollisionShape* s, Primitive& p) {
             p.axis = c->getUpAxis();
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

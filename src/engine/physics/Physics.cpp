@@ -7,11 +7,11 @@
 #include "engine/core/Engine.h"
 #include "engine/jobs/ParallelFor.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CharacterJoint.h"
+#include "engine/physics/ConstantForce.h"
 #include "engine/physics/FixedJoint.h"
 #include "engine/physics/HingeJoint.h"
-#include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/ConstantForce.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -119,8 +119,7 @@ bool Physics::SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& 
     float r = std::max(radius, 1e-4f);
     for (int i = 0; i < n; ++i) {
         RaycastHit h;
-        if (w[i]->Sweep(origin, Vec3(0.f), r, Quat(1.f, 0.f, 0.f, 0.f), direction, maxDistance, layerMask.value, t,
-                        h))
+        if (w[i]->Sweep(origin, Vec3(0.f), r, Quat(1.f, 0.f, 0.f, 0.f), direction, maxDistance, layerMask.value, t, h))
             Closer(best, h);
     }
     hit = best;

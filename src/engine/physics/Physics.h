@@ -44,10 +44,10 @@ struct ColliderDebugShape {
     ColliderShapeKind kind = ColliderShapeKind::Box;
     Vec3 position{0.f};  // world centre of the shape
     Quat rotation{1.f, 0.f, 0.f, 0.f};
-    Vec3 halfExtents{0.f};  // box (scaled)
-    float radius = 0.f;     // sphere, capsule (scaled)
-    float height = 0.f;     // capsule total height (scaled)
-    int axis = 1;           // capsule axis 0/1/2 in the shape's rotation
+    Vec3 halfExtents{0.f};                            // box (scaled)
+    float radius = 0.f;                               // sphere, capsule (scaled)
+    float height = 0.f;                               // capsule total height (scaled)
+    int axis = 1;                                     // capsule axis 0/1/2 in the shape's rotation
     const std::vector<Vec3>* meshVertices = nullptr;  // mesh: world = position + rotation * v (scale baked)
     const std::vector<uint32_t>* meshIndices = nullptr;
     bool isTrigger = false;
@@ -96,7 +96,8 @@ public:
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
     // Colliders overlapping the sphere / box (each once, in a stable order).
-    static std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerMask layerMask = LayerMask::Everything(),
+    static std::vector<Collider*> OverlapSphere(Vec3 center, float radius,
+                                                LayerMask layerMask = LayerMask::Everything(),
                                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static std::vector<Collider*> OverlapBox(Vec3 center, Vec3 halfExtents, Quat orientation = Quat(1.f, 0.f, 0.f, 0.f),
                                              LayerMask layerMask = LayerMask::Everything(),

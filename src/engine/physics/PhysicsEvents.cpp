@@ -7,8 +7,8 @@
 #include <exception>
 #include <typeinfo>
 
-#include "engine/core/InvokeGuarded.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/InvokeGuarded.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collision.h"
@@ -22,7 +22,8 @@ namespace {
 
 template <class F>
 void Guarded(Component* c, const char* what, F&& f) {
-    InvokeGuarded(std::forward<F>(f), [&] { return std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'"; });
+    InvokeGuarded(std::forward<F>(f),
+                  [&] { return std::string(what) + " of " + c->typeName() + " on '" + c->name() + "'"; });
 }
 
 // The objects that hear about a collider's events: its own and, if different, its body's.
@@ -152,8 +153,7 @@ bool IsConvexPrimitive(int type) {
 // the distance of their core segments, a box against a sphere or capsule by GJK on the cores
 // (a Bullet box is its core box rounded by its margin, as the closest-point algorithms treat
 // it). Returns -1 where only the general algorithm can tell (box-box, meshes, GJK giving up).
-int QuickOverlap(const btCollisionShape* sa, const btTransform& xa, const btCollisionShape* sb,
-                 const btTransform& xb) {
+int QuickOverlap(const btCollisionShape* sa, const btTransform& xa, const btCollisionShape* sb, const btTransform& xb) {
     btVector3 a0, a1, b0, b1;
     btScalar ra, rb;
     const bool roundA = RoundCore(sa, xa, a0, a1, ra), roundB = RoundCore(sb, xb, b0, b1, rb);
@@ -347,7 +347,8 @@ void PhysicsWorld::DetectAndDeliverEvents() {
     now.erase(std::unique(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.key == y.key; }),
               now.end());
     auto inNow = [&](const Impl::PairKey& k) {
-        auto it = std::lower_bound(now.begin(), now.end(), k, [](const auto& e, const Impl::PairKey& v) { return e.key < v; });
+        auto it = std::lower_bound(now.begin(), now.end(), k,
+                                   [](const auto& e, const Impl::PairKey& v) { return e.key < v; });
         return it != now.end() && it->key == k;
     };
     auto& events = I.pendingEvents;
@@ -404,9 +405,8 @@ void PhysicsWorld::DetectAndDeliverEvents() {
             recs.push_back(r);
         }
     }
-    std::sort(recs.begin(), recs.end(), [](const auto& x, const auto& y) {
-        return x.key != y.key ? x.key < y.key : x.sequence < y.sequence;
-    });
+    std::sort(recs.begin(), recs.end(),
+              [](const auto& x, const auto& y) { return x.key != y.key ? x.key < y.key : x.sequence < y.sequence; });
     auto& touchingKeys = I.touchingKeys;
     auto& entered = I.enteredGroups;
     touchingKeys.clear();

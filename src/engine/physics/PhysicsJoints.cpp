@@ -44,8 +44,7 @@ Quat LocalFrame(const Joint& j) {
 bool UsableBody(const Rigidbody* b, const PhysicsWorld::Impl& I) {
     if (!b) return false;
     const auto& bs = b->state();
-    return bs.registered && bs.inWorld && bs.body &&
-           std::find(I.bodies.begin(), I.bodies.end(), b) != I.bodies.end();
+    return bs.registered && bs.inWorld && bs.body && std::find(I.bodies.begin(), I.bodies.end(), b) != I.bodies.end();
 }
 
 void DropConstraint(PhysicsWorld::Impl& I, JointState& js) {
@@ -106,8 +105,8 @@ void PhysicsWorld::SyncJoints() {
         // set holds the body to the world.
         bool toWorld = j->connectedBody_.id() == ObjectId{};
         btRigidBody* ownBt = UsableBody(own, I) ? own->state().body.get() : nullptr;
-        btRigidBody* otherBt = toWorld ? &btTypedConstraint::getFixedBody()
-                                       : (UsableBody(other, I) ? other->state().body.get() : nullptr);
+        btRigidBody* otherBt =
+            toWorld ? &btTypedConstraint::getFixedBody() : (UsableBody(other, I) ? other->state().body.get() : nullptr);
         bool usable = ownBt && otherBt && ownBt != otherBt;
         if (js.constraint && (!usable || js.dirty || js.bodyA != otherBt || js.bodyB != ownBt)) DropConstraint(I, js);
         if (!usable || js.constraint) continue;

@@ -47,7 +47,6 @@ struct Filter {
     }
 };
 
-
 // Exact ray tests for the primitive shapes (Bullet's iterative convex ray cast is off by up to
 // about a centimetre on boxes). Local space; the ray is p + t·d with |d| = 1, t in [0, len].
 // A ray that starts inside the shape does not hit it.
@@ -303,7 +302,7 @@ struct SweepQuery {
     btTransform from, to;
     btVector3 half{0, 0, 0}, dir{0, 0, 1};  // caster box (or sphere radius) and unit direction
     float radius = 0, len = 0;
-    bool reference = false;  // Bullet's time-of-impact search for every shape (tests compare)
+    bool reference = false;                      // Bullet's time-of-impact search for every shape (tests compare)
     btVector3 extent{0, 0, 0}, invDir{0, 0, 0};  // caster's half size in world axes; ray of the sweep
     unsigned int signs[3] = {0, 0, 0};
     float fraction = 1.f;
@@ -451,8 +450,8 @@ bool ClosestRayOn(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 direction, floa
 }
 
 namespace {
-bool SweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
-             Vec3 direction, float maxDistance, uint32_t mask, bool triggers, bool reference, RaycastHit& hit) {
+bool SweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation, Vec3 direction,
+             float maxDistance, uint32_t mask, bool triggers, bool reference, RaycastHit& hit) {
     float len = glm::length(direction);
     float dist = CastLength(maxDistance);
     if (len < 1e-12f || dist <= 0.f || mask == 0) return false;
@@ -516,9 +515,8 @@ bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, 
     return SweepOn(I, center, halfExtents, radius, orientation, direction, maxDistance, mask, triggers, false, hit);
 }
 
-bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius,
-                             Quat orientation, Vec3 direction, float maxDistance, uint32_t mask, bool triggers,
-                             RaycastHit& hit) {
+bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
+                             Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit) {
     return SweepOn(I, center, halfExtents, radius, orientation, direction, maxDistance, mask, triggers, true, hit);
 }
 
@@ -597,8 +595,7 @@ void PhysicsWorld::Overlap(Vec3 center, Vec3 halfExtents, float radius, Quat ori
     std::vector<Collider*> found;
     cb.out = &found;
     impl_->world.contactTest(&probe, cb);
-    std::sort(found.begin(), found.end(),
-              [](Collider* a, Collider* b) { return a->state().order < b->state().order; });
+    std::sort(found.begin(), found.end(), [](Collider* a, Collider* b) { return a->state().order < b->state().order; });
     out.insert(out.end(), found.begin(), found.end());
 }
 
@@ -615,7 +612,9 @@ void PhysicsWorld::DebugShapes(std::vector<ColliderDebugShape>& out) {
         d.collider = c;
         Vec3 s = glm::abs(st.builtScale);
         switch (d.kind) {
-            case ColliderShapeKind::Box: d.halfExtents = glm::abs(static_cast<BoxCollider*>(c)->size()) * s * 0.5f; break;
+            case ColliderShapeKind::Box:
+                d.halfExtents = glm::abs(static_cast<BoxCollider*>(c)->size()) * s * 0.5f;
+                break;
             case ColliderShapeKind::Sphere:
                 d.radius = std::abs(static_cast<SphereCollider*>(c)->radius()) * std::max({s.x, s.y, s.z});
                 break;

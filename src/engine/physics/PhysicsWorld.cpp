@@ -465,7 +465,8 @@ void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
     bs.layer = b->gameObject()->layer();
     body->setCollisionShape(bs.hasSolid ? static_cast<btCollisionShape*>(bs.compound.get()) : &I.placeholder);
     bool kinematic = b->isKinematic();
-    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags =
+        body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body->setCollisionFlags(flags);
     body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);

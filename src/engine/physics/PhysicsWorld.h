@@ -34,8 +34,7 @@ public:
 
     void SetGravity(Vec3 g);
 
-    bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
-                 RaycastHit& hit);
+    bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers, RaycastHit& hit);
     void RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers,
                     std::vector<RaycastHit>& out);
     // Box (halfExtents > 0) or sphere (radius > 0) sweep.

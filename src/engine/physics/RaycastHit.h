@@ -11,8 +11,8 @@ class Transform;
 
 struct RaycastHit {
     Vec3 point{0.f};
-    Vec3 normal{0.f};      // surface normal at the hit, facing the caster
-    float distance = 0.f;  // along the cast direction from its origin
+    Vec3 normal{0.f};              // surface normal at the hit, facing the caster
+    float distance = 0.f;          // along the cast direction from its origin
     Collider* collider = nullptr;  // null: no hit
 
     explicit operator bool() const { return collider != nullptr; }

@@ -80,10 +80,18 @@ void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
     if (isKinematic_ || f == Vec3(0.f)) return;
     auto& s = *state_;
     switch (mode) {
-        case ForceMode::Force: s.force += f; break;
-        case ForceMode::Acceleration: s.accel += f; break;
-        case ForceMode::Impulse: s.dv += f / mass_; break;
-        case ForceMode::VelocityChange: s.dv += f; break;
+        case ForceMode::Force:
+            s.force += f;
+            break;
+        case ForceMode::Acceleration:
+            s.accel += f;
+            break;
+        case ForceMode::Impulse:
+            s.dv += f / mass_;
+            break;
+        case ForceMode::VelocityChange:
+            s.dv += f;
+            break;
     }
     if (s.body) s.body->activate(true);
 }
@@ -94,10 +102,18 @@ void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
     if (isKinematic_ || t == Vec3(0.f)) return;
     auto& s = *state_;
     switch (mode) {
-        case ForceMode::Force: s.torque += t; break;
-        case ForceMode::Acceleration: s.angAccel += t; break;
-        case ForceMode::Impulse: s.angImpulse += t; break;
-        case ForceMode::VelocityChange: s.dw += t; break;
+        case ForceMode::Force:
+            s.torque += t;
+            break;
+        case ForceMode::Acceleration:
+            s.angAccel += t;
+            break;
+        case ForceMode::Impulse:
+            s.angImpulse += t;
+            break;
+        case ForceMode::VelocityChange:
+            s.dw += t;
+            break;
     }
     if (s.body) s.body->activate(true);
 }
@@ -160,13 +176,11 @@ void Rigidbody::Sleep() {
     }
 }
 
-bool Rigidbody::IsSleeping() const {
-    return state_->body && state_->body->getActivationState() == ISLAND_SLEEPING;
-}
+bool Rigidbody::IsSleeping() const { return state_->body && state_->body->getActivationState() == ISLAND_SLEEPING; }
 
 void Rigidbody::Bind(SettingsBinder& b) {
     b("mass", mass_)("drag", drag_)("angularDrag", angularDrag_)("useGravity", useGravity_)("isKinematic",
-                                                                                              isKinematic_);
+                                                                                            isKinematic_);
     b("constraints", constraints_)("velocity", velocity_)("interpolation", interpolation_);
     if (mass_ <= 0.f) {
         b.context().Error("mass must be positive");
@@ -198,4 +212,3 @@ void Rigidbody::OnTransformParentChanged() {
 }
 
 }  // namespace engine
-

@@ -129,7 +129,7 @@ private:
     RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
     bool drawnPoseAdded_ = false;  // counted on the transform's DrawnPose while enabled
     void UpdateDrawnPose();
-    Vec3 velocity_{0.f};         // kept while the body is not in a world
+    Vec3 velocity_{0.f};  // kept while the body is not in a world
     Vec3 angularVelocity_{0.f};
     std::unique_ptr<physics_detail::BodyState> state_;
     PhysicsWorld* world_ = nullptr;

@@ -1,7 +1,7 @@
 #include "engine/platform/WindowBackend.h"
 
-#include <SDL2/SDL.h>
 #include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
 
 #include <chrono>
 #include <thread>
@@ -9,10 +9,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
-#include "engine/physics/Physics.h"
 
 namespace engine {
 
@@ -36,7 +36,9 @@ namespace {
 // F4: every enabled collider as a wireframe; triggers yellow, bodies green, static ones cyan.
 void DrawColliders() {
     for (const ColliderDebugShape& s : Physics::DebugShapes()) {
-        Color c = s.isTrigger ? Color(1.f, 0.9f, 0.2f, 1.f) : s.hasBody ? Color(0.3f, 1.f, 0.3f, 1.f) : Color(0.3f, 0.9f, 1.f, 1.f);
+        Color c = s.isTrigger ? Color(1.f, 0.9f, 0.2f, 1.f)
+                  : s.hasBody ? Color(0.3f, 1.f, 0.3f, 1.f)
+                              : Color(0.3f, 0.9f, 1.f, 1.f);
         switch (s.kind) {
             case ColliderShapeKind::Box:
                 DebugDraw::WireBox(s.position, s.halfExtents, s.rotation, c);
@@ -46,9 +48,9 @@ void DrawColliders() {
                 break;
             case ColliderShapeKind::Capsule: {
                 // The wire capsule runs along +y; turn it onto the collider's axis.
-                Quat toAxis = s.axis == 0 ? math::AngleAxis(-90.f, math::kForward)
-                            : s.axis == 2 ? math::AngleAxis(90.f, math::kRight)
-                                          : Quat(1.f, 0.f, 0.f, 0.f);
+                Quat toAxis = s.axis == 0   ? math::AngleAxis(-90.f, math::kForward)
+                              : s.axis == 2 ? math::AngleAxis(90.f, math::kRight)
+                                            : Quat(1.f, 0.f, 0.f, 0.f);
                 DebugDraw::WireCapsule(s.position, s.radius, s.height, s.rotation * toAxis, c);
                 break;
             }
@@ -80,24 +82,42 @@ KeyCode MapKey(SDL_Keycode k) {
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     switch (k) {
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_AC_BACK: return KeyCode::Escape;  // the phone's back key
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_DELETE: return KeyCode::Delete;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_LSHIFT: return KeyCode::LeftShift;
-        case SDLK_RSHIFT: return KeyCode::RightShift;
-        case SDLK_LCTRL: return KeyCode::LeftControl;
-        case SDLK_RCTRL: return KeyCode::RightControl;
-        case SDLK_LALT: return KeyCode::LeftAlt;
-        case SDLK_RALT: return KeyCode::RightAlt;
-        default: return KeyCode::None;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_AC_BACK:
+            return KeyCode::Escape;  // the phone's back key
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        case SDLK_LALT:
+            return KeyCode::LeftAlt;
+        case SDLK_RALT:
+            return KeyCode::RightAlt;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -141,10 +161,14 @@ OpenResult OpenWindow(WindowBackend::Sdl& s, const WindowOptions& options, bool 
 
 int MapButton(uint8_t b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -175,9 +199,10 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
         return nullptr;
     }
     if (!desktop && opened == OpenResult::NoContext) {
-        Log::Warning("window backend: no OpenGL ES 3.0 context ({}); falling back to desktop OpenGL 3.3 core with "
-                     "the same shaders",
-                     SDL_GetError());
+        Log::Warning(
+            "window backend: no OpenGL ES 3.0 context ({}); falling back to desktop OpenGL 3.3 core with "
+            "the same shaders",
+            SDL_GetError());
         desktop = true;
     }
     if (desktop) {

@@ -8,14 +8,14 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <variant>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/JsonBounds.h"
 #include "engine/core/Log.h"
-#include "engine/core/AtomicFile.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -58,7 +58,8 @@ std::string Serialize(const std::map<std::string, Value, std::less<>>& values) {
         else
             strings[key] = std::get<std::string>(v);
     }
-    Json root = {{"version", 1}, {"int", std::move(ints)}, {"float", std::move(floats)}, {"string", std::move(strings)}};
+    Json root = {
+        {"version", 1}, {"int", std::move(ints)}, {"float", std::move(floats)}, {"string", std::move(strings)}};
     // Invalid UTF-8 in a string is replaced rather than failing the whole save.
     return root.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
 }

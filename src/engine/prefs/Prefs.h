@@ -11,10 +11,10 @@
 namespace engine {
 
 enum class PrefsOpenResult {
-    Loaded,     // the file was read
-    Missing,    // no file yet: an empty store
-    Recovered,  // the file was corrupt; it was moved aside and the store is empty
-    Unreadable, // the file exists but could not be read; the store is empty
+    Loaded,      // the file was read
+    Missing,     // no file yet: an empty store
+    Recovered,   // the file was corrupt; it was moved aside and the store is empty
+    Unreadable,  // the file exists but could not be read; the store is empty
 };
 
 class Prefs {

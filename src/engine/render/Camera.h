@@ -32,9 +32,9 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.f;
     bool orthographic = false;
-    float orthographicSize = 5.f;  // half the view height in world units
+    float orthographicSize = 5.f;   // half the view height in world units
     Vec4 rect{0.f, 0.f, 1.f, 1.f};  // normalized x, y, width, height of the target
-    float depth = 0.f;             // cameras draw in ascending depth
+    float depth = 0.f;              // cameras draw in ascending depth
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
     LayerMask cullingMask = LayerMask::Everything();

@@ -100,7 +100,8 @@ void Triangles(const std::shared_ptr<Texture>& texture, const Vertex2D* vertices
 void WorldQuad(const std::shared_ptr<Texture>& texture, const Vertex3D (&c)[4], bool depthTest) {
     auto& q = Queue();
     if (!q.active) return;
-    if (q.worldBatches.empty() || q.worldBatches.back().texture != texture || q.worldBatches.back().depthTest != depthTest)
+    if (q.worldBatches.empty() || q.worldBatches.back().texture != texture ||
+        q.worldBatches.back().depthTest != depthTest)
         q.worldBatches.push_back({texture, depthTest, static_cast<uint32_t>(q.worldVertices.size()), 0});
     for (int i : {0, 1, 2, 0, 2, 3}) q.worldVertices.push_back(c[i]);
     q.worldBatches.back().count += 6;
@@ -142,9 +143,9 @@ void Line(Vec3 a, Vec3 b, Color color) {
 void WireBox(Vec3 c, Vec3 h, Quat r, Color color) {
     if (!Active()) return;
     Vec3 p[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = c + r * Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-    static const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (int i = 0; i < 8; ++i) p[i] = c + r * Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    static const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                     {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     for (auto& e : edges) Line(p[e[0]], p[e[1]], color);
 }
 

@@ -1,7 +1,7 @@
 // Internal: view-frustum culling of world-space bounds for the renderer.
 #pragma once
-#include "engine/core/Math.h"
 #include "engine/core/Bounds.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 

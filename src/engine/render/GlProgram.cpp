@@ -28,7 +28,8 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
 
 }  // namespace
 
-bool LinkProgram(Program& prog, const char* vs, const char* fs, const char* what, bool bend, gl::ShaderDialect dialect) {
+bool LinkProgram(Program& prog, const char* vs, const char* fs, const char* what, bool bend,
+                 gl::ShaderDialect dialect) {
     std::string head = "#version 300 es\nprecision highp float;\n";
     std::string vsrc = TranslateShader(head + (bend ? shaders::kBend : "") + vs, dialect);
     std::string fsrc = TranslateShader(std::string("#version 300 es\n") + fs, dialect);

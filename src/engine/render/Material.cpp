@@ -60,9 +60,7 @@ void LoadLibraryOnce() {
 
 }  // namespace
 
-Material::Material(ShaderKind s, std::string n) : name(std::move(n)), shader(s) {
-    SetVector(BaseColorId(), Vec4(1.f));
-}
+Material::Material(ShaderKind s, std::string n) : name(std::move(n)), shader(s) { SetVector(BaseColorId(), Vec4(1.f)); }
 
 void Material::SetVector(int id, Vec4 v) {
     for (auto& [pid, value] : properties_)

@@ -15,7 +15,8 @@ namespace engine {
 class Texture;
 
 enum class ShaderKind : uint8_t {
-    Toon,      // banded diffuse, rim, fog, world bend. "_BaseColor", "_ShadeColor", "_RimColor", "_RimPower", "_EmissionColor"
+    Toon,      // banded diffuse, rim, fog, world bend. "_BaseColor", "_ShadeColor", "_RimColor", "_RimPower",
+               // "_EmissionColor"
     Unlit,     // "_BaseColor" (x texture), fog, world bend
     Particle,  // billboards and trails: "_BaseColor" tint x texture (a soft disc without one)
 };

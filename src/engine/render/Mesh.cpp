@@ -173,7 +173,8 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
     std::vector<ProfilePoint> profile;
     for (int j = 0; j <= capRings; ++j) {
         float t = -math::kPi / 2 + (math::kPi / 2) * j / capRings;
-        profile.push_back({radius * std::max(0.f, std::cos(t)), -half + radius * std::sin(t), std::cos(t), std::sin(t)});
+        profile.push_back(
+            {radius * std::max(0.f, std::cos(t)), -half + radius * std::sin(t), std::cos(t), std::sin(t)});
     }
     for (int j = 0; j <= capRings; ++j) {
         float t = (math::kPi / 2) * j / capRings;
@@ -255,13 +256,20 @@ std::shared_ptr<Mesh> Mesh::Primitive(std::string_view name) {
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
     std::shared_ptr<Mesh> m;
-    if (name == "box") m = Box();
-    else if (name == "sphere") m = Sphere();
-    else if (name == "capsule") m = Capsule();
-    else if (name == "cylinder") m = Cylinder();
-    else if (name == "cone") m = Cone();
-    else if (name == "plane") m = Plane();
-    else if (name == "quad") m = Quad();
+    if (name == "box")
+        m = Box();
+    else if (name == "sphere")
+        m = Sphere();
+    else if (name == "capsule")
+        m = Capsule();
+    else if (name == "cylinder")
+        m = Cylinder();
+    else if (name == "cone")
+        m = Cone();
+    else if (name == "plane")
+        m = Plane();
+    else if (name == "quad")
+        m = Quad();
     if (m) cache.emplace(std::string(name), m);
     return m;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Math.h"
 #include "engine/core/Bounds.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 
@@ -26,9 +26,9 @@ public:
 
     std::string name;
     std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;   // empty: RecalculateNormals() or flat lighting
-    std::vector<Vec2> uv;        // optional
-    std::vector<Vec4> colors;    // optional per-vertex colour (multiplies the material colour)
+    std::vector<Vec3> normals;  // empty: RecalculateNormals() or flat lighting
+    std::vector<Vec2> uv;       // optional
+    std::vector<Vec4> colors;   // optional per-vertex colour (multiplies the material colour)
     std::vector<uint32_t> triangles;
 
     // Call after changing the arrays: bounds are recomputed and the GPU copy is refreshed

@@ -1,9 +1,9 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/time/Time.h"
 #include "engine/render/RenderBind.h"
 #include "engine/render/RenderRegistry.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 

@@ -21,8 +21,8 @@ void ParticleMainModule::Bind(SettingsBinder& b) {
     b("duration", duration)("loop", loop)("playOnAwake", playOnAwake)("startLifetime", startLifetime)(
         "startSpeed", startSpeed)("startSize", size)("startSizeMin", startSizeMin)("startSizeMax", startSizeMax)(
         "startColor", startColor)("startColorMax", startColorMax)("randomColor", randomColor)(
-        "gravityModifier", gravityModifier)("simulationSpace", space)("maxParticles", maxParticles)(
-        "useUnscaledTime", useUnscaledTime);
+        "gravityModifier", gravityModifier)("simulationSpace", space)("maxParticles", maxParticles)("useUnscaledTime",
+                                                                                                    useUnscaledTime);
     if (hasSize) SetStartSize(size);
     if (!b.Has("startColorMax")) startColorMax = startColor;
     simulationSpace = static_cast<ParticleSimulationSpace>(std::clamp(space, 0, 1));
@@ -32,7 +32,8 @@ void ParticleBurst::Bind(SettingsBinder& b) { b("time", time)("count", count); }
 
 void ParticleEmissionModule::Bind(SettingsBinder& b) {
     b("enabled", enabled)("rateOverTime", rateOverTime)("rateOverTimeMultiplier", rateOverTimeMultiplier)(
-        "rateOverDistance", rateOverDistance)("rateOverDistanceMultiplier", rateOverDistanceMultiplier)("bursts", bursts);
+        "rateOverDistance", rateOverDistance)("rateOverDistanceMultiplier", rateOverDistanceMultiplier)("bursts",
+                                                                                                        bursts);
 }
 
 void ParticleShapeModule::Bind(SettingsBinder& b) {
@@ -130,7 +131,9 @@ namespace {
 float g_density = 1.f;
 }
 
-void ParticleSystem::SetDensity(float density) { g_density = std::isfinite(density) ? std::clamp(density, 0.25f, 1.f) : 1.f; }
+void ParticleSystem::SetDensity(float density) {
+    g_density = std::isfinite(density) ? std::clamp(density, 0.25f, 1.f) : 1.f;
+}
 float ParticleSystem::Density() { return g_density; }
 
 void ParticleSystem::Emit(int count) {
@@ -187,7 +190,9 @@ void ParticleSystem::SpawnOne(const Mat4& world, Vec3 at, bool atPosition, const
     float t = u01(rng_);
     p.size = main.startSizeMin + (main.startSizeMax - main.startSizeMin) * t;
     p.lifetime = std::max(1e-4f, between(main.startLifetime));
-    p.color = color ? *color : (main.randomColor ? Color::Lerp(main.startColor, main.startColorMax, u01(rng_)) : main.startColor);
+    p.color = color
+                  ? *color
+                  : (main.randomColor ? Color::Lerp(main.startColor, main.startColorMax, u01(rng_)) : main.startColor);
     p.rotation = 0.f;
     particles_.push_back(p);
     if (!subEmitters.empty()) TriggerSubs(SubEmitterType::Birth, p);

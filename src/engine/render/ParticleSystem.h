@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/Random.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/Random.h"
 #include "engine/render/Material.h"
 
 namespace engine {
@@ -52,7 +52,10 @@ struct ParticleMainModule {
     // Sets both ends of the start size / lifetime / colour to one value.
     void SetStartSize(Vec3 s) { startSizeMin = startSizeMax = s; }
     void SetStartSize(float s) { SetStartSize(Vec3(s)); }
-    void SetStartColor(Color c) { startColor = startColorMax = c; randomColor = false; }
+    void SetStartColor(Color c) {
+        startColor = startColorMax = c;
+        randomColor = false;
+    }
     void Bind(SettingsBinder& b);
 };
 
@@ -75,8 +78,8 @@ struct ParticleEmissionModule {
 
 struct ParticleShapeModule {
     ParticleShapeType shapeType = ParticleShapeType::Cone;
-    float angle = 25.f;   // cone half angle, degrees, around local +z
-    float radius = 1.f;   // cone base radius or sphere radius
+    float angle = 25.f;  // cone half angle, degrees, around local +z
+    float radius = 1.f;  // cone base radius or sphere radius
     bool emitFromShell = false;
     void Bind(SettingsBinder& b);
 };

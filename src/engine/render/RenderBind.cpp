@@ -83,9 +83,12 @@ std::shared_ptr<Material> MaterialFromJson(const Json& j, const std::string& nam
         }
         if (key == "shader") {
             std::string s = value.is_string() ? value.get<std::string>() : "";
-            if (s == "Toon") m->shader = ShaderKind::Toon;
-            else if (s == "Unlit") m->shader = ShaderKind::Unlit;
-            else if (s == "Particle") m->shader = ShaderKind::Particle;
+            if (s == "Toon")
+                m->shader = ShaderKind::Toon;
+            else if (s == "Unlit")
+                m->shader = ShaderKind::Unlit;
+            else if (s == "Particle")
+                m->shader = ShaderKind::Particle;
             else {
                 error = "shader: expected \"Toon\", \"Unlit\" or \"Particle\"";
                 return nullptr;
@@ -94,9 +97,12 @@ std::shared_ptr<Material> MaterialFromJson(const Json& j, const std::string& nam
         }
         if (key == "renderMode") {
             std::string s = value.is_string() ? value.get<std::string>() : "";
-            if (s == "Opaque") m->renderMode = RenderMode::Opaque;
-            else if (s == "Transparent") m->renderMode = RenderMode::Transparent;
-            else if (s == "Additive") m->renderMode = RenderMode::Additive;
+            if (s == "Opaque")
+                m->renderMode = RenderMode::Opaque;
+            else if (s == "Transparent")
+                m->renderMode = RenderMode::Transparent;
+            else if (s == "Additive")
+                m->renderMode = RenderMode::Additive;
             else {
                 error = "renderMode: expected \"Opaque\", \"Transparent\" or \"Additive\"";
                 return nullptr;
@@ -173,6 +179,5 @@ std::shared_ptr<Mesh> MeshFromJson(const Json& j, std::string& error) {
     if (m) cache.emplace(std::move(key), m);
     return m;
 }
-
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 // Content settings of render types: a material is a library name or an inline object
 //   { "shader": "Toon", "renderMode": "Transparent", "base": "Track", "_BaseColor": "#ff8000", "_RimPower": 3 }
 // and a mesh is a primitive name or { "type": "box", "size": [1, 2, 1] } (sphere/capsule/cylinder/
-// cone: "radius", "height", sphere/cylinder/cone also "segments" and sphere "rings"; plane/quad: "size" [w, h]; grid: "size" [w, d], "cells" [x, z]).
+// cone: "radius", "height", sphere/cylinder/cone also "segments" and sphere "rings"; plane/quad: "size" [w, h]; grid:
+// "size" [w, d], "cells" [x, z]).
 #pragma once
 #include <memory>
 #include <string>

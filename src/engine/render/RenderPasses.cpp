@@ -9,15 +9,15 @@
 
 #include "engine/core/DrawnPose.h"
 #include "engine/core/Log.h"
-#include "engine/time/Time.h"
-#include "engine/render/RenderSystemImpl.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/FrameQueue.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderRegistry.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystemImpl.h"
 #include "engine/render/Shader.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 using render_detail::DrawItem;
@@ -83,7 +83,8 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
             return a.material != b.material ? a.material < b.material : a.mesh < b.mesh;
         });
     } else {
-        std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+        std::sort(items.begin(), items.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     }
     instances.resize(items.size());
     for (size_t i = 0; i < items.size(); ++i) instances[i] = items[i].renderer->drawnWorld;
@@ -138,8 +139,8 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     glBindVertexArray(0);
 }
 
-void RenderSystem::Impl::DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode, const std::shared_ptr<Texture>& tex,
-                                     bool additive) {
+void RenderSystem::Impl::DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode,
+                                     const std::shared_ptr<Texture>& tex, bool additive) {
     if (verts.empty()) return;
     color3.Set("uTex", 0);
     Bind(tex, 0);
@@ -147,7 +148,8 @@ void RenderSystem::Impl::DrawStream3(const std::vector<Vertex3D>& verts, GLenum 
     color3.Set("uAdditive", additive ? 1.f : 0.f);
     glBindVertexArray(vao3);
     glBindBuffer(GL_ARRAY_BUFFER, vbo3);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex3D)), verts.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex3D)), verts.data(),
+                 GL_STREAM_DRAW);
     glDrawArrays(mode, 0, static_cast<GLsizei>(verts.size()));
     glBindVertexArray(0);
     ++streamDraws;
@@ -246,7 +248,8 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
     drawnSystems.clear();
     particleData.clear();
     for (ParticleSystem* ps : list) {
-        if (ps->particles().empty() || !ps->isActiveAndEnabled() || !cam.cullingMask.Contains(ps->gameObject()->layer()))
+        if (ps->particles().empty() || !ps->isActiveAndEnabled() ||
+            !cam.cullingMask.Contains(ps->gameObject()->layer()))
             continue;
         const auto& parts = ps->particles();
         size_t base = particleData.size();

@@ -175,13 +175,14 @@ void RenderSystem::FinishFrame() {
         d.color2.Set("uAdditive", 0.f);
         glBindVertexArray(d.vao2);
         glBindBuffer(GL_ARRAY_BUFFER, d.vbo2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(q.vertices2d.size() * sizeof(Vertex2D)), q.vertices2d.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(q.vertices2d.size() * sizeof(Vertex2D)),
+                     q.vertices2d.data(), GL_STREAM_DRAW);
         for (auto& b : q.batches2d) {
             if (b.clipped) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(static_cast<GLint>(std::floor(b.clip.x)), static_cast<GLint>(std::floor(b.clip.y)),
-                          static_cast<GLsizei>(std::ceil(b.clip.width)), static_cast<GLsizei>(std::ceil(b.clip.height)));
+                          static_cast<GLsizei>(std::ceil(b.clip.width)),
+                          static_cast<GLsizei>(std::ceil(b.clip.height)));
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }

@@ -14,12 +14,12 @@ namespace engine {
 
 struct RenderStats {
     int cameras = 0;
-    int drawCalls = 0;       // the scene's draws: meshes, sky, shadows, trails, particles, world UI
-    int triangles = 0;       // triangles those draws submitted (instances and particles included)
-    int drawCalls2d = 0;     // draws of the last FinishFrame's 2-D queue (UI, overlays)
+    int drawCalls = 0;    // the scene's draws: meshes, sky, shadows, trails, particles, world UI
+    int triangles = 0;    // triangles those draws submitted (instances and particles included)
+    int drawCalls2d = 0;  // draws of the last FinishFrame's 2-D queue (UI, overlays)
     int triangles2d = 0;
-    int instances = 0;       // mesh instances drawn
-    int culled = 0;          // renderers outside every camera's view
+    int instances = 0;  // mesh instances drawn
+    int culled = 0;     // renderers outside every camera's view
     int particles = 0;
     double submitMs = 0.0;   // CPU time of the last OnRender (culling, batching, GL calls)
     double prepareMs = 0.0;  // the renderer's own part of it: culling, sorting, instance data (no GL)

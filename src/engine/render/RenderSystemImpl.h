@@ -92,10 +92,12 @@ struct RenderSystem::Impl {
     static std::shared_ptr<Texture> MakeDetailNormals();
     void SetCommon(gl::Program& p, const Mat4& viewProj, Vec3 camPos, bool bendOn);
     void DrawCamera(Camera& cam, RenderStats& stats, bool isMain);
-    void DrawMeshes(std::vector<render_detail::DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend, RenderStats& stats);
+    void DrawMeshes(std::vector<render_detail::DrawItem>& items, const Mat4& vp, Vec3 camPos, bool blend,
+                    RenderStats& stats);
     void SetMaterial(Material& m);
     void UploadInstances(GLuint vbo, std::vector<Mat4>& uploaded, size_t& capacity);
-    void DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode, const std::shared_ptr<Texture>& tex, bool additive);
+    void DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode, const std::shared_ptr<Texture>& tex,
+                     bool additive);
     void DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, Vec3 up, Camera& cam, RenderStats& stats);
     void DrawTrails(const Mat4& vp, Vec3 camPos, Camera& cam);
     void DrawShadows(const Mat4& vp, Vec3 camPos, Camera& cam);

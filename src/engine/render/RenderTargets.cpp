@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
-#include "engine/render/RenderSystemImpl.h"
 #include "engine/render/GlContext.h"
+#include "engine/render/RenderSystemImpl.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shaders.h"
 
@@ -228,7 +228,8 @@ void RenderSystem::Impl::Upload(Mesh& m) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     size_t ni = m.triangles.size();
     if (ni > g.indexCapacity || !m.dynamic) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), m.triangles.data(), usage);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), m.triangles.data(),
+                     usage);
         g.indexCapacity = ni;
     } else {
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), m.triangles.data());
@@ -245,7 +246,7 @@ std::shared_ptr<Texture> RenderSystem::Impl::MakeDetailNormals() {
     struct Wave {
         float fx, fy, amplitude, phase;
     };
-    static const Wave waves[] = {{1, 2, 0.9f, 0.3f}, {3, -1, 0.6f, 1.7f}, {-2, 3, 0.5f, 4.1f},
+    static const Wave waves[] = {{1, 2, 0.9f, 0.3f}, {3, -1, 0.6f, 1.7f},  {-2, 3, 0.5f, 4.1f},
                                  {5, 4, 0.3f, 2.2f}, {-6, 5, 0.22f, 5.3f}, {9, -7, 0.12f, 0.9f}};
     std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4);
     const float twoPi = 2.f * math::kPi;

@@ -35,8 +35,8 @@ void Texture::Update(int x, int y, int w, int h, const void* pixels) {
     size_t bpp = BytesPerPixel(format_);
     const auto* src = static_cast<const uint8_t*>(pixels);
     for (int row = 0; row < h; ++row)
-        std::memcpy(&pixels_[((static_cast<size_t>(y) + row) * width_ + x) * bpp], src + static_cast<size_t>(row) * w * bpp,
-                    static_cast<size_t>(w) * bpp);
+        std::memcpy(&pixels_[((static_cast<size_t>(y) + row) * width_ + x) * bpp],
+                    src + static_cast<size_t>(row) * w * bpp, static_cast<size_t>(w) * bpp);
     ++version_;
 }
 

@@ -1,5 +1,5 @@
-#include "engine/core/InvokeGuarded.h"
 #include "engine/routine/RoutineScheduler.h"
+#include "engine/core/InvokeGuarded.h"
 
 #include <typeinfo>
 
@@ -65,8 +65,8 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Object* owner) {
 RoutineHandle RoutineScheduler::StartChild(std::coroutine_handle<Routine::promise_type> h) {
     Object* owner = nullptr;
     if (current_ >= 0) owner = entries_[current_].owner.Get();
-    RoutineHandle parent = current_ >= 0 ? RoutineHandle{static_cast<uint32_t>(current_), entries_[current_].generation}
-                                         : RoutineHandle{};
+    RoutineHandle parent =
+        current_ >= 0 ? RoutineHandle{static_cast<uint32_t>(current_), entries_[current_].generation} : RoutineHandle{};
     uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -211,15 +211,22 @@ bool RoutineScheduler::OwnerGone(const Entry& e) const {
 bool RoutineScheduler::Ready(const Entry& e, WaitKind phase) const {
     const auto& t = Time::State();
     switch (e.kind) {
-        case WaitKind::Frames: return phase == WaitKind::Frames && t.frameCount >= e.waitFrame + e.frames;
-        case WaitKind::GameSeconds: return phase == WaitKind::Frames && t.time >= e.until;
-        case WaitKind::RealSeconds: return phase == WaitKind::Frames && t.unscaledTime >= e.until;
-        case WaitKind::FixedStep: return phase == WaitKind::FixedStep && t.fixedStepCount > e.waitFrame;
-        case WaitKind::EndOfFrame: return phase == WaitKind::EndOfFrame;
+        case WaitKind::Frames:
+            return phase == WaitKind::Frames && t.frameCount >= e.waitFrame + e.frames;
+        case WaitKind::GameSeconds:
+            return phase == WaitKind::Frames && t.time >= e.until;
+        case WaitKind::RealSeconds:
+            return phase == WaitKind::Frames && t.unscaledTime >= e.until;
+        case WaitKind::FixedStep:
+            return phase == WaitKind::FixedStep && t.fixedStepCount > e.waitFrame;
+        case WaitKind::EndOfFrame:
+            return phase == WaitKind::EndOfFrame;
         case WaitKind::Predicate:
             return phase == WaitKind::Frames && t.frameCount > e.waitFrame && e.predicate() == e.predicateUntil;
-        case WaitKind::Child: return phase == WaitKind::Frames && !IsRunning(e.waitingOn);
-        case WaitKind::None: return false;
+        case WaitKind::Child:
+            return phase == WaitKind::Frames && !IsRunning(e.waitingOn);
+        case WaitKind::None:
+            return false;
     }
     return false;
 }

@@ -61,7 +61,7 @@ private:
         std::function<bool()> predicate;
         bool predicateUntil = true;
         RoutineHandle waitingOn;
-        RoutineHandle parent;  // resumed when this one ends, if it waits on us
+        RoutineHandle parent;    // resumed when this one ends, if it waits on us
         uint64_t waitFrame = 0;  // frame the wait started, so one frame never resumes twice
         bool running = false;    // inside resume right now
         bool stopRequested = false;

@@ -7,18 +7,18 @@
 namespace engine {
 
 struct TimeState {
-    float deltaTime = 0.f;           // scaled length of this frame (fixedDeltaTime inside a fixed step)
-    float unscaledDeltaTime = 0.f;   // wall (or virtual) length of this frame
-    float frameDeltaTime = 0.f;      // scaled frame length, also inside fixed steps
+    float deltaTime = 0.f;          // scaled length of this frame (fixedDeltaTime inside a fixed step)
+    float unscaledDeltaTime = 0.f;  // wall (or virtual) length of this frame
+    float frameDeltaTime = 0.f;     // scaled frame length, also inside fixed steps
     float fixedDeltaTime = 0.02f;
     float timeScale = 1.f;
     float maximumDeltaTime = 1.f / 3.f;  // a slow frame slows the game instead of spiralling
     int maxFixedStepsPerFrame = 10;
-    double time = 0.0;            // game seconds since start
-    double fixedTime = 0.0;       // game time at the current/last fixed step
+    double time = 0.0;       // game seconds since start
+    double fixedTime = 0.0;  // game time at the current/last fixed step
     double unscaledTime = 0.0;
     double realtimeSinceStartup = 0.0;
-    double levelLoadTime = 0.0;   // game time when the last scene load completed
+    double levelLoadTime = 0.0;  // game time when the last scene load completed
     double fixedAccumulator = 0.0;
     uint64_t frameCount = 0;
     uint64_t fixedStepCount = 0;

@@ -24,10 +24,10 @@ float OutBounce(float t) {
 }
 
 constexpr const char* kNames[] = {
-    "Linear",    "InSine",     "OutSine",      "InOutSine", "InQuad",    "OutQuad",     "InOutQuad",
-    "InCubic",   "OutCubic",   "InOutCubic",   "InQuart",   "OutQuart",  "InOutQuart",  "InExpo",
-    "OutExpo",   "InOutExpo",  "InBack",       "OutBack",   "InOutBack", "InElastic",   "OutElastic",
-    "InOutElastic", "InBounce", "OutBounce",   "InOutBounce",
+    "Linear",       "InSine",    "OutSine",    "InOutSine",   "InQuad",    "OutQuad",    "InOutQuad",
+    "InCubic",      "OutCubic",  "InOutCubic", "InQuart",     "OutQuart",  "InOutQuart", "InExpo",
+    "OutExpo",      "InOutExpo", "InBack",     "OutBack",     "InOutBack", "InElastic",  "OutElastic",
+    "InOutElastic", "InBounce",  "OutBounce",  "InOutBounce",
 };
 static_assert(std::size(kNames) == static_cast<size_t>(Ease::InOutBounce) + 1);
 }  // namespace
@@ -35,25 +35,41 @@ static_assert(std::size(kNames) == static_cast<size_t>(Ease::InOutBounce) + 1);
 float EaseValue(Ease ease, float t, float s) {
     t = t < 0.f ? 0.f : (t > 1.f ? 1.f : t);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1.f - std::cos(t * kPi / 2.f);
-        case Ease::OutSine: return std::sin(t * kPi / 2.f);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.f) / 2.f;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return 1.f - (1.f - t) * (1.f - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2.f * t * t : 1.f - std::pow(-2.f * t + 2.f, 2.f) / 2.f;
-        case Ease::InCubic: return t * t * t;
-        case Ease::OutCubic: return 1.f - std::pow(1.f - t, 3.f);
-        case Ease::InOutCubic: return t < 0.5f ? 4.f * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 3.f) / 2.f;
-        case Ease::InQuart: return t * t * t * t;
-        case Ease::OutQuart: return 1.f - std::pow(1.f - t, 4.f);
-        case Ease::InOutQuart: return t < 0.5f ? 8.f * t * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 4.f) / 2.f;
-        case Ease::InExpo: return t == 0.f ? 0.f : std::exp2(10.f * t - 10.f);
-        case Ease::OutExpo: return t == 1.f ? 1.f : 1.f - std::exp2(-10.f * t);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1.f - std::cos(t * kPi / 2.f);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2.f);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1.f) / 2.f;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return 1.f - (1.f - t) * (1.f - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2.f * t * t : 1.f - std::pow(-2.f * t + 2.f, 2.f) / 2.f;
+        case Ease::InCubic:
+            return t * t * t;
+        case Ease::OutCubic:
+            return 1.f - std::pow(1.f - t, 3.f);
+        case Ease::InOutCubic:
+            return t < 0.5f ? 4.f * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 3.f) / 2.f;
+        case Ease::InQuart:
+            return t * t * t * t;
+        case Ease::OutQuart:
+            return 1.f - std::pow(1.f - t, 4.f);
+        case Ease::InOutQuart:
+            return t < 0.5f ? 8.f * t * t * t * t : 1.f - std::pow(-2.f * t + 2.f, 4.f) / 2.f;
+        case Ease::InExpo:
+            return t == 0.f ? 0.f : std::exp2(10.f * t - 10.f);
+        case Ease::OutExpo:
+            return t == 1.f ? 1.f : 1.f - std::exp2(-10.f * t);
         case Ease::InOutExpo:
             if (t == 0.f || t == 1.f) return t;
             return t < 0.5f ? std::exp2(20.f * t - 10.f) / 2.f : (2.f - std::exp2(-20.f * t + 10.f)) / 2.f;
-        case Ease::InBack: return (s + 1.f) * t * t * t - s * t * t;
+        case Ease::InBack:
+            return (s + 1.f) * t * t * t - s * t * t;
         case Ease::OutBack: {
             float u = t - 1.f;
             return 1.f + (s + 1.f) * u * u * u + s * u * u;
@@ -75,8 +91,10 @@ float EaseValue(Ease ease, float t, float s) {
             return t < 0.5f ? -(std::exp2(20.f * t - 10.f) * std::sin((20.f * t - 11.125f) * c5)) / 2.f
                             : (std::exp2(-20.f * t + 10.f) * std::sin((20.f * t - 11.125f) * c5)) / 2.f + 1.f;
         }
-        case Ease::InBounce: return 1.f - OutBounce(1.f - t);
-        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce:
+            return 1.f - OutBounce(1.f - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
         case Ease::InOutBounce:
             return t < 0.5f ? (1.f - OutBounce(1.f - 2.f * t)) / 2.f : (1.f + OutBounce(2.f * t - 1.f)) / 2.f;
     }

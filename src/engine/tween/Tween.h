@@ -110,8 +110,8 @@ public:
     explicit Sequence(TweenId id) : TweenHandle(id) {}
     operator Tween() const { return Tween(id_); }
 
-    Sequence& Append(Tween tween);                 // after everything added so far
-    Sequence& Join(Tween tween);                   // at the start of the last appended/inserted tween
+    Sequence& Append(Tween tween);  // after everything added so far
+    Sequence& Join(Tween tween);    // at the start of the last appended/inserted tween
     Sequence& Insert(float atSeconds, Tween tween);
     Sequence& AppendInterval(float seconds);
     Sequence& AppendCallback(std::function<void()> fn);

@@ -6,18 +6,27 @@ namespace engine::tween_detail {
 
 Vec3 ReadProperty(const Transform& t, TransformProperty p) {
     switch (p) {
-        case TransformProperty::Position: return t.position();
-        case TransformProperty::LocalPosition: return t.localPosition();
-        case TransformProperty::LocalScale: return t.localScale();
+        case TransformProperty::Position:
+            return t.position();
+        case TransformProperty::LocalPosition:
+            return t.localPosition();
+        case TransformProperty::LocalScale:
+            return t.localScale();
     }
     return Vec3(0.f);
 }
 
 void WriteProperty(Transform& t, TransformProperty p, Vec3 v) {
     switch (p) {
-        case TransformProperty::Position: t.SetPosition(v); break;
-        case TransformProperty::LocalPosition: t.SetLocalPosition(v); break;
-        case TransformProperty::LocalScale: t.SetLocalScale(v); break;
+        case TransformProperty::Position:
+            t.SetPosition(v);
+            break;
+        case TransformProperty::LocalPosition:
+            t.SetLocalPosition(v);
+            break;
+        case TransformProperty::LocalScale:
+            t.SetLocalScale(v);
+            break;
     }
 }
 

@@ -90,7 +90,10 @@ private:
 class PunchDriver final : public Driver {
 public:
     PunchDriver(Transform& t, TransformProperty p, Vec3 punch, int vibrato, float elasticity)
-        : transform_(&t), property_(p), punch_(punch), vibrato_(vibrato < 1 ? 1 : vibrato),
+        : transform_(&t),
+          property_(p),
+          punch_(punch),
+          vibrato_(vibrato < 1 ? 1 : vibrato),
           elasticity_(math::Clamp01(elasticity)) {}
     bool Begin(bool relative) override;
     bool Apply(float eased, int cycle) override;

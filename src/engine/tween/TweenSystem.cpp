@@ -1,5 +1,5 @@
-#include "engine/core/InvokeGuarded.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/core/InvokeGuarded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,8 +308,7 @@ void TweenSystem::UpdateTopLevel(uint32_t index, float dt) {
 void TweenSystem::Advance(UpdateType type, float scaledDt) {
     ++busy_;
     ++pass_;
-    const float unscaledDt =
-        type == UpdateType::Fixed || !engine_ ? scaledDt : engine_->time().unscaledDeltaTime;
+    const float unscaledDt = type == UpdateType::Fixed || !engine_ ? scaledDt : engine_->time().unscaledDeltaTime;
     const size_t n = slots_.size();
     for (uint32_t i = 1; i < n; ++i) {
         TweenCore& c = *slots_[i];

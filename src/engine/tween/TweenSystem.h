@@ -27,11 +27,11 @@ public:
 };
 
 struct SequenceItem {
-    TweenId tween;                   // empty for a callback
+    TweenId tween;  // empty for a callback
     std::function<void()> callback;
     double start = 0;
-    double span = 0;                 // delay + all loops of the tween
-    double lastLocal = -1;           // local time last applied; -1 before the sequence reached it
+    double span = 0;        // delay + all loops of the tween
+    double lastLocal = -1;  // local time last applied; -1 before the sequence reached it
 };
 
 struct TweenCore {

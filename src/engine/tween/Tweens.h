@@ -50,8 +50,7 @@ public:
     // Along a Catmull-Rom spline from the current position through `points`, at constant speed.
     static Tween Path(Transform& transform, std::vector<Vec3> points, float duration, bool local = false);
     // Swing away by `punch` and settle back where it was; linear unless an ease is set.
-    static Tween PunchScale(Transform& transform, Vec3 punch, float duration, int vibrato = 10,
-                            float elasticity = 1.f);
+    static Tween PunchScale(Transform& transform, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1.f);
     static Tween PunchPosition(Transform& transform, Vec3 punch, float duration, int vibrato = 10,
                                float elasticity = 1.f);
 

@@ -1,5 +1,5 @@
-#include "engine/core/InvokeGuarded.h"
 #include "engine/ui/Button.h"
+#include "engine/core/InvokeGuarded.h"
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/ui/CanvasGroup.h"

@@ -65,9 +65,9 @@ Vec2 Canvas::CanvasLocalToScreen(Vec2 local) const {
 
 void Canvas::Bind(SettingsBinder& b) {
     b("renderMode", renderMode)("sortingOrder", sortingOrder)("referenceResolution", referenceResolution)(
-        "matchWidthOrHeight", matchWidthOrHeight)("scaleWithScreenSize", scaleWithScreenSize)("constantScale",
-                                                                                              constantScale)(
-        "billboard", billboard)("maxViewportHeight", maxViewportHeight)("keepInView", keepInView);
+        "matchWidthOrHeight", matchWidthOrHeight)("scaleWithScreenSize", scaleWithScreenSize)(
+        "constantScale", constantScale)("billboard", billboard)("maxViewportHeight", maxViewportHeight)("keepInView",
+                                                                                                        keepInView);
 }
 
 void Canvas::Awake() {

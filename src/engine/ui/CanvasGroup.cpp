@@ -6,7 +6,7 @@ namespace engine {
 
 void CanvasGroup::Bind(SettingsBinder& b) {
     b("alpha", alpha)("interactable", interactable)("blocksRaycasts", blocksRaycasts)("ignoreParentGroups",
-                                                                                    ignoreParentGroups);
+                                                                                      ignoreParentGroups);
 }
 
 }  // namespace engine

@@ -57,7 +57,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<uint8_t> data_;
-    float emScale_ = 0.f;  // scale for a 1-unit em
+    float emScale_ = 0.f;                           // scale for a 1-unit em
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;  // font units
     std::vector<uint8_t> atlas_;
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;

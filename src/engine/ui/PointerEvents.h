@@ -19,8 +19,8 @@ struct UiRaycastResult {
 
 struct PointerEventData {
     int pointerId = 0;
-    Vec2 position{0.f};       // current screen position (pixels, origin bottom-left)
-    Vec2 delta{0.f};          // since the previous event
+    Vec2 position{0.f};  // current screen position (pixels, origin bottom-left)
+    Vec2 delta{0.f};     // since the previous event
     Vec2 pressPosition{0.f};
     UiRaycastResult pointerCurrentRaycast;
     UiRaycastResult pointerPressRaycast;

@@ -54,7 +54,10 @@ public:
     // Internal: keeps the element on its anchors after the parent's rectangle changed.
     void FollowAnchors();
     // The canvas sets the root rectangle's size directly.
-    void SetRootSize(Vec2 s) { rootSize_ = s; isRoot_ = true; }
+    void SetRootSize(Vec2 s) {
+        rootSize_ = s;
+        isRoot_ = true;
+    }
     // Back to sizeDelta (a canvas that left screen space).
     void ClearRootSize() { isRoot_ = false; }
 

@@ -112,7 +112,8 @@ void RichText::Parse(std::string_view text, std::vector<TextRun>& out) {
                     consumed = true;
                 }
                 break;
-            case Tag::None: break;
+            case Tag::None:
+                break;
         }
         if (consumed) {
             i = close + 1;

@@ -44,7 +44,7 @@ void Fan(UiMesh& m, const Rect& r, ImageShape shape, float start, float sweep, C
         float a = start + sweep * static_cast<float>(i) / segments;
         if (shape == ImageShape::Rectangle) {
             float lo = std::min(prevA, a), hi = std::max(prevA, a);
-            for (int k = static_cast<int>(std::floor((lo - kEighth) / (2.f * kEighth))); ; ++k) {
+            for (int k = static_cast<int>(std::floor((lo - kEighth) / (2.f * kEighth)));; ++k) {
                 float ca = kEighth + k * 2.f * kEighth;
                 if (ca >= hi - 1e-5f) break;
                 if (ca <= lo + 1e-5f) continue;
@@ -100,7 +100,8 @@ void UiImage::Populate(UiMesh& m, const Rect& r, Color c, float) {
 
 void UiImage::Bind(SettingsBinder& b) {
     Graphic::Bind(b);
-    b("imageType", type)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillClockwise", fillClockwise)("shape", shape);
+    b("imageType", type)("fillMethod", fillMethod)("fillOrigin", fillOrigin)("fillClockwise", fillClockwise)("shape",
+                                                                                                             shape);
     float f = fillAmount_;
     b("fillAmount", f);
     SetFillAmount(f);

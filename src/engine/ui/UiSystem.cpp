@@ -1,5 +1,5 @@
-#include "engine/core/InvokeGuarded.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/core/InvokeGuarded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,8 +172,9 @@ void Execute(const Ref<GameObject>& target, F&& f) {
         if (dynamic_cast<H*>(c.get())) comps.emplace_back(c.get());
     for (auto& r : comps)
         if (Component* c = r.Get(); c && c->isActiveAndEnabled())
-            InvokeGuarded([&] { f(*dynamic_cast<H*>(c)); },
-                          [&] { return "pointer event handler " + std::string(c->typeName()) + " on '" + c->name() + "'"; });
+            InvokeGuarded(
+                [&] { f(*dynamic_cast<H*>(c)); },
+                [&] { return "pointer event handler " + std::string(c->typeName()) + " on '" + c->name() + "'"; });
 }
 
 }  // namespace
@@ -316,8 +317,9 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
         haveCam = true;
         float h = static_cast<float>(std::max(1, cam->pixelHeight()));
         ortho = cam->orthographic;
-        pixelsPerUnitAtOne = ortho ? h / (2.f * std::max(1e-3f, cam->orthographicSize))
-                                   : h / (2.f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)) * 0.5f));
+        pixelsPerUnitAtOne = ortho
+                                 ? h / (2.f * std::max(1e-3f, cam->orthographicSize))
+                                 : h / (2.f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)) * 0.5f));
     }
     for (auto& r : canvases_) {
         Canvas* c = r.Get();

@@ -136,7 +136,8 @@ void RaceAudio::Vehicle(PlayerRunner& p) {
         engineVoice_ = {};
         return;
     }
-    if (!engine::Audio::IsPlaying(engineVoice_)) engineVoice_ = GameSounds::Loop(Sfx::VehicleEngine, p.transform(), 0.8f);
+    if (!engine::Audio::IsPlaying(engineVoice_))
+        engineVoice_ = GameSounds::Loop(Sfx::VehicleEngine, p.transform(), 0.8f);
     // The engine note climbs with the speed the vehicle lets the runner reach.
     engine::Rigidbody* body = p.rigidbody.Get();
     const engine::Vec3 v = body ? body->velocity() : engine::Vec3(0.f);

@@ -37,7 +37,7 @@ struct BotAgentOverrideSettings {
     void Bind(engine::SettingsBinder& b) {
         b("overrideAgentSize", overrideAgentSize)("agentSize", agentSize)("overrideAgentOffset", overrideAgentOffset)(
             "agentOffset", agentOffset)("overrideVisionDistance", overrideVisionDistance)("visionDistance",
-                                                                                           visionDistance);
+                                                                                          visionDistance);
         b("overrideAvoidDistance", overrideAvoidDistance)("avoidDistance", avoidDistance)(
             "overrideBotSideScanBorders", overrideBotSideScanBorders)("botSideScanBorders", botSideScanBorders)(
             "overrideSideVisionDistance", overrideSideVisionDistance)("sideVisionDistance", sideVisionDistance);
@@ -46,9 +46,9 @@ struct BotAgentOverrideSettings {
             "overrideBotMaxReactionSpeed", overrideBotMaxReactionSpeed)("botMaxReactionSpeed", botMaxReactionSpeed);
         b("overrideBotReactionSpeedAcceleration", overrideBotReactionSpeedAcceleration)(
             "botReactionSpeedAcceleration", botReactionSpeedAcceleration)("overrideUseForceForwardDirection",
-                                                                         overrideUseForceForwardDirection)(
+                                                                          overrideUseForceForwardDirection)(
             "useForceForwardDirection", useForceForwardDirection)("overrideAdditionalReactionMultiplayer",
-                                                                 overrideAdditionalReactionMultiplayer)(
+                                                                  overrideAdditionalReactionMultiplayer)(
             "AdditionalReactionMultiplayer", AdditionalReactionMultiplayer);
     }
 };

@@ -14,7 +14,8 @@ void BotMagnetizer::Start() { _id = engine::Guid::NewGuid(); }
 
 void BotMagnetizer::OnTriggerEnter(engine::Collider& other) {
     BotRunner* bot = other.GetComponent<BotRunner>();
-    if (bot && bot->currentMagnetizerId && *bot->currentMagnetizerId == _id) _startPosition = bot->transform().position();
+    if (bot && bot->currentMagnetizerId && *bot->currentMagnetizerId == _id)
+        _startPosition = bot->transform().position();
 }
 
 void BotMagnetizer::OnTriggerStay(engine::Collider& other) {

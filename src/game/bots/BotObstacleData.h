@@ -2,9 +2,9 @@
 // and behind tests against a bot's position.
 #pragma once
 #include "engine/content/SettingsBinder.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Guid.h"
-#include "engine/core/Bounds.h"
 
 namespace game {
 

@@ -1,5 +1,5 @@
-#include "engine/core/Random.h"
 #include "game/bots/BotRagdollFall.h"
+#include "engine/core/Random.h"
 
 #include <memory>
 #include <random>

@@ -1,7 +1,7 @@
+#include "game/bots/BotRunner.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/audio/GameSounds.h"
-#include "game/bots/BotRunner.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -42,11 +42,9 @@ int UniformInt(int lo, int hi) { return engine::Random::Range(lo, hi + 1); }
 void BotRunner::Bind(engine::SettingsBinder& b) {
     BaseRunner::Bind(b);
     b("botSpeedDifference", botSpeedDifference)("canRespawn", canRespawn)("hitTextTutorial", hitTextTutorial)(
-        "_botDeathParticle", _botDeathParticle)("startDirection", startDirection)("minPlayerDistance",
-                                                                                   minPlayerDistance)(
-        "maxPlayerDistance", maxPlayerDistance)("hitArrow", hitArrow)("_ragdoll", _ragdoll)("racePositionText",
-                                                                                            racePositionText)(
-        "speedCurve", speedCurve)("agent", agent);
+        "_botDeathParticle", _botDeathParticle)("startDirection", startDirection)(
+        "minPlayerDistance", minPlayerDistance)("maxPlayerDistance", maxPlayerDistance)("hitArrow", hitArrow)(
+        "_ragdoll", _ragdoll)("racePositionText", racePositionText)("speedCurve", speedCurve)("agent", agent);
 }
 
 PlayerRunner* BotRunner::MainPlayer() { return BotRace::Player(); }
@@ -229,8 +227,8 @@ bool BotRunner::ScanFromFrameBatch(const BotSteering::Pose& pose) {
         return false;
     e->used = true;
     const size_t index = static_cast<size_t>(e - f.entries.data());
-    BotSteering::ScanAnswers(agent, pose, _scanDirections, f.groundHits[index],
-                             f.boxHits.data() + e->firstBox, _targets, _obstacles);
+    BotSteering::ScanAnswers(agent, pose, _scanDirections, f.groundHits[index], f.boxHits.data() + e->firstBox,
+                             _targets, _obstacles);
     return true;
 }
 
@@ -352,7 +350,8 @@ Vec3 BotRunner::SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at) {
     const engine::LayerMask solid(~runners);
     auto clearAhead = [&](Vec3 p) {
         engine::RaycastHit hit;
-        return !engine::Physics::BoxCast(p + Vec3(0.f, 0.5f, 0.f), Vec3(kSpreadRunUpHalfWidth, kSpreadRunUpHalfWidth, 0.3f), math::kForward, hit,
+        return !engine::Physics::BoxCast(p + Vec3(0.f, 0.5f, 0.f),
+                                         Vec3(kSpreadRunUpHalfWidth, kSpreadRunUpHalfWidth, 0.3f), math::kForward, hit,
                                          engine::Quat(1.f, 0.f, 0.f, 0.f), kSpreadRunUp, solid,
                                          engine::QueryTriggerInteraction::Ignore) ||
                !hit.gameObject() || !hit.gameObject()->CompareTag("Obsticle");

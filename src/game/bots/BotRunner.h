@@ -105,9 +105,9 @@ public:
     static Vec3 SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at);
     static constexpr int kSpreadLanes = 3;
     static constexpr float kSpreadLaneWidth = 1.6f;
-    static constexpr float kSpreadMargin = 1.f;     // safe ground this far to either side too
-    static constexpr float kSpreadClearance = 1.2f; // nobody within this radius
-    static constexpr float kSpreadRunUp = 25.f;     // no obstacle this far ahead of a spread lane
+    static constexpr float kSpreadMargin = 1.f;      // safe ground this far to either side too
+    static constexpr float kSpreadClearance = 1.2f;  // nobody within this radius
+    static constexpr float kSpreadRunUp = 25.f;      // no obstacle this far ahead of a spread lane
     static constexpr float kSpreadRunUpHalfWidth = 0.9f;
     // Seconds a death effect lives (its burst is well over by then).
     static constexpr float kDeathParticleSeconds = 3.f;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/physics/Rigidbody.h"
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/SpawnLayout.h"
 #include "game/runner/PlayerRunner.h"
@@ -18,10 +18,12 @@ using engine::Vec3;
 void BotsLevelSpawn::Bind(engine::SettingsBinder& b) {
     // Each bot is a whole runner with a rig and a ragdoll: the field is capped where a phone
     // still runs the race, and the grid needs at least one bot per row.
-    b("botCount", botCount).Range(0, 64)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
-        "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount", horizontalCount)
-        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset)(
-            "rowStagger", rowStagger);
+    b("botCount", botCount)
+        .Range(0, 64)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
+            "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount",
+                                                                                      horizontalCount)
+        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset)("rowStagger",
+                                                                                                          rowStagger);
 }
 
 void BotsLevelSpawn::Awake() { Spawn(); }

@@ -22,8 +22,9 @@ bool PlayerPathWriter::RespawnableGroundBelow(engine::Vec3 from, float maxDistan
     auto hits = engine::Physics::RaycastAll(from, -engine::math::kUp, maxDistance, layer,
                                             engine::QueryTriggerInteraction::Collide);
     if (hits.empty()) return false;
-    auto top = std::max_element(hits.begin(), hits.end(),
-                                [](const engine::RaycastHit& a, const engine::RaycastHit& b) { return a.point.y < b.point.y; });
+    auto top = std::max_element(hits.begin(), hits.end(), [](const engine::RaycastHit& a, const engine::RaycastHit& b) {
+        return a.point.y < b.point.y;
+    });
     engine::GameObject* go = top->gameObject();
     return go && go->CompareTag("Ground") && go->layer() != _railsLayer && BaseRunner::IsWalkable(top->normal);
 }

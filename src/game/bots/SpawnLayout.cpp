@@ -1,6 +1,5 @@
 #include "game/bots/SpawnLayout.h"
 
-
 namespace game {
 
 using engine::Vec3;

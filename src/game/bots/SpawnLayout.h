@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/Random.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 
 namespace game {
 

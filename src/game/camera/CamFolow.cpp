@@ -12,8 +12,8 @@
 namespace game {
 
 void CamFolow::Bind(engine::SettingsBinder& b) {
-    b("target", target)("_cam", _cam)("folower", folower)("normal", normal)("speedOffsetY", speedOffsetY)("limitZ", limitZ)(
-        "_characterControl", _characterControl)("_playerPanelControl", _playerPanelControl);
+    b("target", target)("_cam", _cam)("folower", folower)("normal", normal)("speedOffsetY", speedOffsetY)(
+        "limitZ", limitZ)("_characterControl", _characterControl)("_playerPanelControl", _playerPanelControl);
 }
 
 float CamFolow::approach(float target, float current, float rate, float dt) {

@@ -1,5 +1,5 @@
-#include "game/settings/GameSettings.h"
 #include "game/camera/CameraFOVControl.h"
+#include "game/settings/GameSettings.h"
 
 #include "engine/time/Time.h"
 

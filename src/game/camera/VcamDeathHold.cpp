@@ -17,8 +17,7 @@ using engine::Vec3;
 
 void VcamDeathHold::Bind(engine::SettingsBinder& b) {
     b("runner", runner)("dropBeforeHold", dropBeforeHold)("minHeightAboveGround", minHeightAboveGround)(
-        "turnRate", turnRate)("maxPitch", maxPitch)("watchDepth", watchDepth)(
-        "releaseTime", releaseTime);
+        "turnRate", turnRate)("maxPitch", maxPitch)("watchDepth", watchDepth)("releaseTime", releaseTime);
 }
 
 void VcamDeathHold::Start() {
@@ -38,7 +37,7 @@ Vec3 VcamDeathHold::WatchPoint(const BaseRunner& r) const {
 }
 
 void VcamDeathHold::PostPipelineStageCallback(engine::VirtualCamera&, engine::CameraStage stage,
-                                             engine::CameraState& state, float dt) {
+                                              engine::CameraState& state, float dt) {
     if (stage != engine::CameraStage::Finalize) return;
     const BaseRunner* r = runner.Get();
     if (!r) return;

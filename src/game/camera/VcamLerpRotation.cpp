@@ -18,7 +18,8 @@ void VcamLerpRotation::PostPipelineStageCallback(engine::VirtualCamera& vcam, en
     if (stage != engine::CameraStage::Noise) return;
     engine::Transform* target = vcam.follow.Get();
     if (!target) return;
-    engine::Vec3 c = Step(target->eulerAngles(), engine::math::ToEuler(state.rawOrientation), engine::Time::fixedDeltaTime());
+    engine::Vec3 c =
+        Step(target->eulerAngles(), engine::math::ToEuler(state.rawOrientation), engine::Time::fixedDeltaTime());
     state.rawOrientation = engine::math::Euler(c);
 }
 

@@ -27,7 +27,8 @@ void VcamLockedRotation::PostPipelineStageCallback(engine::VirtualCamera& vcam, 
     if (stage != engine::CameraStage::Aim) return;
     engine::Transform* target = vcam.follow.Get();
     if (!target) return;
-    engine::Vec3 next = Step(target->eulerAngles(), engine::math::ToEuler(state.rawOrientation), engine::Time::fixedDeltaTime());
+    engine::Vec3 next =
+        Step(target->eulerAngles(), engine::math::ToEuler(state.rawOrientation), engine::Time::fixedDeltaTime());
     state.rawOrientation = engine::math::Euler(next + _shake);
 }
 

@@ -4,8 +4,8 @@
 
 namespace game {
 
-void VcamOverlayCameraSync::PostPipelineStageCallback(engine::VirtualCamera&, engine::CameraStage, engine::CameraState& state,
-                                                      float) {
+void VcamOverlayCameraSync::PostPipelineStageCallback(engine::VirtualCamera&, engine::CameraStage,
+                                                      engine::CameraState& state, float) {
     if (!_mainCamera) {
         _mainCamera = engine::Camera::main();
         _additionalData = _mainCamera ? _mainCamera->GetComponent<engine::CameraBrain>() : nullptr;

@@ -22,8 +22,8 @@ int LevelManager::LevelEntryFor(int stored, int count, int offset) {
 std::string LevelManager::CheckLevelList(int count, int offset) {
     if (offset < 0) return "offsetLevelsInLoop must not be negative (it is " + std::to_string(offset) + ")";
     if (count < offset + 2)
-        return "levels holds " + std::to_string(count) + " entries; the level loop needs at least offsetLevelsInLoop + 2 = " +
-               std::to_string(offset + 2);
+        return "levels holds " + std::to_string(count) +
+               " entries; the level loop needs at least offsetLevelsInLoop + 2 = " + std::to_string(offset + 2);
     return {};
 }
 

@@ -7,12 +7,12 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/tween/Tweens.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/track/MountHelper.h"
 #include "game/track/SpringJumper.h"
 #include "game/track/ZSocket.h"
-#include "engine/tween/Tweens.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VictoryScreen.h"
@@ -30,7 +30,8 @@ void PlayerRespawn::Bind(engine::SettingsBinder& b) {
 
 void PlayerRespawn::Awake() {
     Instance = this;
-    if (engine::GameObject* player = engine::FindWithTag("MainPlayer")) currentPlayer = player->GetComponent<PlayerRunner>();
+    if (engine::GameObject* player = engine::FindWithTag("MainPlayer"))
+        currentPlayer = player->GetComponent<PlayerRunner>();
     if (!currentPlayer) engine::Log::Error("PlayerRespawn: no player runner on an object tagged \"MainPlayer\"");
     FollowCurrentPlayer();
     if (!_FovControl) _FovControl = engine::FindObjectOfType<CameraFOVControl>();
@@ -183,14 +184,20 @@ void PlayerRespawn::timedReplaceCharacterWithMount(const engine::TemplateRef& ne
     timedReplaceTween.Kill();
     CanReplace = false;
     engine::Ref<PlayerRespawn> self(this);
-    replaceTween = engine::Tweens::DelayedCall(time, [self] {
-        if (self) self->CanReplace = true;
-    }, true);
-    timedReplaceTween = engine::Tweens::DelayedCall(0.1f, [self] {
-        if (!self) return;
-        PlayerRunner* mount = self->currentPlayer.Get();
-        if (mount) self->replacementCharacter(self->playerTemplate, mount, mount->transform().position(), true);
-    }, true);
+    replaceTween = engine::Tweens::DelayedCall(
+        time,
+        [self] {
+            if (self) self->CanReplace = true;
+        },
+        true);
+    timedReplaceTween = engine::Tweens::DelayedCall(
+        0.1f,
+        [self] {
+            if (!self) return;
+            PlayerRunner* mount = self->currentPlayer.Get();
+            if (mount) self->replacementCharacter(self->playerTemplate, mount, mount->transform().position(), true);
+        },
+        true);
     timedReplaceTween.Pause();
 }
 
@@ -266,7 +273,8 @@ PlayerRunner* PlayerRespawn::replacementCharacter(const engine::TemplateRef& new
     if (engine::Rigidbody* body = fresh->rigidbody.Get()) {
         body->SetConstraints(body->constraints() | engine::RigidbodyConstraints::FreezeRotation);
         fresh->IgnoreYVelocityClamp = true;
-        body->AddForce(engine::math::kUp * (oldPlayer->LastVelocity.z / 10.f + 0.1f), engine::ForceMode::VelocityChange);
+        body->AddForce(engine::math::kUp * (oldPlayer->LastVelocity.z / 10.f + 0.1f),
+                       engine::ForceMode::VelocityChange);
     }
     if (auto* anim = fresh->playerAnimator.Get()) anim->SetAirMode(true);
     SpringJumper::StartWaitForFall(*fresh);

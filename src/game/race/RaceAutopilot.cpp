@@ -1,21 +1,21 @@
-#include "game/race/GhostRace.h"
 #include "game/race/RaceAutopilot.h"
+#include "game/race/GhostRace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/Engine.h"
-#include "engine/physics/Physics.h"
 #include "engine/core/LaunchOptions.h"
+#include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
-#include "game/track/PickupStats.h"
 #include "game/bots/BotRunner.h"
 #include "game/race/LevelManager.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/race/RaceSdk.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/track/PickupStats.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
 #include "game/ui/VictoryScreen.h"
@@ -28,8 +28,8 @@ using engine::Vec3;
 namespace math = engine::math;
 
 void RaceAutopilot::Bind(engine::SettingsBinder& b) {
-    b("touchDelay", touchDelay)("victoryWait", victoryWait)("finishWait", finishWait)("levelTimeout", levelTimeout)("lookAhead", lookAhead)(
-        "headingStep", headingStep)("maxHeading", maxHeading);
+    b("touchDelay", touchDelay)("victoryWait", victoryWait)("finishWait", finishWait)("levelTimeout", levelTimeout)(
+        "lookAhead", lookAhead)("headingStep", headingStep)("maxHeading", maxHeading);
 }
 
 void RaceAutopilot::Awake() {
@@ -51,7 +51,9 @@ void RaceAutopilot::Awake() {
         sdkObserver_ = RaceSdk::AddObserver([self](const RaceSdkCall& call) {
             RaceAutopilot* a = self.Get();
             if (!a) return;
-            const char* kind = call.method == "ShowInterstitial" ? "int" : call.method == "ShowRewarded" ? "rew" : nullptr;
+            const char* kind = call.method == "ShowInterstitial" ? "int"
+                               : call.method == "ShowRewarded"   ? "rew"
+                                                                 : nullptr;
             if (!kind) return;
             a->current_.ads.push_back({std::string(kind) + (call.shown ? "_start" : "_refused"), call.context});
         });
@@ -109,16 +111,16 @@ void RaceAutopilot::TrackField(PlayerRespawn& session, float now) {
         if (!runner) continue;
         auto* bot = dynamic_cast<BotRunner*>(runner);
         if (!bot && !runner->IsMainPlayer) continue;
-        FieldEntry& e = bot ? Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false)
-                            : Entry("Player", true);
+        FieldEntry& e =
+            bot ? Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false) : Entry("Player", true);
         if (runner->isFinished && !e.finished) fresh.push_back(runner);
     }
     std::sort(fresh.begin(), fresh.end(),
               [](const BaseRunner* a, const BaseRunner* b) { return a->_wayCompleteness > b->_wayCompleteness; });
     for (BaseRunner* runner : fresh) {
         auto* bot = dynamic_cast<BotRunner*>(runner);
-        FieldEntry& e = bot ? Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false)
-                            : Entry("Player", true);
+        FieldEntry& e =
+            bot ? Entry(bot->raceName.empty() ? bot->gameObject()->name : bot->raceName, false) : Entry("Player", true);
         e.finished = true;
         e.order = ++finishCount_;
         e.finishTime = firstTouchAt_ >= 0.f ? now - firstTouchAt_ : 0.f;

@@ -22,10 +22,10 @@ class VictoryScreen;
 class RaceAutopilot : public engine::Component {
     ENGINE_COMPONENT(RaceAutopilot)
 public:
-    bool steer = false;        // drive the panel (--autopilot)
-    int levelsToPlay = 0;      // quit after this many (--levels N); 0 = keep going
-    std::string reportPath;    // --race-report FILE
-    float touchDelay = 0.5f;   // game seconds after a level (or a respawn) before the finger goes down
+    bool steer = false;       // drive the panel (--autopilot)
+    int levelsToPlay = 0;     // quit after this many (--levels N); 0 = keep going
+    std::string reportPath;   // --race-report FILE
+    float touchDelay = 0.5f;  // game seconds after a level (or a respawn) before the finger goes down
     // After the finish the autopilot waits for the victory screen and presses its Next once the
     // screen has been up `victoryWait` game seconds, as a player would. Should the screen not come
     // up within `finishWait` game seconds of the finish, it completes the level itself (logged).

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "game/bots/BotRunner.h"
 #include "engine/ui/UiText.h"
+#include "game/bots/BotRunner.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
@@ -23,10 +23,14 @@ engine::UiText* BotLabel(const BaseRunner& r) {
 std::string RaceCounter::ToText(int i, int size) {
     std::string text = std::to_string(i + 1) + "<size=" + std::to_string(size) + "><color=#FDDF40>";
     switch (i) {
-        case 0: return text + "ST</color></size>";
-        case 1: return text + "ND</color></size>";
-        case 2: return text + "RD</color></size>";
-        default: return text + "TH</color></size>";
+        case 0:
+            return text + "ST</color></size>";
+        case 1:
+            return text + "ND</color></size>";
+        case 2:
+            return text + "RD</color></size>";
+        default:
+            return text + "TH</color></size>";
     }
 }
 

@@ -14,11 +14,12 @@ double Milliseconds(float seconds) { return std::round(static_cast<double>(secon
 }  // namespace
 
 std::string LevelResult::Line() const {
-    std::string place_text = place > 0 ? fmt::format("place {} of {}", place, runners) : fmt::format("field {}", runners);
+    std::string place_text =
+        place > 0 ? fmt::format("place {} of {}", place, runners) : fmt::format("field {}", runners);
     std::string ad_text;
     for (const AdRecord& a : ads) ad_text += (ad_text.empty() ? " ads " : ", ") + a.event + " " + a.placement;
-    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}{}", level, entry, levelsInList, timeSeconds,
-                       deaths, place_text, finished ? "" : " unfinished", ad_text);
+    return fmt::format("level {} entry {} of {} time {:.2f} s deaths {} {}{}{}", level, entry, levelsInList,
+                       timeSeconds, deaths, place_text, finished ? "" : " unfinished", ad_text);
 }
 
 std::string LevelResult::Json() const {
@@ -58,7 +59,8 @@ std::string LevelResult::Json() const {
     for (int k = 0; k < PickupStats::Count; ++k)
         kinds[std::string(PickupStats::Name(static_cast<PickupStats::Kind>(k)))] = pickups[static_cast<size_t>(k)];
     j["pickups"] = std::move(kinds);
-    j["best_time_s"] = bestTimeSeconds >= 0.f ? nlohmann::ordered_json(Milliseconds(bestTimeSeconds)) : nlohmann::ordered_json();
+    j["best_time_s"] =
+        bestTimeSeconds >= 0.f ? nlohmann::ordered_json(Milliseconds(bestTimeSeconds)) : nlohmann::ordered_json();
     j["ghost"] = ghost;
     // Names come from content; a byte sequence that is not UTF-8 is replaced, not thrown over.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

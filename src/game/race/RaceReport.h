@@ -15,9 +15,9 @@ struct FieldEntry {
     std::string name;
     bool player = false;
     bool finished = false;
-    int order = 0;            // 1-based finish order; unfinished runners follow, ranked by progress
-    float finishTime = 0.f;   // game seconds from the first touch to the finish
-    float progress = 0.f;     // way completeness at the end of the level (finished runners above 1)
+    int order = 0;           // 1-based finish order; unfinished runners follow, ranked by progress
+    float finishTime = 0.f;  // game seconds from the first touch to the finish
+    float progress = 0.f;    // way completeness at the end of the level (finished runners above 1)
     int deaths = 0;
     int teleports = 0;
     int respawns = 0;
@@ -34,18 +34,18 @@ struct AdRecord {
 };
 
 struct LevelResult {
-    int level = 0;          // 1-based level number
-    int entry = -1;         // list entry instantiated
+    int level = 0;   // 1-based level number
+    int entry = -1;  // list entry instantiated
     int levelsInList = 0;
     float timeSeconds = 0.f;  // game seconds from the first touch to the finish
     int deaths = 0;
     bool finished = false;
-    int place = 0;    // the player's finishing place (1 = first); 0 when the player did not finish
-    int runners = 0;  // size of the field: the player and the bots that started
+    int place = 0;                  // the player's finishing place (1 = first); 0 when the player did not finish
+    int runners = 0;                // size of the field: the player and the bots that started
     std::vector<FieldEntry> field;  // by order
     int backwardThrows = 0;         // the field's sum
     std::vector<AdRecord> ads;      // in the order asked for, the level-complete one last
-    int coins = 0;  // collected by the player in the level
+    int coins = 0;                  // collected by the player in the level
     // The player's activations of each kind of track object, by PickupStats kind.
     std::array<int, PickupStats::Count> pickups{};
     float bestTimeSeconds = -1.f;  // the entry's best time after this level (< 0: none yet)

@@ -24,7 +24,9 @@ int RaceSdk::AddObserver(std::function<void(const RaceSdkCall&)> observer) {
     return g_nextId;
 }
 
-void RaceSdk::RemoveObserver(int id) { std::erase_if(Observers(), [id](const Observer& o) { return o.id == id; }); }
+void RaceSdk::RemoveObserver(int id) {
+    std::erase_if(Observers(), [id](const Observer& o) { return o.id == id; });
+}
 
 void RaceSdk::Notify(RaceSdkCall call) {
     // Copy: an observer may remove itself while being called.
@@ -52,9 +54,7 @@ void RaceSdk::LogGameLoadTime() {
     Pellora::LogGameLoadTime();
 }
 
-int RaceSdk::LevelToShowAd() {
-    return Pellora::remoteConfig.levelToShowAd;
-}
+int RaceSdk::LevelToShowAd() { return Pellora::remoteConfig.levelToShowAd; }
 
 bool RaceSdk::ShowInterstitial(const std::string& placement, std::function<void()> onClosed) {
     // Observers hear of the answer after the call (a refused ad has already run its callback).

@@ -20,9 +20,10 @@ void levelManInSceneManager::Start() {
     int count = scenes.sceneCountInBuildSettings();
     int index = SceneIndexFor(GamePrefs::GetInt("currentGameLevel", 0), count, offsetLevelsInLoop);
     if (index < 0) {
-        engine::Log::Error("levelManInSceneManager: the build has {} scenes; the level loop needs at least "
-                           "offsetLevelsInLoop + 2 = {}",
-                           count, offsetLevelsInLoop + 2);
+        engine::Log::Error(
+            "levelManInSceneManager: the build has {} scenes; the level loop needs at least "
+            "offsetLevelsInLoop + 2 = {}",
+            count, offsetLevelsInLoop + 2);
         return;
     }
     scenes.LoadScene(index);

@@ -20,11 +20,12 @@ namespace math = engine::math;
 void BaseRunner::Bind(engine::SettingsBinder& b) {
     b("speed", speed)("speedUpvel", speedUpvel)("limitSpeedInGround", limitSpeedInGround)(
         "limitVelocityForward", limitVelocityForward)("globalAngle", globalAngle)("velocityForward", velocityForward)(
-        "rigidbody", rigidbody)("maxVirtualSpeed", maxVirtualSpeed)("distanceModelFromeGround", distanceModelFromeGround)(
-        "limitSpeed", limitSpeed)("_model", _model)("raceLabel", raceLabel)("_playerCharModelmodel", _playerCharModelmodel)(
-        "playerAnimator", playerAnimator)("particlesController", particlesController)(
-        "multiplyerGravityInAir", multiplyerGravityInAir)("timerFall", timerFall)("limitTimerFall", limitTimerFall)(
-        "isSetOnGround", isSetOnGround)("checkGroundHeight", checkGroundHeight)("useGroundNormalAngle", useGroundNormalAngle)(
+        "rigidbody", rigidbody)("maxVirtualSpeed", maxVirtualSpeed)(
+        "distanceModelFromeGround", distanceModelFromeGround)("limitSpeed", limitSpeed)("_model", _model)(
+        "raceLabel", raceLabel)("_playerCharModelmodel", _playerCharModelmodel)("playerAnimator", playerAnimator)(
+        "particlesController", particlesController)("multiplyerGravityInAir", multiplyerGravityInAir)(
+        "timerFall", timerFall)("limitTimerFall", limitTimerFall)("isSetOnGround", isSetOnGround)(
+        "checkGroundHeight", checkGroundHeight)("useGroundNormalAngle", useGroundNormalAngle)(
         "runnerCheckGroundMinYVelocity", runnerCheckGroundMinYVelocity)("fallTimerSpeed", fallTimerSpeed);
 }
 
@@ -126,7 +127,8 @@ void BaseRunner::ControlStep() {
     body.AddForce(direction, engine::ForceMode::VelocityChange);
     velocity += direction;
     // Compared before adding, so the factor ends one increment above the limit.
-    if (limitVelocityForward >= velocityForward) velocityForward += speedUpvel * engine::Time::fixedDeltaTime() / 1000.f;
+    if (limitVelocityForward >= velocityForward)
+        velocityForward += speedUpvel * engine::Time::fixedDeltaTime() / 1000.f;
     if (inAir)
         LandingProbe();
     else

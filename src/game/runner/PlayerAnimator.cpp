@@ -8,14 +8,22 @@ namespace game {
 const PlayerAnimator::Ids& PlayerAnimator::ids() {
     using engine::Animator;
     static const Ids resolved{
-        Animator::StringToHash("speedRun"),        Animator::StringToHash("InAir"),
-        Animator::StringToHash("Finished"),        Animator::StringToHash("startRun"),
-        Animator::StringToHash("vehicleActivate"), Animator::StringToHash("vehicleIndex"),
-        Animator::StringToHash("vehicleCrush"),    Animator::StringToHash("rocketFree"),
-        Animator::StringToHash("jumpAnimationBlend"), Animator::StringToHash("airAnimationBlend"),
-        Animator::StringToHash("KickSide"),        Animator::StringToHash("Kick"),
-        Animator::StringToHash("_idleCycle"),      Animator::StringToHash("idle"),
-        Animator::StringToHash("Reset"),           Animator::StringToHash("KickReset"),
+        Animator::StringToHash("speedRun"),
+        Animator::StringToHash("InAir"),
+        Animator::StringToHash("Finished"),
+        Animator::StringToHash("startRun"),
+        Animator::StringToHash("vehicleActivate"),
+        Animator::StringToHash("vehicleIndex"),
+        Animator::StringToHash("vehicleCrush"),
+        Animator::StringToHash("rocketFree"),
+        Animator::StringToHash("jumpAnimationBlend"),
+        Animator::StringToHash("airAnimationBlend"),
+        Animator::StringToHash("KickSide"),
+        Animator::StringToHash("Kick"),
+        Animator::StringToHash("_idleCycle"),
+        Animator::StringToHash("idle"),
+        Animator::StringToHash("Reset"),
+        Animator::StringToHash("KickReset"),
     };
     return resolved;
 }

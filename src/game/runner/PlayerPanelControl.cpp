@@ -1,5 +1,5 @@
-#include "game/settings/GameSettings.h"
 #include "game/runner/PlayerPanelControl.h"
+#include "game/settings/GameSettings.h"
 
 #include <cmath>
 
@@ -11,8 +11,8 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
 
-#include "engine/render/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/render/Screen.h"
 #include "game/bots/BotRunner.h"
 
 namespace game {

@@ -1,6 +1,6 @@
+#include "game/runner/PlayerParticlesController.h"
 #include "engine/core/DrawnPose.h"
 #include "engine/core/Random.h"
-#include "game/runner/PlayerParticlesController.h"
 
 #include <random>
 
@@ -15,8 +15,8 @@ namespace game {
 void PlayerParticlesController::Bind(engine::SettingsBinder& b) {
     b("windTop", windTop)("windBottom", windBottom)("dustRegular", dustRegular)("dustBoosted", dustBoosted)(
         "victoryParticle", victoryParticle)("partsDamageLeft", partsDamageLeft)("partsDamageRight", partsDamageRight)(
-        "landParts", landParts)("flyTrails", flyTrails)("partMatExplosive", partMatExplosive)("partMatText", partMatText)(
-        "_characterControl", _characterControl);
+        "landParts", landParts)("flyTrails", flyTrails)("partMatExplosive", partMatExplosive)(
+        "partMatText", partMatText)("_characterControl", _characterControl);
 }
 
 void PlayerParticlesController::OnEnable() {
@@ -30,7 +30,9 @@ engine::ParticleEmissionModule& PlayerParticlesController::BottomWindEmission() 
 engine::ParticleEmissionModule& PlayerParticlesController::TopWindEmission() {
     return windTop ? windTop->emission : spareTop_.emission;
 }
-engine::ParticleMainModule& PlayerParticlesController::BottomWind() { return windBottom ? windBottom->main : spareBottom_.main; }
+engine::ParticleMainModule& PlayerParticlesController::BottomWind() {
+    return windBottom ? windBottom->main : spareBottom_.main;
+}
 engine::ParticleMainModule& PlayerParticlesController::TopWind() { return windTop ? windTop->main : spareTop_.main; }
 
 bool PlayerParticlesController::InAir() const {

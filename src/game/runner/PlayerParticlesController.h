@@ -8,8 +8,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/Material.h"
-#include "engine/render/RenderBind.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderBind.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
+#include "game/runner/PlayerRunner.h"
 #include "engine/core/Random.h"
 #include "game/settings/GameSettings.h"
-#include "game/runner/PlayerRunner.h"
 #include "game/visual/ToonMaterial.h"
 
 #include <algorithm>
@@ -319,14 +319,16 @@ engine::Routine PlayerRunner::FinishSlowdown(Vec3 V, float F) {
         conceptFinished = V * (1.f - t);
         velocityForward = F * (1.f - t);
         if (auto* anim = playerAnimator.Get())
-            anim->SetSpeed(Utilities::convert(velocityForward, 0.f, limitVelocityForward, 0.5f, 1.5f) + ZModifiersSum());
+            anim->SetSpeed(Utilities::convert(velocityForward, 0.f, limitVelocityForward, 0.5f, 1.5f) +
+                           ZModifiersSum());
         if (t >= 1.f) break;
     }
     if (auto* anim = playerAnimator.Get()) anim->PlayFinishAnimation();
     if (auto* p = particlesController.Get()) p->StopDustParticles();
     if (auto* body = rigidbody.Get())
         body->SetConstraints(body->constraints() | engine::RigidbodyConstraints::FreezeRotation |
-                             engine::RigidbodyConstraints::FreezePositionX | engine::RigidbodyConstraints::FreezePositionZ);
+                             engine::RigidbodyConstraints::FreezePositionX |
+                             engine::RigidbodyConstraints::FreezePositionZ);
     if (auto* p = particlesController.Get()) p->PlayVictory();
     co_await engine::WaitRealSeconds(0.3f);
     if (auto* p = particlesController.Get()) p->PlayVictory();
@@ -378,9 +380,12 @@ void PlayerRunner::SetTemporaryInvincible(float d) {
         }
     }
     if (ToonMaterial* tm = playerMaterial.Get()) c = tm->Color();
-    blink_ = Utilities::DOColorBlink(c, d / 6.f, 3, [self](engine::Color col) {
-        if (self) self->SetBlinkAlpha(col.a);
-    }, true);
+    blink_ = Utilities::DOColorBlink(
+        c, d / 6.f, 3,
+        [self](engine::Color col) {
+            if (self) self->SetBlinkAlpha(col.a);
+        },
+        true);
     // The blink and the invincibility both count real seconds, so they end together.
     blink_.SetUpdate(true).SetLink(gameObject());
     StartRoutine(InvincibleFor(d));

@@ -1,5 +1,5 @@
-#include "engine/core/Random.h"
 #include "game/runner/SkinSelector.h"
+#include "engine/core/Random.h"
 
 #include <random>
 
@@ -38,8 +38,10 @@ void SkinSelector::Apply(int index) {
 void SkinSelector::SetSkin(int index) {
     if (index < 0 || index >= skinCount()) return;
     selectedIndex = index;
-    if (gameObject()->activeInHierarchy()) StartRoutine(SetSkinLater(index));
-    else Apply(index);
+    if (gameObject()->activeInHierarchy())
+        StartRoutine(SetSkinLater(index));
+    else
+        Apply(index);
 }
 
 engine::Routine SkinSelector::SetSkinLater(int index) {

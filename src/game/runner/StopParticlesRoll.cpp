@@ -1,5 +1,5 @@
-#include "engine/core/Random.h"
 #include "game/runner/StopParticlesRoll.h"
+#include "engine/core/Random.h"
 
 #include <random>
 
@@ -31,10 +31,14 @@ void StopParticlesRoll::setTypeJump(TypeInnerJumps typeInnerJumps) {
 }
 
 bool StopParticlesRoll::OnMessage(std::string_view method, const std::string& argument) {
-    if (method == "starRunParticles") starRunParticles();
-    else if (method == "stopRunParticles") stopRunParticles();
-    else if (method == "starFlyParticles") starFlyParticles();
-    else if (method == "stopFlyParticles") stopFlyParticles();
+    if (method == "starRunParticles")
+        starRunParticles();
+    else if (method == "stopRunParticles")
+        stopRunParticles();
+    else if (method == "starFlyParticles")
+        starFlyParticles();
+    else if (method == "stopFlyParticles")
+        stopFlyParticles();
     else if (method == "setTypeJump") {
         int t = argument.empty() ? 0 : std::atoi(argument.c_str());
         if (t < 0 || t > 2) t = 0;

@@ -14,8 +14,8 @@ void Biom::Bind(engine::SettingsBinder& b) {
     b("scalePolX", scalePolX)("scalePolZ", scalePolZ)("globalScaleX", globalScaleX)("globalScaleZ", globalScaleZ)(
         "layers", layers)("isSpawnObjects", isSpawnObjects)("isChunksObjects", isChunksObjects)(
         "scaleChunkX", scaleChunkX)("scaleChunkZ", scaleChunkZ)("isProgressionSpawn", isProgressionSpawn)(
-        "chanceSpawn", chanceSpawn)("beginChanceSpawn", beginChanceSpawn)("endChance", endChance)(
-        "_Objects", _Objects)("_borderObjects", _borderObjects)("countStepSpawnObjectsX", countStepSpawnObjectsX)(
+        "chanceSpawn", chanceSpawn)("beginChanceSpawn", beginChanceSpawn)("endChance", endChance)("_Objects", _Objects)(
+        "_borderObjects", _borderObjects)("countStepSpawnObjectsX", countStepSpawnObjectsX)(
         "countStepSpawnObjectsZ", countStepSpawnObjectsZ)("distantborderObjects", distantborderObjects)(
         "randomAngleObjects", randomAngleObjects)("offsetObjectX", offsetObjectX)("offsetObjectZ", offsetObjectZ)(
         "_ChunksObjects", _ChunksObjects)("_waterFall", _waterFall)("groundColors", groundColors);

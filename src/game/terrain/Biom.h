@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/content/SettingsBinder.h"
-#include "game/terrain/LayerNoise.h"
 #include "engine/render/RenderBind.h"
+#include "game/terrain/LayerNoise.h"
 
 namespace engine {
 class Material;

@@ -25,13 +25,22 @@ void Chunck::UpdateMeshJob::Execute(size_t i) const {
         float c = layer.getNoiseValue(x, z, positionX, positionZ, scalePoleX, scalePoleZ);
         float next = total;
         switch (layer.sign) {
-            case Sign::addition: next = total + c; break;
-            case Sign::subtraction: next = total - c; break;
-            case Sign::multy: next = total * c; break;
+            case Sign::addition:
+                next = total + c;
+                break;
+            case Sign::subtraction:
+                next = total - c;
+                break;
+            case Sign::multy:
+                next = total * c;
+                break;
             // A divisor that is 0 at this one vertex would make the height infinite or NaN: the
             // layer is left out here and the total so far kept.
-            case Sign::divide: next = c != 0.f ? total / c : total; break;
-            default: break;
+            case Sign::divide:
+                next = c != 0.f ? total / c : total;
+                break;
+            default:
+                break;
         }
         if (std::isfinite(next)) total = next;
     }
@@ -39,13 +48,13 @@ void Chunck::UpdateMeshJob::Execute(size_t i) const {
 }
 
 void Chunck::Bind(engine::SettingsBinder& b) {
-    b("waterMeshFilter", waterMeshFilter)("prefsList", prefsList)("Rocks", Rocks)("_matLand", _matLand)(
-        "_indZ", _indZ)("_indX", _indX)("isSpawnObjects", isSpawnObjects)("scalePolX", scalePolX)(
-        "maxCountChuncks", maxCountChuncks)("scalePolY", scalePolY)("isChange", isChange)(
-        "distantRocks", distantRocks)("randomAngle", randomAngle)("maxCountObjects", maxCountObjects)(
-        "countStepSpawnObjectsX", countStepSpawnObjectsX)("countStepSpawnObjectsZ", countStepSpawnObjectsZ)(
-        "rangeRandomX", rangeRandomX)("rangeRandomZ", rangeRandomZ)("offsetX", offsetX)("offsetZ", offsetZ)(
-        "objectsHeight", objectsHeight)("rocksHeight", rocksHeight)("withCollider", withCollider);
+    b("waterMeshFilter", waterMeshFilter)("prefsList", prefsList)("Rocks", Rocks)("_matLand", _matLand)("_indZ", _indZ)(
+        "_indX", _indX)("isSpawnObjects", isSpawnObjects)("scalePolX", scalePolX)("maxCountChuncks", maxCountChuncks)(
+        "scalePolY", scalePolY)("isChange", isChange)("distantRocks", distantRocks)("randomAngle", randomAngle)(
+        "maxCountObjects", maxCountObjects)("countStepSpawnObjectsX", countStepSpawnObjectsX)(
+        "countStepSpawnObjectsZ", countStepSpawnObjectsZ)("rangeRandomX", rangeRandomX)("rangeRandomZ", rangeRandomZ)(
+        "offsetX", offsetX)("offsetZ", offsetZ)("objectsHeight", objectsHeight)("rocksHeight", rocksHeight)(
+        "withCollider", withCollider);
 }
 
 void Chunck::Start() {

@@ -13,7 +13,8 @@ class ChunkTemplate : public engine::Component {
 public:
     int _Hardest = 0;
     engine::Ref<engine::GameObject> startFloor, endFloor;
-    std::vector<engine::Ref<engine::GameObject>> speedsBoost, mashka, rockets, backStyle, rings, dino_TRex, dynamicProps;
+    std::vector<engine::Ref<engine::GameObject>> speedsBoost, mashka, rockets, backStyle, rings, dino_TRex,
+        dynamicProps;
 
     // The segment's length: the end floor piece's local z.
     float Length() const;

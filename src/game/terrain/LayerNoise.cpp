@@ -40,10 +40,18 @@ float LayerStruct::getNoiseValue(float vertX, float vertZ, int posX, int posZ, i
     float nz = scaleZ * static_cast<float>(scalePolZ) * (offsetPositionZ + static_cast<float>(posZ)) + scaleZ * vertZ;
     float v = 0.f;
     switch (noiseType) {
-        case NoiseSettings::PNoise: v = PNoise(nx, nz); break;
-        case NoiseSettings::CNoise: v = CNoise(nx, nz); break;
-        case NoiseSettings::CerNoise: v = CerNoise(nx, nz); break;
-        default: v = 0.f; break;
+        case NoiseSettings::PNoise:
+            v = PNoise(nx, nz);
+            break;
+        case NoiseSettings::CNoise:
+            v = CNoise(nx, nz);
+            break;
+        case NoiseSettings::CerNoise:
+            v = CerNoise(nx, nz);
+            break;
+        default:
+            v = 0.f;
+            break;
     }
     return Shape(v);
 }

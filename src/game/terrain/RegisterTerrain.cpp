@@ -1,8 +1,8 @@
 #include "game/terrain/RegisterTerrain.h"
 
 #include "engine/content/ComponentRegistry.h"
-#include "game/terrain/ChunkTemplate.h"
 #include "game/terrain/Chunck.h"
+#include "game/terrain/ChunkTemplate.h"
 #include "game/terrain/NoisePlane.h"
 #include "game/terrain/WayGen.h"
 

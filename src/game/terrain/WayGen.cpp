@@ -117,7 +117,8 @@ void WayGen::SpawnWaterFall(int k) {
     const engine::TemplateRef& t = b._waterFall[size_t(engine::Random::Range(0, int(b._waterFall.size())))];
     engine::GameObject* w = engine::Instantiate(t, &transform());
     if (!w) return;
-    engine::Vec3 local(b.scalePolX * 0.5f, gloabalOffsetGapY, gloabalOffsetGapZ + float(_gaps[k].index * b.scalePolZ + 3));
+    engine::Vec3 local(b.scalePolX * 0.5f, gloabalOffsetGapY,
+                       gloabalOffsetGapZ + float(_gaps[k].index * b.scalePolZ + 3));
     w->transform().SetLocalPosition(local);
     // The drop's place in the world, from where a ray finds the surface the water falls onto. The
     // generator's own position counts too: a run laid out beside the origin has its drops there.

@@ -43,7 +43,8 @@ void DestructableObjects::OnCollisionEnter(const engine::Collision& collision) {
 void DestructableObjects::OnElementCollision(const engine::Collision& collision) {
     if (!collision.rigidbody || IsElement(collision.rigidbody) || !collision.transform) return;
     if (!_countedForPlayer && collision.gameObject)
-        if (const BaseRunner* runner = collision.gameObject->GetComponent<BaseRunner>(); runner && runner->IsMainPlayer) {
+        if (const BaseRunner* runner = collision.gameObject->GetComponent<BaseRunner>();
+            runner && runner->IsMainPlayer) {
             _countedForPlayer = true;
             PickupStats::Add(PickupStats::DestructableObjects);
         }

@@ -46,7 +46,8 @@ bool LevelInteractObjManager::ActivateRandomObjects() {
         if (count <= 0 || static_cast<int>(candidates.size()) < count) return;
         // Candidates stay in the list: the same object can be drawn twice.
         for (int i = 0; i < count; ++i) {
-            engine::GameObject* go = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
+            engine::GameObject* go =
+                candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
             if (play) PlayOnStart(go);
             go->SetActive(true);
             currentActiveObjects.emplace_back(go);

@@ -1,5 +1,5 @@
-#include "engine/core/Random.h"
 #include "game/track/LocalTouchImpulse.h"
+#include "engine/core/Random.h"
 
 #include <random>
 
@@ -13,9 +13,7 @@ namespace game {
 
 using engine::Vec3;
 
-void LocalTouchImpulse::Bind(engine::SettingsBinder& b) {
-    b("force", force)("time", time)("localRg", localRg);
-}
+void LocalTouchImpulse::Bind(engine::SettingsBinder& b) { b("force", force)("time", time)("localRg", localRg); }
 
 void LocalTouchImpulse::Start() {
     if (!localRg) localRg = GetComponent<engine::Rigidbody>();

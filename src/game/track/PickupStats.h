@@ -11,8 +11,17 @@ namespace game {
 class PickupStats {
 public:
     enum Kind {
-        RingBoost, PlayerBoost, WindZoneBonus, LocalTouchImpulse, Coin, RocketBonus, SpringJumper,
-        VehicleController, BreakWindow, DestructableObjects, Count
+        RingBoost,
+        PlayerBoost,
+        WindZoneBonus,
+        LocalTouchImpulse,
+        Coin,
+        RocketBonus,
+        SpringJumper,
+        VehicleController,
+        BreakWindow,
+        DestructableObjects,
+        Count
     };
 
     // The kind's name as reports spell it (the object's type name).

@@ -22,8 +22,8 @@ public:
     static constexpr float kDrag = 5.f;
 
     void Bind(engine::SettingsBinder& b) override {
-        b("active", active)("dragIncreaseMode", dragIncreaseMode)("useResetVelocity", useResetVelocity)(
-            "bridgeMode", bridgeMode);
+        b("active", active)("dragIncreaseMode", dragIncreaseMode)("useResetVelocity", useResetVelocity)("bridgeMode",
+                                                                                                        bridgeMode);
     }
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerStay(engine::Collider& other) override;

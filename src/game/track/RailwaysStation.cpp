@@ -63,13 +63,12 @@ engine::MeshRenderer* CarRenderer(engine::GameObject* car) {
 }  // namespace
 
 void RailwaysStation::Bind(engine::SettingsBinder& b) {
-    b("showCommonSettings", showCommonSettings)("wagonTemplate", wagonTemplate)("locomotiveTemplate",
-                                                                                locomotiveTemplate)(
-        "railTemplate", railTemplate)("trainStartPivot", trainStartPivot)("trainEndPivot", trainEndPivot)(
-        "tunelStart", tunelStart)("tunelEnd", tunelEnd)("railsDomain", railsDomain)("trainsDomain", trainsDomain)(
-        "materials", materials)("singleRailLenght", singleRailLenght)("railwayLenght", railwayLenght)(
-        "trainLenght", trainLenght)("trainSpeed", trainSpeed)("timeToArriveNext", timeToArriveNext)(
-        "wansCount", wansCount)("reverse", reverse);
+    b("showCommonSettings", showCommonSettings)("wagonTemplate", wagonTemplate)(
+        "locomotiveTemplate", locomotiveTemplate)("railTemplate", railTemplate)("trainStartPivot", trainStartPivot)(
+        "trainEndPivot", trainEndPivot)("tunelStart", tunelStart)("tunelEnd", tunelEnd)("railsDomain", railsDomain)(
+        "trainsDomain", trainsDomain)("materials", materials)("singleRailLenght", singleRailLenght)(
+        "railwayLenght", railwayLenght)("trainLenght", trainLenght)("trainSpeed", trainSpeed)(
+        "timeToArriveNext", timeToArriveNext)("wansCount", wansCount)("reverse", reverse);
 }
 
 std::string RailwaysStation::ContentProblem() const {
@@ -126,7 +125,7 @@ engine::GameObject* RailwaysStation::TakeCar(bool locomotive) {
     while (!pool.empty()) {
         engine::GameObject* go = pool.back().Get();
         pool.pop_back();
-            if (go) return go;
+        if (go) return go;
     }
     engine::GameObject* go = engine::Instantiate(locomotive ? locomotiveTemplate : wagonTemplate, poolDomain_.Get());
     if (!go) return nullptr;
@@ -252,8 +251,9 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
         }
         if (!warnedStuck_ && age > 2.f * expected + 5.f) {
             warnedStuck_ = true;
-            engine::Log::Warning("{}: a train has not passed trainEndPivot {:.0f} s after leaving; it stays until it does",
-                                 gameObject()->name, age);
+            engine::Log::Warning(
+                "{}: a train has not passed trainEndPivot {:.0f} s after leaving; it stays until it does",
+                gameObject()->name, age);
         }
         co_await engine::NextFrame();
     }

@@ -12,8 +12,7 @@
 namespace game {
 
 void RingBoost::Bind(engine::SettingsBinder& b) {
-    b("boostDuration", boostDuration)("boostPower", boostPower)("boostCurve", boostCurve)("boostBarIcon",
-                                                                                           boostBarIcon);
+    b("boostDuration", boostDuration)("boostPower", boostPower)("boostCurve", boostCurve)("boostBarIcon", boostBarIcon);
 }
 
 void RingBoost::Start() {

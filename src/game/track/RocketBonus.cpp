@@ -53,7 +53,8 @@ void RocketBonus::Launch(PlayerRunner& player) {
     auto write = [flight](float v) { flight->Write(v); };
     float top = maxHeight, start = maxHeight / 3.f;
     engine::Sequence climb = engine::Tweens::NewSequence();
-    climb.Append(engine::Tweens::To([start] { return start; }, write, top, flyDuration).SetEase(engine::Ease::InOutSine))
+    climb
+        .Append(engine::Tweens::To([start] { return start; }, write, top, flyDuration).SetEase(engine::Ease::InOutSine))
         .Append(engine::Tweens::To([top] { return top; }, write, 0.f, fallDuration));
     engine::Engine::Current().routines().Start(EndFlight(flight, total), nullptr);
     if (RocketAnimate* rocket = _rocketAnimate.Get()) rocket->connectToTaarget(&player, total);

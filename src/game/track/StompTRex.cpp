@@ -33,7 +33,8 @@ void StompTRex::Stomp(engine::GameObject* zone, engine::ParticleSystem* dust, en
     engine::Ref<engine::GameObject> target(zone);
     animation = engine::Tweens::To([] { return 0.f; },
                                    [target](float t) {
-                                       if (engine::GameObject* z = target.Get()) z->transform().SetLocalScale(engine::Vec3(t));
+                                       if (engine::GameObject* z = target.Get())
+                                           z->transform().SetLocalScale(engine::Vec3(t));
                                    },
                                    1.f, kZoneSeconds)
                     .SetEase(engine::Ease::OutBack)

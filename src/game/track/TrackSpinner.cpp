@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/time/Time.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/time/Time.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
 

@@ -4,8 +4,8 @@
 // animators stepping a state machine every frame would cost more than the coins themselves).
 // Models far from the player along the track stay still.
 #pragma once
-#include "engine/content/SettingsBinder.h"
 #include <vector>
+#include "engine/content/SettingsBinder.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"

@@ -14,9 +14,8 @@
 namespace game {
 
 void VehicleController::Bind(engine::SettingsBinder& b) {
-    b("vehicleName", vehicleName)("vehicleAnimatorIndex", vehicleAnimatorIndex)("maxAdditionalSpeed",
-                                                                                 maxAdditionalSpeed)(
-        "trigger", trigger)("vehicleDomain", vehicleDomain);
+    b("vehicleName", vehicleName)("vehicleAnimatorIndex", vehicleAnimatorIndex)(
+        "maxAdditionalSpeed", maxAdditionalSpeed)("trigger", trigger)("vehicleDomain", vehicleDomain);
 }
 
 namespace {

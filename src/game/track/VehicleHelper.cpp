@@ -69,9 +69,10 @@ void VehicleHelper::DestroyVehicle() {
         engine::Vec3 to = from + engine::Vec3(side * 3.5f, 0.f, 6.f);
         tumble_.Kill();
         auto seq = engine::Tweens::NewSequence();
-        seq.Append(engine::Tweens::Path(*vehicle, {from, from + engine::Vec3(side * 1.8f, 2.6f, 4.f), to}, kTumbleSeconds))
-            .Join(engine::Tweens::Rotate(*vehicle, engine::Vec3(side * 25.f, 140.f * side, 180.f * side), kTumbleSeconds,
-                                         engine::RotateMode::FastBeyond360))
+        seq.Append(
+               engine::Tweens::Path(*vehicle, {from, from + engine::Vec3(side * 1.8f, 2.6f, 4.f), to}, kTumbleSeconds))
+            .Join(engine::Tweens::Rotate(*vehicle, engine::Vec3(side * 25.f, 140.f * side, 180.f * side),
+                                         kTumbleSeconds, engine::RotateMode::FastBeyond360))
             .SetLink(vehicle->gameObject());
         tumble_ = seq;
     }

@@ -26,7 +26,8 @@ void CanvasFadeGroup::Reinit() {
     for (auto& e : uiElements) {
         engine::Graphic* g = e.Get();
         if (!g) continue;
-        bool ignored = std::any_of(ignoreUIElements.begin(), ignoreUIElements.end(), [g](auto& i) { return i.Get() == g; });
+        bool ignored =
+            std::any_of(ignoreUIElements.begin(), ignoreUIElements.end(), [g](auto& i) { return i.Get() == g; });
         bool duplicate = std::any_of(kept.begin(), kept.end(), [g](auto& k) { return k.Get() == g; });
         if (!ignored && !duplicate) kept.push_back(e);
     }

@@ -24,10 +24,10 @@ engine::Tween GroupAlpha(engine::CanvasGroup& group, float from, float to, float
 
 void MainScreen::Bind(engine::SettingsBinder& b) {
     UIScreen::Bind(b);
-    b("tutorialGroup", tutorialGroup)("globalGroup", globalGroup)("fadeBg", fadeBg)("levelProgressBar", levelProgressBar)(
-        "speedProgressBar", speedProgressBar)("punchBoyLabel", punchBoyLabel)("moneyLabel", moneyLabel)(
-        "levelLabel", levelLabel)("place", place)("damageImage", damageImage)("speedBoostImage", speedBoostImage)(
-        "buttonRestart", buttonRestart)("pos", pos);
+    b("tutorialGroup", tutorialGroup)("globalGroup", globalGroup)("fadeBg", fadeBg)(
+        "levelProgressBar", levelProgressBar)("speedProgressBar", speedProgressBar)("punchBoyLabel", punchBoyLabel)(
+        "moneyLabel", moneyLabel)("levelLabel", levelLabel)("place", place)("damageImage", damageImage)(
+        "speedBoostImage", speedBoostImage)("buttonRestart", buttonRestart)("pos", pos);
 }
 
 bool MainScreen::OnMessage(std::string_view method, const std::string&) {
@@ -81,12 +81,15 @@ void MainScreen::ShowSpeedBooster() {
     engine::Ref<engine::UiImage> ref(image);
     engine::Tweens::Move(image->transform(), home + engine::Vec3(0.f, 150.f, 0.f), 0.6f);
     Utilities::DOFadeAlphaUI(*image, 1.f, 0.6f).OnComplete([ref, home] {
-        engine::Tweens::DelayedCall(0.2f, [ref, home] {
-            if (!ref) return;
-            Utilities::DOFadeAlphaUI(*ref, 0.f, 0.3f).OnComplete([ref, home] {
-                if (ref) ref->transform().SetPosition(home);
-            });
-        }, true);
+        engine::Tweens::DelayedCall(
+            0.2f,
+            [ref, home] {
+                if (!ref) return;
+                Utilities::DOFadeAlphaUI(*ref, 0.f, 0.3f).OnComplete([ref, home] {
+                    if (ref) ref->transform().SetPosition(home);
+                });
+            },
+            true);
     });
 }
 

@@ -1,5 +1,5 @@
-#include "engine/core/Random.h"
 #include "game/ui/SkullFlyScreen.h"
+#include "engine/core/Random.h"
 
 #include <random>
 
@@ -45,7 +45,8 @@ void SkullFlyScreen::SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function
     engine::Vec3 s = worldPositionOfPoint;
     if (engine::Camera* cam = engine::Camera::main()) s = cam->WorldToScreenPoint(worldPositionOfPoint);
     engine::Vec3 screenPoint{s.x, s.y, 0.f};
-    engine::GameObject* skull = engine::Content::Get().Instantiate(*t, screenPoint, engine::Quat(1, 0, 0, 0), &transform());
+    engine::GameObject* skull =
+        engine::Content::Get().Instantiate(*t, screenPoint, engine::Quat(1, 0, 0, 0), &transform());
     if (!skull) {
         if (onComplete) onComplete();
         return;

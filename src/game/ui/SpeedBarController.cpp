@@ -12,8 +12,8 @@ namespace game {
 
 void SpeedBarController::Bind(engine::SettingsBinder& b) {
     b("place", place)("speedText", speedText)("speedProgressBar", speedProgressBar)(
-        "speedAdditionalProgress", speedAdditionalProgress)("speedBarBG", speedBarBG)("positionConstraint", positionConstraint)(
-        "_group", _group);
+        "speedAdditionalProgress", speedAdditionalProgress)("speedBarBG", speedBarBG)(
+        "positionConstraint", positionConstraint)("_group", _group);
 }
 
 std::string SpeedBarController::SpeedText(float speed) {
@@ -38,7 +38,8 @@ void SpeedBarController::InitSpeedBar(float velocityForwardLimit) {
     _sizeStep = rect && velocityForwardLimit != 0.f ? rect->offsetMax().x / velocityForwardLimit : 0.f;
 }
 
-void SpeedBarController::SetSpeed(float realVelocity, float velocityForward, float velocityForwardLimit, float virtualLimit) {
+void SpeedBarController::SetSpeed(float realVelocity, float velocityForward, float velocityForwardLimit,
+                                  float virtualLimit) {
     // Fed from the fixed step: its length is the step duration.
     float dt = engine::Time::fixedDeltaTime();
     _currentForwardLimit += (velocityForwardLimit - _currentForwardLimit) * engine::math::Clamp(dt, 0.f, 1.f);

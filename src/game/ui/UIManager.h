@@ -41,7 +41,8 @@ public:
     template <class T>
     bool RegisterScreen(UIScreen* screen) {
         auto [it, inserted] = _screens.try_emplace(std::type_index(typeid(T)), screen);
-        if (!inserted) engine::Log::Error("UIManager: a second screen of type {} was registered; keeping the first", T::TypeName);
+        if (!inserted)
+            engine::Log::Error("UIManager: a second screen of type {} was registered; keeping the first", T::TypeName);
         return inserted;
     }
 

@@ -28,7 +28,9 @@ engine::Tween UIMoveAnimator::MoveToStart(float duration) {
 engine::Tween UIMoveAnimator::MoveToAwake(float duration) {
     return engine::Tweens::MoveLocal(transform(), m_awakePoint, duration);
 }
-engine::Tween UIMoveAnimator::MoveToEnd(float duration) { return engine::Tweens::MoveLocal(transform(), m_endPoint, duration); }
+engine::Tween UIMoveAnimator::MoveToEnd(float duration) {
+    return engine::Tweens::MoveLocal(transform(), m_endPoint, duration);
+}
 
 void UIMoveAnimator::ResetToAwake() { transform().SetLocalPosition(m_awakePoint); }
 

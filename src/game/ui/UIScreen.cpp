@@ -4,7 +4,9 @@
 
 namespace game {
 
-void UIScreen::Bind(engine::SettingsBinder& b) { b("domainCanvas", domainCanvas)("deactivateOnStart", deactivateOnStart); }
+void UIScreen::Bind(engine::SettingsBinder& b) {
+    b("domainCanvas", domainCanvas)("deactivateOnStart", deactivateOnStart);
+}
 
 void UIScreen::Awake() {
     manager = UIManager::Get();

@@ -9,8 +9,7 @@
 namespace game {
 
 engine::Random& Utilities::rng() {
-    static engine::Random generator(
-        static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    static engine::Random generator(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     return generator;
 }
 
@@ -21,7 +20,7 @@ engine::Vec2 Utilities::rotateVector2(engine::Vec2 v, float angle) {
 }
 
 engine::Sequence Utilities::DOColorBlink(engine::Color color, float fadeDuration, int repeats,
-                                        std::function<void(engine::Color)> result, bool fast) {
+                                         std::function<void(engine::Color)> result, bool fast) {
     auto alpha = std::make_shared<float>(1.f);
     auto write = [alpha, color, result](float v) {
         *alpha = v;
@@ -86,7 +85,8 @@ void Utilities::Set3DSizeCurveTFromVector3(engine::ParticleMainModule& main, eng
     main.startSizeMax = max;
 }
 
-engine::MinMaxFloat Utilities::LerpMinMaxCurve(const engine::MinMaxFloat& a, const engine::MinMaxFloat& b, float value) {
+engine::MinMaxFloat Utilities::LerpMinMaxCurve(const engine::MinMaxFloat& a, const engine::MinMaxFloat& b,
+                                               float value) {
     float t = engine::math::Clamp01(value);
     return engine::MinMaxFloat(a.min + t * (b.min - a.min), a.max + t * (b.max - a.max));
 }

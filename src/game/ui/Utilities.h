@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"

@@ -61,7 +61,8 @@ engine::Routine VictoryScreen::OnShow() {
     }
     if (restartButton) restartButton->SetActive(VictoryText::RestartShown(position));
     if (titleLabel) titleLabel->SetText(VictoryText::Title(position));
-    if (coinsWonLabel && hud) coinsWonLabel->SetText(VictoryText::CoinsWon(hud->countMoney, GamePrefs::GetInt("Money", 0)));
+    if (coinsWonLabel && hud)
+        coinsWonLabel->SetText(VictoryText::CoinsWon(hud->countMoney, GamePrefs::GetInt("Money", 0)));
     co_await engine::NextFrame();
 }
 

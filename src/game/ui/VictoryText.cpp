@@ -4,7 +4,9 @@
 
 namespace game {
 namespace {
-bool IsDigitAt(const std::string& s, size_t i) { return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); }
+bool IsDigitAt(const std::string& s, size_t i) {
+    return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));
+}
 }  // namespace
 
 std::string VictoryText::PlaceDigits(const std::string& position) {

@@ -11,7 +11,8 @@
 namespace game {
 
 namespace {
-void AddFace(engine::Mesh& m, engine::Vec3 origin, engine::Vec3 u, engine::Vec3 v, engine::Vec3 normal, int nu, int nv) {
+void AddFace(engine::Mesh& m, engine::Vec3 origin, engine::Vec3 u, engine::Vec3 v, engine::Vec3 normal, int nu,
+             int nv) {
     uint32_t base = static_cast<uint32_t>(m.vertices.size());
     for (int j = 0; j <= nv; ++j)
         for (int i = 0; i <= nu; ++i) {

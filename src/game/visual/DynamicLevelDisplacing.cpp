@@ -7,8 +7,8 @@
 namespace game {
 
 void DynamicLevelDisplacing::Bind(engine::SettingsBinder& b) {
-    b("_curvedControl", _curvedControl)("worldXChange", worldXChange)("worldYChange", worldYChange)(
-        "totalPoints", totalPoints);
+    b("_curvedControl", _curvedControl)("worldXChange", worldXChange)("worldYChange", worldYChange)("totalPoints",
+                                                                                                    totalPoints);
 }
 
 void DynamicLevelDisplacing::LateUpdate() {

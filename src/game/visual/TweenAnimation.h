@@ -20,9 +20,9 @@ public:
     float duration = 1.f;
     float delay = 0.f;
     std::string ease = "Linear";
-    int loops = 1;                    // -1 repeats for ever
-    std::string loopType = "Restart"; // "Restart", "Yoyo" or "Incremental"
-    bool isRelative = false;          // endValue is added to the start value
+    int loops = 1;                     // -1 repeats for ever
+    std::string loopType = "Restart";  // "Restart", "Yoyo" or "Incremental"
+    bool isRelative = false;           // endValue is added to the start value
     bool autoPlay = true;
 
     void Bind(engine::SettingsBinder& b) override;

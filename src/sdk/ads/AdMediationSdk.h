@@ -143,9 +143,12 @@ private:
 
 inline const char* AdLoadStateName(AdLoadState state) {
     switch (state) {
-        case AdLoadState::AdLoaded: return "AdLoaded";
-        case AdLoadState::FailedToLoad: return "FailedToLoad";
-        default: return "AdLoadNotAttempted";
+        case AdLoadState::AdLoaded:
+            return "AdLoaded";
+        case AdLoadState::FailedToLoad:
+            return "FailedToLoad";
+        default:
+            return "AdLoadNotAttempted";
     }
 }
 

@@ -10,14 +10,22 @@ namespace sdk::native {
 
 const char* TypeName(const Value& v) {
     switch (v.index()) {
-        case 0: return "void";
-        case 1: return "String";
-        case 2: return "int";
-        case 3: return "long";
-        case 4: return "double";
-        case 5: return "float";
-        case 6: return "boolean";
-        default: return "android.os.Bundle";
+        case 0:
+            return "void";
+        case 1:
+            return "String";
+        case 2:
+            return "int";
+        case 3:
+            return "long";
+        case 4:
+            return "double";
+        case 5:
+            return "float";
+        case 6:
+            return "boolean";
+        default:
+            return "android.os.Bundle";
     }
 }
 

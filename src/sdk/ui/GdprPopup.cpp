@@ -29,9 +29,12 @@ void GdprPopup::OnDestroy() {
 }
 
 bool GdprPopup::OnMessage(std::string_view method, const std::string& argument) {
-    if (method == "ClickAccept") ClickAccept();
-    else if (method == "OpenURL") OpenURL(argument);
-    else return false;
+    if (method == "ClickAccept")
+        ClickAccept();
+    else if (method == "OpenURL")
+        OpenURL(argument);
+    else
+        return false;
     return true;
 }
 
@@ -82,7 +85,8 @@ void GdprPopup::ShowPopup() {
     bool consent = GdprManager::gdprConsent;
     engine::Ref<engine::GameObject> panels[] = {popup->releaseWindowWithAccept, popup->releaseWindowWithClose,
                                                 popup->testWindowWithAccept, popup->testWindowWithClose};
-    engine::GameObject* chosen = (release ? (consent ? panels[1] : panels[0]) : (consent ? panels[3] : panels[2])).Get();
+    engine::GameObject* chosen =
+        (release ? (consent ? panels[1] : panels[0]) : (consent ? panels[3] : panels[2])).Get();
     // Only one panel shows, whatever an earlier call left on.
     for (auto& p : panels)
         if (p && p.Get() != chosen) p->SetActive(false);
@@ -91,7 +95,8 @@ void GdprPopup::ShowPopup() {
 }
 
 engine::GameObject* GdprPopup::activePanel() const {
-    for (const auto* p : {&releaseWindowWithAccept, &releaseWindowWithClose, &testWindowWithAccept, &testWindowWithClose})
+    for (const auto* p :
+         {&releaseWindowWithAccept, &releaseWindowWithClose, &testWindowWithAccept, &testWindowWithClose})
         if (*p && (*p)->activeSelf()) return p->Get();
     return nullptr;
 }
@@ -106,9 +111,13 @@ void GdprPopup::ClickAccept() {
 
 void GdprPopup::OpenURL(const std::string& key) {
     std::string address;
-    if (!PelloraLocalization::NoLocalizationKey(key)) address = PelloraLocalization::GetLocalizedText(key);
-    else if (key == "gdpr_term_of_use_link") address = GdprManager::gdprTermOfUseLink;
-    else if (key == "gdpr_privacy_policy_link") address = GdprManager::gdprPrivacyPolicyLink;
-    else address = key;
+    if (!PelloraLocalization::NoLocalizationKey(key))
+        address = PelloraLocalization::GetLocalizedText(key);
+    else if (key == "gdpr_term_of_use_link")
+        address = GdprManager::gdprTermOfUseLink;
+    else if (key == "gdpr_privacy_policy_link")
+        address = GdprManager::gdprPrivacyPolicyLink;
+    else
+        address = key;
     (void)sdk::OpenURL(address);
 }

@@ -5,7 +5,9 @@
 #include "engine/core/Log.h"
 #include "sdk/PelloraLocalization.h"
 
-void PelloraLocalizationText::Bind(engine::SettingsBinder& b) { b("key", key)("textTransformation", textTransformation); }
+void PelloraLocalizationText::Bind(engine::SettingsBinder& b) {
+    b("key", key)("textTransformation", textTransformation);
+}
 
 void PelloraLocalizationText::Start() {
     if (!textComponent) textComponent = gameObject()->GetComponent<engine::UiText>();
@@ -25,14 +27,12 @@ namespace {
 char32_t OtherCase(char32_t c, bool upper) {
     auto between = [c](char32_t a, char32_t b) { return c >= a && c <= b; };
     if (upper) {
-        if (between(U'a', U'z') || (between(0xE0, 0xFE) && c != 0xF7) || between(0x3B1, 0x3C9) ||
-            between(0x430, 0x44F))
+        if (between(U'a', U'z') || (between(0xE0, 0xFE) && c != 0xF7) || between(0x3B1, 0x3C9) || between(0x430, 0x44F))
             return c == 0x3C2 ? c : c - 0x20;
         if (between(0x450, 0x45F)) return c - 0x50;
         if (between(0x100, 0x17F) && (c & 1)) return c - 1;
     } else {
-        if (between(U'A', U'Z') || (between(0xC0, 0xDE) && c != 0xD7) || between(0x391, 0x3A9) ||
-            between(0x410, 0x42F))
+        if (between(U'A', U'Z') || (between(0xC0, 0xDE) && c != 0xD7) || between(0x391, 0x3A9) || between(0x410, 0x42F))
             return c == 0x3A2 ? c : c + 0x20;
         if (between(0x400, 0x40F)) return c + 0x50;
         if (between(0x100, 0x17F) && !(c & 1)) return c + 1;

@@ -165,7 +165,8 @@ TEST_F(AnimatorTest, NonLoopingEventFiresOnceAndTimeKeepsCounting) {
 TEST_F(AnimatorTest, EventAtTimeZeroFiresOnEntry) {
     std::string err;
     auto c = AnimatorController::FromJson(Json::parse(R"({"layers":[{"states":[
-        {"name":"a","clip":"Idle","events":[{"time":0,"function":"Begin"}]}]}]})"), err);
+        {"name":"a","clip":"Idle","events":[{"time":0,"function":"Begin"}]}]}]})"),
+                                          err);
     ASSERT_TRUE(c) << err;
     anim->SetController(c);
     anim->Step(0.01f);
@@ -187,7 +188,7 @@ TEST_F(AnimatorTest, DisabledAnimatorDoesNotAdvanceInTheFrame) {
 }
 
 TEST_F(AnimatorTest, WrongParameterTypesAreIgnored) {
-    anim->SetFloat("InAir", 1.f);   // a bool
+    anim->SetFloat("InAir", 1.f);  // a bool
     anim->SetBool("missing", true);
     anim->Step(0.01f);
     EXPECT_TRUE(In("idle"));
@@ -221,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{R"({"layers":[{"states":[{"name":"a","transitions":[{"to":"a","conditions":[{"parameter":"y"}]}]}]}]})",
                 "conditions/0/parameter"},
         BadCase{R"({"layers":[{"states":[{"name":"a","speeed":2}]}]})", "/layers/0/states/0/speeed"},
-        BadCase{R"({"layers":[{"states":[{"name":"a","transitions":[{"to":"a"}]}]}]})", "/layers/0/states/0/transitions/0"},
+        BadCase{R"({"layers":[{"states":[{"name":"a","transitions":[{"to":"a"}]}]}]})",
+                "/layers/0/states/0/transitions/0"},
         BadCase{R"({"parameters":[{"name":"t","type":"trigger","default":true}],"layers":[{"states":[{"name":"a"}]}]})",
                 "/parameters/0/default"}));
 

@@ -26,8 +26,10 @@ struct Runner {
 
 Runner MakeRunner(Vec3 at) {
     std::string err;
-    static auto c = AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"speedRun","type":"float","default":1}],
-        "layers":[{"states":[{"name":"run","clip":"Run","speedParameter":"speedRun"}]}]})"), err);
+    static auto c =
+        AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"speedRun","type":"float","default":1}],
+        "layers":[{"states":[{"name":"run","clip":"Run","speedParameter":"speedRun"}]}]})"),
+                                     err);
     Runner r;
     r.go = GameObject::Create("Model");
     r.go->transform().SetPosition(at);
@@ -87,8 +89,8 @@ TEST(Ragdoll, SwitchingOnKeepsTheAnimatedPoseOfThatMoment) {
     // The animator moved on (a running stride) but the rig no longer takes its poses.
     float differs = 0.f;
     for (int i = 0; i < kHumanBoneCount; ++i)
-        differs = std::max(differs, math::Angle(r.rig->bone(static_cast<HumanBone>(i))->localRotation(),
-                                                r.anim->pose().rotations[i]));
+        differs = std::max(
+            differs, math::Angle(r.rig->bone(static_cast<HumanBone>(i))->localRotation(), r.anim->pose().rotations[i]));
     EXPECT_GT(differs, 2.f);
     for (int i = 0; i < kHumanBoneCount; ++i)
         if (Rigidbody* b = r.ragdoll->body(static_cast<HumanBone>(i))) {

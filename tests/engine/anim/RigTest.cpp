@@ -29,7 +29,8 @@ float MaxThighSwing(float speedRun) {
     Engine eng;
     std::string err;
     auto c = AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"speedRun","type":"float"}],
-        "layers":[{"states":[{"name":"run","clip":"Run"}]}]})"), err);
+        "layers":[{"states":[{"name":"run","clip":"Run"}]}]})"),
+                                          err);
     GameObject* go = GameObject::Create("Model");
     auto* rig = go->AddComponent<CharacterRig>();
     auto* anim = go->AddComponent<Animator>();
@@ -56,7 +57,8 @@ TEST(CharacterRig, CrossFadeBlendsPosesContinuously) {
     std::string err;
     auto c = AnimatorController::FromJson(Json::parse(R"({"parameters":[{"name":"go","type":"trigger"}],
         "layers":[{"states":[{"name":"idle","clip":"Idle","transitions":[{"to":"drive","duration":0.5,
-        "conditions":[{"parameter":"go","mode":"if"}]}]},{"name":"drive","clip":"Drive"}]}]})"), err);
+        "conditions":[{"parameter":"go","mode":"if"}]}]},{"name":"drive","clip":"Drive"}]}]})"),
+                                          err);
     ASSERT_TRUE(c) << err;
     GameObject* go = GameObject::Create("Model");
     auto* rig = go->AddComponent<CharacterRig>();

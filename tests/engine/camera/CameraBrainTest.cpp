@@ -20,7 +20,8 @@ struct StageRecorder : VirtualCameraExtension {
     void PostPipelineStageCallback(VirtualCamera&, CameraStage stage, CameraState& state, float dt) override {
         stages.push_back(stage);
         dts.push_back(dt);
-        if (stage == CameraStage::Aim) state.lens.fieldOfView = fovAfterAim > 0.f ? fovAfterAim : state.lens.fieldOfView;
+        if (stage == CameraStage::Aim)
+            state.lens.fieldOfView = fovAfterAim > 0.f ? fovAfterAim : state.lens.fieldOfView;
     }
 };
 

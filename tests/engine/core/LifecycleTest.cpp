@@ -58,7 +58,8 @@ TEST(Lifecycle, ObjectInstantiatedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"spawner.Start", "child.Awake", "child.OnEnable"}));
     log.calls.clear();
     eng.Frame(0.02f);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"child.Start", "child.FixedUpdate", "child.Update", "child.LateUpdate"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"child.Start", "child.FixedUpdate", "child.Update", "child.LateUpdate"}));
 }
 
 TEST(Lifecycle, InactiveObjectsWaitForActivation) {

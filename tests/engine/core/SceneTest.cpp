@@ -4,7 +4,6 @@
 
 using namespace engine;
 
-
 TEST(Scenes, AsyncLoadCompletesOnALaterFrameAndKeepsSurvivors) {
     Engine eng;
     int builds = 0;
@@ -47,7 +46,12 @@ TEST(Scenes, AsyncLoadCompletesOnALaterFrameAndKeepsSurvivors) {
 TEST(Scenes, SyncLoadInsideAFrameHappensAtItsEnd) {
     CallLog log;  // outlives the engine, whose teardown still logs
     Engine eng;
-    eng.scenes().SetSceneBuilder([](int, Scene& s) { s.NewObject("fresh"); return true; }, 1);
+    eng.scenes().SetSceneBuilder(
+        [](int, Scene& s) {
+            s.NewObject("fresh");
+            return true;
+        },
+        1);
     ASSERT_TRUE(eng.scenes().LoadScene(0));
     Recorder* r = AddRecorder(GameObject::Create("loader"), log, "loader");
     bool loadedDuringUpdate = false;

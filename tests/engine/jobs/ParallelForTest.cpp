@@ -31,8 +31,8 @@ TEST(ParallelFor, EveryIndexRunsExactlyOnceAndMatchesSerial) {
         });
         for (size_t i = c.begin; i < c.end; ++i) serial[i] = Work(i);
         for (size_t i = 0; i <= c.end; ++i)
-            ASSERT_EQ(hits[i].load(), (i >= c.begin && i < c.end) ? 1 : 0) << "index " << i << " of [" << c.begin
-                                                                          << ", " << c.end << ")";
+            ASSERT_EQ(hits[i].load(), (i >= c.begin && i < c.end) ? 1 : 0)
+                << "index " << i << " of [" << c.begin << ", " << c.end << ")";
         EXPECT_EQ(out, serial);
     }
 }

@@ -42,7 +42,8 @@ protected:
         t->SetLayer(3);
         PhysicsMesh m;
         for (int z = 0; z <= 20; ++z)
-            for (int x = 0; x <= 20; ++x) m.vertices.push_back(Vec3(x * 5 - 50, std::sin(x * 0.7f) * std::cos(z * 0.5f), z * 5 - 50));
+            for (int x = 0; x <= 20; ++x)
+                m.vertices.push_back(Vec3(x * 5 - 50, std::sin(x * 0.7f) * std::cos(z * 0.5f), z * 5 - 50));
         for (uint32_t z = 0; z < 20; ++z)
             for (uint32_t x = 0; x < 20; ++x) {
                 uint32_t a = z * 21 + x;

@@ -131,12 +131,9 @@ TEST_F(BodyTest, FrozenPositionAxesHoldUnderImpulsesAndContacts) {
         RC freeze;
         bool x, y, z;
     } cases[] = {
-        {RC::FreezePositionX, true, false, false},
-        {RC::FreezePositionY, false, true, false},
-        {RC::FreezePositionZ, false, false, true},
-        {RC::FreezePositionX | RC::FreezePositionZ, true, false, true},
-        {RC::FreezePosition, true, true, true},
-        {RC::FreezeAll, true, true, true},
+        {RC::FreezePositionX, true, false, false}, {RC::FreezePositionY, false, true, false},
+        {RC::FreezePositionZ, false, false, true}, {RC::FreezePositionX | RC::FreezePositionZ, true, false, true},
+        {RC::FreezePosition, true, true, true},    {RC::FreezeAll, true, true, true},
     };
     for (const Case& c : cases) {
         GameObject* ground = Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));
@@ -258,8 +255,8 @@ TEST_F(BodyTest, ConstantForceIsAppliedEveryStep) {
     auto* rb = go->GetComponent<Rigidbody>();
     rb->SetMass(2.f);
     auto* cf = go->AddComponent<ConstantForce>();
-    cf->force = Vec3(0, 2 * 9.81f, 0);  // cancels gravity
-    cf->relativeForce = Vec3(2, 0, 0);  // 1 unit/s² along the local x
+    cf->force = Vec3(0, 2 * 9.81f, 0);               // cancels gravity
+    cf->relativeForce = Vec3(2, 0, 0);               // 1 unit/s² along the local x
     go->transform().SetEulerAngles(Vec3(0, 90, 0));  // local x is world -z
     Step(50);
     EXPECT_NEAR(rb->velocity().y, 0.f, 1e-4f);

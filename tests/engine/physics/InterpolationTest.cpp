@@ -128,7 +128,8 @@ public:
         done = true;
     }
     void Update() override {
-        if (done || how != Jump::UpdateSetPosition || Time::State().fixedStepCount < static_cast<uint64_t>(atStep)) return;
+        if (done || how != Jump::UpdateSetPosition || Time::State().fixedStepCount < static_cast<uint64_t>(atStep))
+            return;
         transform().SetPosition(transform().position() + Vec3(0.f, 0.f, 100.f));
         done = true;
     }
@@ -137,7 +138,8 @@ public:
 TEST_F(DrawnPoseTest, TeleportsResetsAndNewParentsDrawNoPoseBetweenTheOldPlaceAndTheNew) {
     GameObject* far = GameObject::Create("Far");
     far->transform().SetPosition({0.f, 0.f, 100.f});
-    for (Jump how : {Jump::UpdateSetPosition, Jump::FixedMovePosition, Jump::FixedSetPositionAndReset, Jump::FixedNewParent}) {
+    for (Jump how :
+         {Jump::UpdateSetPosition, Jump::FixedMovePosition, Jump::FixedSetPositionAndReset, Jump::FixedNewParent}) {
         SCOPED_TRACE(static_cast<int>(how));
         Rigidbody* body = Mover({0.f, 0.f, 0.f}, {0.f, 0.f, 10.f}, {0.f, 0.f, 0.f}, true);
         auto* jumper = body->gameObject()->AddComponent<Jumper>();

@@ -86,7 +86,8 @@ TEST_P(PendulumTest, TwoBodyPendulumHoldsItsAnchorDistances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PendulumTest,
-                         ::testing::Values(PendulumCase{"Character", Kind::Character}, PendulumCase{"Hinge", Kind::Hinge}),
+                         ::testing::Values(PendulumCase{"Character", Kind::Character},
+                                           PendulumCase{"Hinge", Kind::Hinge}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JointTest, FixedJointHoldsTheRelativePose) {
@@ -293,8 +294,7 @@ TEST_F(JointTest, KinematicToDynamicSwitchKeepsThePose) {
         EXPECT_LT(glm::length(chain[i]->transform().position() - pos[i]), 0.01f) << chain[i]->name;
         EXPECT_GT(std::abs(glm::dot(chain[i]->transform().rotation(), rot[i])), 0.9995f) << chain[i]->name;
     }
-    for (size_t i = 0; i < chain.size(); ++i)
-        EXPECT_FALSE(chain[i]->GetComponent<Rigidbody>()->isKinematic() && i > 0);
+    for (size_t i = 0; i < chain.size(); ++i) EXPECT_FALSE(chain[i]->GetComponent<Rigidbody>()->isKinematic() && i > 0);
 }
 
 TEST_F(JointTest, ContentBindsJointSettingsAndReportsBadLimits) {

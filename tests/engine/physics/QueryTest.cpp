@@ -8,10 +8,10 @@ namespace {
 class QueryTest : public PhysicsTest {
 protected:
     QueryTest() {
-        ground = Box("Ground", Vec3(0, 0, 0), Vec3(10, 1, 100), 3);  // top at y 0.5
+        ground = Box("Ground", Vec3(0, 0, 0), Vec3(10, 1, 100), 3);       // top at y 0.5
         trigger = Box("Trigger", Vec3(0, 1, 5), Vec3(2, 2, 1), 0, true);  // near face z 4.5
         wall = Box("Wall", Vec3(0, 1, 10), Vec3(2, 2, 1), 0);             // near face z 9.5
-        prop = Sphere("Prop", Vec3(0, 1, 15), 0.5f, false, 9);             // near side z 14.5
+        prop = Sphere("Prop", Vec3(0, 1, 15), 0.5f, false, 9);            // near side z 14.5
     }
     GameObject *ground, *trigger, *wall, *prop;
 };
@@ -42,7 +42,13 @@ TEST_F(QueryTest, RaycastTable) {
         {"origin inside a collider skips it", {0, 1, 10}, {0, 0, 1}, Physics::Infinity, ~0u, Ignore, "Prop", 4.5f},
         {"backwards", {0, 1, 20}, {0, 0, -1}, Physics::Infinity, ~0u, Collide, "Prop", 4.5f},
         {"down onto the ground", {3, 5, 30}, {0, -1, 0}, 600.f, kGround, Ignore, "Ground", 4.5f},
-        {"long ground probe stays precise", {3, 2000, 30}, {0, -1, 0}, Physics::Infinity, kGround, Ignore, "Ground",
+        {"long ground probe stays precise",
+         {3, 2000, 30},
+         {0, -1, 0},
+         Physics::Infinity,
+         kGround,
+         Ignore,
+         "Ground",
          1999.5f},
         {"zero direction", {0, 1, 0}, {0, 0, 0}, Physics::Infinity, ~0u, Collide, nullptr, 0},
         {"zero distance", {0, 1, 0}, {0, 0, 1}, 0.f, ~0u, Collide, nullptr, 0},
@@ -66,20 +72,24 @@ TEST_F(QueryTest, GlobalTriggerSettingDecidesForUseGlobal) {
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit));
     EXPECT_EQ(hit.gameObject(), wall);
-    ASSERT_TRUE(Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Collide));
+    ASSERT_TRUE(
+        Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Collide));
     EXPECT_EQ(hit.gameObject(), trigger);
 }
 
 TEST_F(QueryTest, RaycastAllReturnsEveryColliderNearestFirst) {
     auto names = [](const std::vector<RaycastHit>& hits) {
         std::vector<std::string> out;
-        for (auto& h : hits) out.push_back(h.gameObject()->name + "@" + std::to_string(static_cast<int>(h.distance * 10 + 0.5f)));
+        for (auto& h : hits)
+            out.push_back(h.gameObject()->name + "@" + std::to_string(static_cast<int>(h.distance * 10 + 0.5f)));
         return out;
     };
-    EXPECT_EQ(names(Physics::RaycastAll(Vec3(0, 1, 0), Vec3(0, 0, 1), Physics::Infinity, LayerMask::Everything(), Collide)),
-              (std::vector<std::string>{"Trigger@45", "Wall@95", "Prop@145"}));
-    EXPECT_EQ(names(Physics::RaycastAll(Vec3(0, 1, 20), Vec3(0, 0, -1), Physics::Infinity, LayerMask::Everything(), Collide)),
-              (std::vector<std::string>{"Prop@45", "Wall@95", "Trigger@145"}));
+    EXPECT_EQ(
+        names(Physics::RaycastAll(Vec3(0, 1, 0), Vec3(0, 0, 1), Physics::Infinity, LayerMask::Everything(), Collide)),
+        (std::vector<std::string>{"Trigger@45", "Wall@95", "Prop@145"}));
+    EXPECT_EQ(
+        names(Physics::RaycastAll(Vec3(0, 1, 20), Vec3(0, 0, -1), Physics::Infinity, LayerMask::Everything(), Collide)),
+        (std::vector<std::string>{"Prop@45", "Wall@95", "Trigger@145"}));
     EXPECT_EQ(names(Physics::RaycastAll(Vec3(0, 1, 0), Vec3(0, 0, 1), 12.f, LayerMask::Everything(), Ignore)),
               (std::vector<std::string>{"Wall@95"}));
     EXPECT_TRUE(Physics::RaycastAll(Vec3(0, 1, 0), Vec3(0, 0, 1), 100.f, LayerMask(kGround), Collide).empty());
@@ -100,24 +110,59 @@ TEST_F(QueryTest, BoxCastTable) {
     } cases[] = {
         {"first solid", {0, 1, 0}, {0.5f, 0.25f, 0.5f}, none, Physics::Infinity, ~0u, Ignore, "Wall", 9.f},
         {"trigger included", {0, 1, 0}, {0.5f, 0.25f, 0.5f}, none, Physics::Infinity, ~0u, Collide, "Trigger", 4.f},
-        {"orientation turns the box", {0, 1, 0}, {0.1f, 0.25f, 2.f}, yaw90, Physics::Infinity, ~0u, Collide, "Trigger",
+        {"orientation turns the box",
+         {0, 1, 0},
+         {0.1f, 0.25f, 2.f},
+         yaw90,
+         Physics::Infinity,
+         ~0u,
+         Collide,
+         "Trigger",
          4.4f},
         {"unturned long box", {0, 1, 0}, {0.1f, 0.25f, 2.f}, none, Physics::Infinity, ~0u, Collide, "Trigger", 2.5f},
-        {"grazes the wall's edge", {1.4f, 1, 0}, {0.5f, 0.25f, 0.5f}, none, Physics::Infinity, kDefault, Ignore, "Wall",
+        {"grazes the wall's edge",
+         {1.4f, 1, 0},
+         {0.5f, 0.25f, 0.5f},
+         none,
+         Physics::Infinity,
+         kDefault,
+         Ignore,
+         "Wall",
          9.f},
         {"passes beside the wall", {1.6f, 1, 0}, {0.5f, 0.25f, 0.5f}, none, 12.f, kDefault, Ignore, nullptr, 0},
         {"short of the wall", {0, 1, 0}, {0.5f, 0.25f, 0.5f}, none, 8.9f, kDefault, Ignore, nullptr, 0},
-        {"ground overlapped at the start is skipped", {0, 0.6f, 0}, {0.5f, 0.25f, 0.5f}, none, Physics::Infinity, ~0u,
-         Ignore, "Wall", 9.f},
-        {"only the overlapped ground in the mask", {0, 0.6f, 0}, {0.5f, 0.25f, 0.5f}, none, 50.f, kGround, Ignore,
-         nullptr, 0},
-        {"layer mask picks the sphere", {0, 1, 0}, {0.5f, 0.25f, 0.5f}, none, Physics::Infinity, kBonus, Collide, "Prop",
+        {"ground overlapped at the start is skipped",
+         {0, 0.6f, 0},
+         {0.5f, 0.25f, 0.5f},
+         none,
+         Physics::Infinity,
+         ~0u,
+         Ignore,
+         "Wall",
+         9.f},
+        {"only the overlapped ground in the mask",
+         {0, 0.6f, 0},
+         {0.5f, 0.25f, 0.5f},
+         none,
+         50.f,
+         kGround,
+         Ignore,
+         nullptr,
+         0},
+        {"layer mask picks the sphere",
+         {0, 1, 0},
+         {0.5f, 0.25f, 0.5f},
+         none,
+         Physics::Infinity,
+         kBonus,
+         Collide,
+         "Prop",
          14.f},
     };
     for (const Case& c : cases) {
         RaycastHit hit;
-        bool got = Physics::BoxCast(c.center, c.half, Vec3(0, 0, 1), hit, c.rot, c.maxDistance, LayerMask(c.mask),
-                                    c.triggers);
+        bool got =
+            Physics::BoxCast(c.center, c.half, Vec3(0, 0, 1), hit, c.rot, c.maxDistance, LayerMask(c.mask), c.triggers);
         EXPECT_EQ(got, c.hitName != nullptr) << c.label;
         if (!got || !c.hitName) continue;
         EXPECT_EQ(hit.gameObject()->name, c.hitName) << c.label;
@@ -141,7 +186,8 @@ TEST_F(QueryTest, SphereCastAndOverlaps) {
     auto walls = Physics::OverlapSphere(Vec3(0, 1, 10), 1.f, LayerMask(kDefault));
     ASSERT_EQ(walls.size(), 1u);
     EXPECT_EQ(walls[0]->gameObject(), wall);
-    EXPECT_TRUE(Physics::OverlapBox(Vec3(0, 1, 5), Vec3(0.2f), Quat(1, 0, 0, 0), LayerMask::Everything(), Ignore).empty());
+    EXPECT_TRUE(
+        Physics::OverlapBox(Vec3(0, 1, 5), Vec3(0.2f), Quat(1, 0, 0, 0), LayerMask::Everything(), Ignore).empty());
     auto trig = Physics::OverlapBox(Vec3(0, 1, 5), Vec3(0.2f), Quat(1, 0, 0, 0), LayerMask::Everything(), Collide);
     ASSERT_EQ(trig.size(), 1u);
     EXPECT_EQ(trig[0]->gameObject(), trigger);
@@ -151,14 +197,17 @@ TEST_F(QueryTest, QueriesSeeTransformsMovedSinceTheLastStep) {
     Step();
     wall->transform().SetPosition(Vec3(0, 1, 7));
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Ignore));
     EXPECT_NEAR(hit.distance, 6.5f, 1e-3f);
     wall->transform().SetLocalScale(Vec3(1, 1, 3));  // 3 deep now
-    ASSERT_TRUE(Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Ignore));
     EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
     EXPECT_NEAR(wall->GetComponent<BoxCollider>()->bounds().size().z, 3.f, 1e-3f);
     wall->GetComponent<BoxCollider>()->SetEnabled(false);
-    ASSERT_TRUE(Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), hit, Physics::Infinity, LayerMask::Everything(), Ignore));
     EXPECT_EQ(hit.gameObject(), prop);
 }
 

@@ -65,14 +65,16 @@ float SurfaceDistance(const Collider* c, Vec3 p) {
                 Vec3 q = glm::abs(local) - s.halfExtents;
                 return glm::length(glm::max(q, Vec3(0.f))) + std::min(std::max({q.x, q.y, q.z}), 0.f);
             }
-            case ColliderShapeKind::Sphere: return glm::length(local) - s.radius;
+            case ColliderShapeKind::Sphere:
+                return glm::length(local) - s.radius;
             case ColliderShapeKind::Capsule: {
                 float core = std::max(0.f, s.height * 0.5f - s.radius);
                 Vec3 onAxis(0.f);
                 onAxis[s.axis] = std::clamp(local[s.axis], -core, core);
                 return glm::length(local - onAxis) - s.radius;
             }
-            default: return 0.f;
+            default:
+                return 0.f;
         }
     }
     return 1e9f;

@@ -21,9 +21,8 @@ namespace {
 class PrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("prefs-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("prefs-test-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "prefs.json").string();
@@ -36,9 +35,7 @@ protected:
         Log::SetQuiet(false);
         fs::remove_all(dir_);
     }
-    void WriteRaw(const std::string& text) {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
+    void WriteRaw(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
@@ -138,14 +135,14 @@ TEST_F(PrefsTest, CorruptOrTruncatedFilesAreSetAsideAndTheStoreIsEmpty) {
     const std::string full = good.str();
 
     const std::string cases[] = {
-        full.substr(0, full.size() / 2),       // truncated
-        "",                                     // empty
+        full.substr(0, full.size() / 2),  // truncated
+        "",                               // empty
         "\x01\x02garbage",
-        "[1, 2, 3]",                            // JSON, not a store
-        R"({"int": {"n": "five"}})",           // wrong type
-        R"({"int": {"n": 99999999999}})",      // out of range
+        "[1, 2, 3]",                       // JSON, not a store
+        R"({"int": {"n": "five"}})",       // wrong type
+        R"({"int": {"n": 99999999999}})",  // out of range
         R"({"string": 4})",
-        std::string(1u << 20, '['),             // nests a million deep
+        std::string(1u << 20, '['),  // nests a million deep
     };
     for (const std::string& text : cases) {
         fs::remove_all(dir_);

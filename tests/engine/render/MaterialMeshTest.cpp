@@ -117,7 +117,8 @@ TEST(Mesh, PrimitivesWindOutwardAndHaveTheirSize) {
         ASSERT_EQ(m.triangles.size() % 3, 0u);
         int outward = 0, inward = 0;
         for (size_t i = 0; i < m.triangles.size(); i += 3) {
-            Vec3 a = m.vertices[m.triangles[i]], b = m.vertices[m.triangles[i + 1]], cc = m.vertices[m.triangles[i + 2]];
+            Vec3 a = m.vertices[m.triangles[i]], b = m.vertices[m.triangles[i + 1]],
+                 cc = m.vertices[m.triangles[i + 2]];
             Vec3 n = glm::cross(b - a, cc - a);
             if (glm::length(n) < 1e-9f) continue;  // degenerate triangles at poles
             Vec3 vn = m.normals[m.triangles[i]] + m.normals[m.triangles[i + 1]] + m.normals[m.triangles[i + 2]];

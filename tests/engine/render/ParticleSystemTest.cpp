@@ -94,9 +94,7 @@ TEST(ParticleSystem, RateOverDistanceFollowsTheEmitterAndItsMultiplier) {
 // Rates far beyond the particle budget fill the system to its cap and no further, also when the
 // particles a frame owes do not fit in an int.
 TEST(ParticleSystem, RatesBeyondTheBudgetFillTheSystemToItsCap) {
-    const struct {
-        float overTime, overDistance;
-    } cases[] = {{1e6f, 0.f}, {0.f, 1e6f}, {0.f, 1e12f}, {1e12f, 0.f}};
+    const struct { float overTime, overDistance; } cases[] = {{1e6f, 0.f}, {0.f, 1e6f}, {0.f, 1e12f}, {1e12f, 0.f}};
     for (auto c : cases) {
         Engine eng;
         ParticleSystem* ps = MakeSystem(100.f, c.overTime);

@@ -1,14 +1,14 @@
 // The renderer through the window backend on SDL's offscreen driver (real GL on Mesa), checked
 // on the pixels of the finished frame.
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <cstring>
 
 #include "Demos.h"
 #include "engine/core/Engine.h"
@@ -259,7 +259,7 @@ TEST_F(Offscreen, Draw2DQueuesQuadsOverThePictureWithClipAndAlphaTextures) {
     cam->clearFlags = CameraClearFlags::SolidColor;
     cam->backgroundColor = Color(0, 0, 0, 1);
     MotionBlur* mb = camGo->AddComponent<MotionBlur>();
-    mb->SetIntensity(1.f);  // the UI is drawn after the blur and stays sharp
+    mb->SetIntensity(1.f);                // the UI is drawn after the blur and stays sharp
     uint8_t glyph[4] = {255, 0, 0, 255};  // 2x2 alpha texture: opaque, clear / clear, opaque
     auto tex = Texture::Create(2, 2, TextureFormat::R8, glyph, false);
     auto& hook = eng.AddSystem<DrawHook>();
@@ -274,8 +274,8 @@ TEST_F(Offscreen, Draw2DQueuesQuadsOverThePictureWithClipAndAlphaTextures) {
     auto px = [&](int x, int yBottomUp) { return img.At(x, kH - 1 - yBottomUp); };
     EXPECT_GT(px(20, 20)[0], 250);  // bottom-left origin
     EXPECT_LT(px(20, 20)[1], 5);
-    EXPECT_GT(px(45, 50)[1], 250);  // inside the clip
-    EXPECT_LT(px(60, 50)[1], 5);    // clipped away
+    EXPECT_GT(px(45, 50)[1], 250);    // inside the clip
+    EXPECT_LT(px(60, 50)[1], 5);      // clipped away
     EXPECT_GT(px(105, 105)[0], 250);  // texel (0,0) opaque
     EXPECT_LT(px(135, 105)[0], 5);    // texel (1,0) clear
     EXPECT_GT(px(135, 135)[0], 250);  // texel (1,1) opaque

@@ -35,13 +35,12 @@ TEST_P(FixedSteps, CountMatchesAccumulatedGameTime) {
     for (float d : c->fixedDeltas) EXPECT_FLOAT_EQ(d, 0.02f) << "deltaTime inside FixedUpdate is the fixed step";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, FixedSteps,
-    ::testing::Values(FixedStepCase{1.f, {0.016f, 0.016f, 0.016f, 0.016f, 0.016f}, 4},  // 0.08 s
-                      FixedStepCase{1.f, {0.05f, 0.001f, 0.03f}, 4},                      // 0.081 s, uneven
-                      FixedStepCase{0.f, {0.1f, 0.1f, 0.1f}, 0},                           // paused game
-                      FixedStepCase{2.f, {0.02f, 0.02f, 0.02f}, 6},                        // double speed
-                      FixedStepCase{1.f, {5.0f}, 10}));  // a hitch: clamped, never spirals
+INSTANTIATE_TEST_SUITE_P(Frames, FixedSteps,
+                         ::testing::Values(FixedStepCase{1.f, {0.016f, 0.016f, 0.016f, 0.016f, 0.016f}, 4},  // 0.08 s
+                                           FixedStepCase{1.f, {0.05f, 0.001f, 0.03f}, 4},  // 0.081 s, uneven
+                                           FixedStepCase{0.f, {0.1f, 0.1f, 0.1f}, 0},      // paused game
+                                           FixedStepCase{2.f, {0.02f, 0.02f, 0.02f}, 6},   // double speed
+                                           FixedStepCase{1.f, {5.0f}, 10}));  // a hitch: clamped, never spirals
 
 TEST(Time, ScaledAndUnscaledClocks) {
     Engine eng;

@@ -33,19 +33,18 @@ const Point kPoints[] = {
     {Ease::InOutExpo, 0.25f, 0.015625},
     {Ease::InBack, 0.5f, 2.70158 * 0.125 - 1.70158 * 0.25},
     {Ease::OutBack, 0.5f, 1.0 - 2.70158 * 0.125 + 1.70158 * 0.25},
-    {Ease::InElastic, 0.5f, -1.0 / 64.0},   // -2^-5 * sin(-23pi/6) = -2^-5 * 1/2
+    {Ease::InElastic, 0.5f, -1.0 / 64.0},  // -2^-5 * sin(-23pi/6) = -2^-5 * 1/2
     {Ease::OutElastic, 0.5f, 1.0 + 1.0 / 64.0},
     {Ease::OutBounce, 0.5f, 7.5625 * std::pow(0.5 - 1.5 / 2.75, 2.0) + 0.75},
-    {Ease::OutBounce, 1.f / 2.75f, 1.0},   // first touch-down
+    {Ease::OutBounce, 1.f / 2.75f, 1.0},  // first touch-down
     {Ease::InBounce, 0.5f, 1.0 - (7.5625 * std::pow(0.5 - 1.5 / 2.75, 2.0) + 0.75)},
 };
 
 const Ease kFamilies[][3] = {
-    {Ease::InSine, Ease::OutSine, Ease::InOutSine},    {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
-    {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic}, {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
-    {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},    {Ease::InBack, Ease::OutBack, Ease::InOutBack},
-    {Ease::InElastic, Ease::OutElastic, Ease::InOutElastic},
-    {Ease::InBounce, Ease::OutBounce, Ease::InOutBounce},
+    {Ease::InSine, Ease::OutSine, Ease::InOutSine},          {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
+    {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic},       {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
+    {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},          {Ease::InBack, Ease::OutBack, Ease::InOutBack},
+    {Ease::InElastic, Ease::OutElastic, Ease::InOutElastic}, {Ease::InBounce, Ease::OutBounce, Ease::InOutBounce},
 };
 }  // namespace
 

@@ -21,10 +21,10 @@ TEST(Sequence, AppendJoinInsertAndIntervalsPlaceTweensOnATimeline) {
     float x = 0.f, y = 0.f, z = 0.f;
     std::vector<float> calledAt;
     Sequence s = Tweens::NewSequence();
-    s.Append(Linear(x, 1.f, 1.f))       // [0, 1]
-        .Join(Linear(y, 1.f, 0.5f))      // [0, 0.5]
-        .AppendInterval(0.5f)            // to 1.5
-        .Append(Linear(x, 3.f, 1.f))     // [1.5, 2.5], starts from x = 1
+    s.Append(Linear(x, 1.f, 1.f))             // [0, 1]
+        .Join(Linear(y, 1.f, 0.5f))           // [0, 0.5]
+        .AppendInterval(0.5f)                 // to 1.5
+        .Append(Linear(x, 3.f, 1.f))          // [1.5, 2.5], starts from x = 1
         .Insert(0.25f, Linear(z, 1.f, 0.5f))  // [0.25, 0.75]
         .AppendCallback([&] { calledAt.push_back(Time::time()); });
     EXPECT_FLOAT_EQ(s.Duration(), 2.5f);
@@ -110,7 +110,7 @@ TEST(Sequence, ChildDelaysAndLoopsTakeTimeInTheSequence) {
     float a = 0.f, b = 0.f;
     Sequence s = Tweens::NewSequence();
     s.Append(Linear(a, 1.f, 0.25f).SetDelay(0.25f).SetLoops(2, LoopType::Yoyo))  // [0, 0.75]
-        .Append(Linear(b, 1.f, 0.25f));                                         // [0.75, 1]
+        .Append(Linear(b, 1.f, 0.25f));                                          // [0.75, 1]
     EXPECT_FLOAT_EQ(s.Duration(), 1.f);
     eng.RunFrames(3, kFrame);  // 0.375: 0.125 into the first loop
     EXPECT_FLOAT_EQ(a, 0.5f);
@@ -190,7 +190,9 @@ TEST(Sequence, ZeroLengthTweensPlayWhenTheTimelineReachesThem) {
         float at;  // where the zero-length tween sits
         int loops;
     };
-    const Case cases[] = {{"at the start", 0.f, 1}, {"in the middle", 0.5f, 1}, {"at the end", 1.f, 1},
+    const Case cases[] = {{"at the start", 0.f, 1},
+                          {"in the middle", 0.5f, 1},
+                          {"at the end", 1.f, 1},
                           {"in the middle, looping", 0.5f, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,10 +42,10 @@ TEST(TransformTween, RotateModes) {
         float halfHeading;  // heading at half time, in (-180, 180]
     };
     const Case cases[] = {
-        {RotateMode::Fast, 270.f, -45.f},          // the short way round
+        {RotateMode::Fast, 270.f, -45.f},           // the short way round
         {RotateMode::FastBeyond360, 270.f, 135.f},  // the long way, as asked
         {RotateMode::Fast, 90.f, 45.f},
-        {RotateMode::FastBeyond360, 720.f, 0.f},    // two turns: a full turn at half time
+        {RotateMode::FastBeyond360, 720.f, 0.f},  // two turns: a full turn at half time
     };
     for (const Case& c : cases) {
         Engine eng;
@@ -110,7 +110,7 @@ TEST(TransformTween, PunchSwingsAndSettlesBack) {
     }
     EXPECT_GT(maxScale, 2.3f);
     EXPECT_LE(maxScale, 2.5f);
-    EXPECT_LT(minScale, 1.95f);     // swings to the other side too,
+    EXPECT_LT(minScale, 1.95f);        // swings to the other side too,
     EXPECT_GT(minScale, 2.f - 0.25f);  // at most half as far (elasticity 0.5)
     eng.RunFrames(5, 1.f / 60.f);
     ExpectNear(go->transform().localScale(), Vec3(2.f), 1e-5f, "scale settles");

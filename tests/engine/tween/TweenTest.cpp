@@ -38,7 +38,8 @@ TEST(Tween, ReachesKnownValuesAndCompletesOnce) {
     Engine eng;
     float v = 0.f;
     int completes = 0, updates = 0;
-    Tween t = FloatTween(v, 10.f, 1.f).SetEase(Ease::Linear).OnUpdate([&] { ++updates; }).OnComplete([&] { ++completes; });
+    Tween t =
+        FloatTween(v, 10.f, 1.f).SetEase(Ease::Linear).OnUpdate([&] { ++updates; }).OnComplete([&] { ++completes; });
     eng.RunFrames(4, kFrame);
     EXPECT_FLOAT_EQ(v, 5.f);
     EXPECT_TRUE(t.IsActive());
@@ -71,7 +72,7 @@ TEST(Tween, DelayWaitsAndTheStartValueIsReadWhenPlayingBegins) {
     FloatTween(v, 10.f, 1.f).SetEase(Ease::Linear).SetDelay(0.25f).OnStart([&] { started = true; });
     eng.RunFrames(1, kFrame);
     EXPECT_FALSE(started);
-    v = 2.f;  // changed during the delay: the tween starts from here
+    v = 2.f;                   // changed during the delay: the tween starts from here
     eng.RunFrames(3, kFrame);  // 0.5 s: 0.25 s past the delay
     EXPECT_TRUE(started);
     EXPECT_FLOAT_EQ(v, 2.f + 8.f * 0.25f);
@@ -87,9 +88,9 @@ TEST(Tween, RelativeEndIsAnOffset) {
 
 TEST(Tween, LoopTypesPlayAndEndAsExpected) {
     const LoopCase cases[] = {
-        {LoopType::Restart, 3, 1.25f, 2.5f, 10.f},    {LoopType::Yoyo, 3, 1.25f, 7.5f, 10.f},
-        {LoopType::Yoyo, 2, 1.75f, 2.5f, 0.f},        {LoopType::Incremental, 3, 1.25f, 12.5f, 30.f},
-        {LoopType::Incremental, 2, 0.5f, 5.f, 20.f},  {LoopType::Restart, 1, 0.75f, 7.5f, 10.f},
+        {LoopType::Restart, 3, 1.25f, 2.5f, 10.f},   {LoopType::Yoyo, 3, 1.25f, 7.5f, 10.f},
+        {LoopType::Yoyo, 2, 1.75f, 2.5f, 0.f},       {LoopType::Incremental, 3, 1.25f, 12.5f, 30.f},
+        {LoopType::Incremental, 2, 0.5f, 5.f, 20.f}, {LoopType::Restart, 1, 0.75f, 7.5f, 10.f},
     };
     for (const LoopCase& c : cases) {
         Engine eng;
@@ -184,7 +185,8 @@ TEST(Tween, UnscaledTweensRunWhileTimeScaleIsZero) {
     FloatTween(game, 1.f, 1.f).SetEase(Ease::Linear);
     FloatTween(real, 1.f, 1.f).SetEase(Ease::Linear).SetUpdate(true);
     Tweens::DelayedCall(0.5f, [&] { called = true; });
-    Tweens::DelayedCall(0.5f, [&] { realCalled = true; }, true);
+    Tweens::DelayedCall(
+        0.5f, [&] { realCalled = true; }, true);
     Time::SetTimeScale(0.f);
     eng.RunFrames(4, kFrame);
     EXPECT_FLOAT_EQ(game, 0.f);

@@ -148,7 +148,8 @@ TEST_F(PointerRouting, HigherSortingOrderCanvasIsHitFirst) {
 // A click handler that throws is the game's fault, not the frame's: it is logged, the other
 // listeners and the rest of the frame run, and the next frame runs as usual.
 struct OrderProbe : EngineSystem {
-    OrderProbe(int order, std::vector<std::string>& log, std::string tag) : order_(order), log_(log), tag_(std::move(tag)) {}
+    OrderProbe(int order, std::vector<std::string>& log, std::string tag)
+        : order_(order), log_(log), tag_(std::move(tag)) {}
     int Order() const override { return order_; }
     void OnFrameBegin() override { log_.push_back(tag_); }
     int order_;

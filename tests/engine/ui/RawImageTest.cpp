@@ -19,8 +19,8 @@ TEST(RawImage, LoadsAPictureAsATextureItsMeshDraws) {
     Image picture;
     picture.width = 2;
     picture.height = 2;
-    picture.rgba = {255, 0, 0, 255, 0, 255, 0, 255,    // top row: red, green
-                    0, 0, 255, 255, 255, 255, 255, 128};  // bottom row: blue, half-white
+    picture.rgba = {255, 0, 0,   255, 0,   255, 0,   255,   // top row: red, green
+                    0,   0, 255, 255, 255, 255, 255, 128};  // bottom row: blue, half-white
     ASSERT_TRUE(picture.WritePng((dir / "p.png").string()));
 
     GameObject* c = GameObject::Create("Canvas");

@@ -43,28 +43,25 @@ TEST_P(RichTextParse, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RichTextParse,
-    ::testing::Values(
-        Case{"plain", {{"plain", 0, ""}}},
-        // The race position text: digits then a smaller yellow suffix.
-        Case{"1<size=12><color=#FDDF40>ST</color></size>", {{"1", 0, ""}, {"ST", 12, "#FDDF40"}}},
-        Case{"36<size=12><color=#FDDF40>KM/H</color></size>", {{"36", 0, ""}, {"KM/H", 12, "#FDDF40"}}},
-        // Nesting restores the outer style after the inner closes.
-        Case{"<size=40>a<size=20>b</size>c</size>d", {{"a", 40, ""}, {"b", 20, ""}, {"c", 40, ""}, {"d", 0, ""}}},
-        Case{"<color=#FF0000>r<color=#00FF00>g</color>r</color>",
-             {{"r", 0, "#FF0000"}, {"g", 0, "#00FF00"}, {"r", 0, "#FF0000"}}},
-        // Eight-digit colours carry alpha.
-        Case{"<color=#11223380>x</color>", {{"x", 0, "#112233"}}},
-        // Unclosed tags run to the end.
-        Case{"a<size=10>b", {{"a", 0, ""}, {"b", 10, ""}}},
-        // A closer without an opener and unknown or malformed tags are text.
-        Case{"a</size>b", {{"a</size>b", 0, ""}}},
-        Case{"<b>bold</b>", {{"<b>bold</b>", 0, ""}}},
-        Case{"<size=abc>x", {{"<size=abc>x", 0, ""}}},
-        Case{"<color=#12345>x", {{"<color=#12345>x", 0, ""}}},
-        Case{"<color=red>x", {{"<color=red>x", 0, ""}}},
-        Case{"1 < 2 > 0", {{"1 < 2 > 0", 0, ""}}},
-        Case{"<<size=5>x", {{"<", 0, ""}, {"x", 5, ""}}},
-        Case{"", {}}));
+    ::testing::Values(Case{"plain", {{"plain", 0, ""}}},
+                      // The race position text: digits then a smaller yellow suffix.
+                      Case{"1<size=12><color=#FDDF40>ST</color></size>", {{"1", 0, ""}, {"ST", 12, "#FDDF40"}}},
+                      Case{"36<size=12><color=#FDDF40>KM/H</color></size>", {{"36", 0, ""}, {"KM/H", 12, "#FDDF40"}}},
+                      // Nesting restores the outer style after the inner closes.
+                      Case{"<size=40>a<size=20>b</size>c</size>d",
+                           {{"a", 40, ""}, {"b", 20, ""}, {"c", 40, ""}, {"d", 0, ""}}},
+                      Case{"<color=#FF0000>r<color=#00FF00>g</color>r</color>",
+                           {{"r", 0, "#FF0000"}, {"g", 0, "#00FF00"}, {"r", 0, "#FF0000"}}},
+                      // Eight-digit colours carry alpha.
+                      Case{"<color=#11223380>x</color>", {{"x", 0, "#112233"}}},
+                      // Unclosed tags run to the end.
+                      Case{"a<size=10>b", {{"a", 0, ""}, {"b", 10, ""}}},
+                      // A closer without an opener and unknown or malformed tags are text.
+                      Case{"a</size>b", {{"a</size>b", 0, ""}}}, Case{"<b>bold</b>", {{"<b>bold</b>", 0, ""}}},
+                      Case{"<size=abc>x", {{"<size=abc>x", 0, ""}}},
+                      Case{"<color=#12345>x", {{"<color=#12345>x", 0, ""}}},
+                      Case{"<color=red>x", {{"<color=red>x", 0, ""}}}, Case{"1 < 2 > 0", {{"1 < 2 > 0", 0, ""}}},
+                      Case{"<<size=5>x", {{"<", 0, ""}, {"x", 5, ""}}}, Case{"", {}}));
 
 TEST(RichText, StripKeepsOnlyVisibleText) {
     EXPECT_EQ(RichText::Strip("POSITION\n<size=80>3</size>/6"), "POSITION\n3/6");

@@ -51,7 +51,8 @@ TEST(ObstacleCoordinator, ScanMatchesABruteForceSearch) {
             if (glm::distance(p, at) < radius) expected.push_back(p);
         std::vector<Vec3> got = c->Scan(at, radius);
         // Nearest first.
-        for (size_t i = 1; i < got.size(); ++i) ASSERT_LE(glm::distance(got[i - 1], at), glm::distance(got[i], at) + 1e-4f);
+        for (size_t i = 1; i < got.size(); ++i)
+            ASSERT_LE(glm::distance(got[i - 1], at), glm::distance(got[i], at) + 1e-4f);
         auto byZ = [](const Vec3& a, const Vec3& b) { return a.z < b.z; };
         std::sort(expected.begin(), expected.end(), byZ);
         std::sort(got.begin(), got.end(), byZ);
@@ -111,7 +112,7 @@ TEST(BotObstacleData, BoxAroundItsMeshesAndSideTests) {
     } cases[] = {
         {4.f, false, false, -1.f}, {4.f, true, false, -1.f},  // obstacle centre (2.5) left of the bot
         {1.f, false, false, 1.f},  {1.f, true, false, -1.f},  // right of the bot: reverse flips it
-        {1.f, false, true, -1.f},                              // the pivot (0) is left of 1
+        {1.f, false, true, -1.f},                             // the pivot (0) is left of 1
     };
     for (const Case& c : cases) {
         data->reverseDirection = c.reverse;

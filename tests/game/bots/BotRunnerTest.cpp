@@ -9,17 +9,16 @@
 
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/RegisterAnim.h"
-#include "engine/render/ParticleSystem.h"
-#include "engine/render/RegisterRender.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Paths.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/core/Paths.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RegisterRender.h"
 #include "engine/ui/RegisterUi.h"
-#include "game/visual/InvertedDistanceScaler.h"
 #include "game/bots/BotFinishAnimatorTrigger.h"
 #include "game/bots/BotMagnetizer.h"
 #include "game/bots/BotRunner.h"
@@ -30,8 +29,9 @@
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerCharModel.h"
 #include "game/runner/PlayerRunner.h"
-#include "game/ui/ShowWithText.h"
 #include "game/runner/SkinSelector.h"
+#include "game/ui/ShowWithText.h"
+#include "game/visual/InvertedDistanceScaler.h"
 
 using engine::Vec3;
 using game::BotRunner;
@@ -68,7 +68,7 @@ protected:
         r.Add<game::PlayerParticlesController>();
         r.Add<game::SkinSelector>();
         r.Add<game::InvertedDistanceScaler>();
-        r.Add<game::ShowWithText>();  // the label's pill
+        r.Add<game::ShowWithText>();                       // the label's pill
         engine::Paths::SetContentDir(RUNNER_CONTENT_DIR);  // the model's animator controller
         engine::Content::Get().Clear();
         // The bot's death effect (a particle burst the template names).
@@ -195,7 +195,7 @@ TEST_F(BotRace, FarBehindBotTeleportsOnceThenIsLockedForFiveSeconds) {
     PlayerRuns(0.f);
     bot->startRun(false);
     bot->rigidbody->SetIsKinematic(true);  // thresholds and lock only: the bot stays where it is put
-    path->points = {Vec3(0, 1, 300)};  // the newest safe point
+    path->points = {Vec3(0, 1, 300)};      // the newest safe point
     MovePlayer(300.f);
     eng.RunFrames(1);
     EXPECT_EQ(bot->teleports, 1);
@@ -235,7 +235,8 @@ TEST_F(BotRace, BotsTeleportedTogetherLandSideBySideOnSafeGround) {
 TEST_F(BotRace, TeleportedBotsComeDownOnThePlayersLineClearOfTheObstacleRowAhead) {
     // A row 8 ahead of the landing place with its opening on the left, where the player ran
     // through; the player has since moved over to the right (its newest point).
-    for (float x : {-1.5f, 1.5f, 4.5f}) Box("Row", Vec3(x, 1.25f, 208.f), Vec3(2.5f, 2.5f, 1.2f), "Default", "Obsticle");
+    for (float x : {-1.5f, 1.5f, 4.5f})
+        Box("Row", Vec3(x, 1.25f, 208.f), Vec3(2.5f, 2.5f, 1.2f), "Default", "Obsticle");
     std::vector<BotRunner*> bots;
     for (int i = 0; i < 4; ++i) bots.push_back(MakeBot(Vec3(3.f * i, 1, 0)));
     eng.RunFrames(2);
@@ -317,7 +318,8 @@ TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNew
     EXPECT_TRUE(fresh->isRun);
     // Placed at the player's eighth-newest point (z = 20), remembered when the bot died, in one
     // of the lanes across the track there.
-    EXPECT_LE(std::fabs(fresh->transform().position().x - 3.f), BotRunner::kSpreadLanes * BotRunner::kSpreadLaneWidth + 0.01f);
+    EXPECT_LE(std::fabs(fresh->transform().position().x - 3.f),
+              BotRunner::kSpreadLanes * BotRunner::kSpreadLaneWidth + 0.01f);
     EXPECT_NEAR(fresh->transform().position().z, 20.f, 0.5f);
     EXPECT_EQ(session->ActiveCharacters.size(), 2u);
     // The fresh bot got the player's five newest points, in recording order.
@@ -500,9 +502,8 @@ TEST_F(BotRace, FinishedBotsRankAheadOfRunningOnes) {
     EXPECT_FALSE(a->isRun);
     Seconds(1.2f);
     // Braked to a halt, held in x and z.
-    EXPECT_TRUE(engine::HasConstraint(a->rigidbody->constraints(),
-                                      engine::RigidbodyConstraints::FreezePositionX |
-                                          engine::RigidbodyConstraints::FreezePositionZ));
+    EXPECT_TRUE(engine::HasConstraint(a->rigidbody->constraints(), engine::RigidbodyConstraints::FreezePositionX |
+                                                                       engine::RigidbodyConstraints::FreezePositionZ));
     EXPECT_TRUE(a->playerAnimator->finished());
     EXPECT_FALSE(a->Die());  // a finished bot cannot die
     // The finish animation's event reaches the bot's own receiver (nothing left unanswered).

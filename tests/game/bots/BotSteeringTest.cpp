@@ -27,8 +27,8 @@ TEST(ScanFan, DirectionsForOneTwoAndFour) {
         int n;
         std::vector<Vec3> dirs;
     } cases[] = {
-        {1, {{-1, 0, 0}}},                              // only straight left
-        {2, {{-1, 0, 0}, {0, 0, 1}}},                   // left and ahead
+        {1, {{-1, 0, 0}}},                                    // only straight left
+        {2, {{-1, 0, 0}, {0, 0, 1}}},                         // left and ahead
         {4, {{-1, 0, 0}, {-h, 0, h}, {0, 0, 1}, {h, 0, h}}},  // straight right is never scanned
         {0, {}},
     };

@@ -60,8 +60,8 @@ TEST(RaceReport, JsonKeepsItsMemberOrderAndSurvivesBadNames) {
     game::LevelResult r = ThreeRunners();
     std::string text = r.Json();
     size_t at = 0;
-    for (const char* key : {"\"level\"", "\"entry\"", "\"levels_in_list\"", "\"time_s\"", "\"deaths\"",
-                            "\"finished\"", "\"place\"", "\"runners\"", "\"field\""}) {
+    for (const char* key : {"\"level\"", "\"entry\"", "\"levels_in_list\"", "\"time_s\"", "\"deaths\"", "\"finished\"",
+                            "\"place\"", "\"runners\"", "\"field\""}) {
         size_t next = text.find(key, at);
         ASSERT_NE(next, std::string::npos) << key << " missing or out of order in " << text;
         at = next;
@@ -104,10 +104,10 @@ TEST(RaceReport, JsonCountsCoinsAndThePlayersPickupsPerKind) {
     auto j = engine::Json::parse(text);
     EXPECT_EQ(j["coins"], 17);
     ASSERT_TRUE(j["pickups"].is_object());
-    const std::pair<const char*, int> kinds[] = {{"RingBoost", 3}, {"PlayerBoost", 0}, {"WindZoneBonus", 0},
-                                                 {"LocalTouchImpulse", 0}, {"Coin", 17}, {"RocketBonus", 0},
-                                                 {"SpringJumper", 1}, {"VehicleController", 2},
-                                                 {"BreakWindow", 4}, {"DestructableObjects", 5}};
+    const std::pair<const char*, int> kinds[] = {
+        {"RingBoost", 3},   {"PlayerBoost", 0},        {"WindZoneBonus", 0}, {"LocalTouchImpulse", 0},
+        {"Coin", 17},       {"RocketBonus", 0},        {"SpringJumper", 1},  {"VehicleController", 2},
+        {"BreakWindow", 4}, {"DestructableObjects", 5}};
     EXPECT_EQ(j["pickups"].size(), std::size(kinds));
     for (auto [kind, n] : kinds) EXPECT_EQ(j["pickups"][kind], n) << kind;
     // Added after the members tools already read, which keep their places.

@@ -91,11 +91,11 @@ TEST(PathPoints, SuitableIndicesClampOnShortPaths) {
         long back;
         float z;
     } cases[] = {
-        {10, 6, 4.f}, {10, 8, 2.f},  // last / pre-last suitable on a long path
-        {5, 6, 0.f},  {7, 8, 0.f},   // fewer than 6 (8) points: the oldest
-        {6, 6, 0.f},  {1, 8, 0.f},   // one point answers every query
-        {10, 1, 9.f}, {10, 11, 0.f}, // GetPosition(0) is the newest, far indices clamp
-        {3, -4, 2.f},                // an index past the newest clamps to it
+        {10, 6, 4.f}, {10, 8, 2.f},   // last / pre-last suitable on a long path
+        {5, 6, 0.f},  {7, 8, 0.f},    // fewer than 6 (8) points: the oldest
+        {6, 6, 0.f},  {1, 8, 0.f},    // one point answers every query
+        {10, 1, 9.f}, {10, 11, 0.f},  // GetPosition(0) is the newest, far indices clamp
+        {3, -4, 2.f},                 // an index past the newest clamps to it
     };
     for (const Case& c : cases) EXPECT_EQ(PathPoints::FromEnd(Line(c.n), c.back).z, c.z) << c.n << "/" << c.back;
     EXPECT_EQ(PathPoints::FromEnd({}, 6), Vec3(0.f));

@@ -23,10 +23,10 @@
 #include "engine/core/DrawnPose.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
-#include "engine/platform/AppBackend.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/platform/AppBackend.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Screen.h"
@@ -49,8 +49,8 @@ struct Size {
 };
 
 struct RaceRun {
-    std::string report;  // the --race-report line of the level
-    std::string trace;   // one line per second of game time: every runner's position, bit for bit
+    std::string report;   // the --race-report line of the level
+    std::string trace;    // one line per second of game time: every runner's position, bit for bit
     std::string problem;  // what went wrong before the race could be played
 };
 
@@ -213,8 +213,8 @@ std::string Name(const Size& s) {
 TEST(SameRaceAnySize, ReportAndPathsEqualTheUndrawnRace) {
     // The reference: nothing drawn, on the default portrait screen. All races run at once.
     const Size reference{540, 960, false};
-    const Size sizes[] = {{540, 960, true}, {1280, 720, true}, {800, 800, true}, {1280, 720, false},
-                          {540, 960, true, false}};
+    const Size sizes[] = {
+        {540, 960, true}, {1280, 720, true}, {800, 800, true}, {1280, 720, false}, {540, 960, true, false}};
     ChildRace referenceRace = StartRace(reference);
     std::vector<ChildRace> races;
     for (const Size& s : sizes) races.push_back(StartRace(s));

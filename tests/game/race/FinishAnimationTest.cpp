@@ -17,7 +17,8 @@ using engine::GameObject;
 TEST(FinishAnimation, TheRunnersFinishDanceShowsTheVictoryScreenOnce) {
     engine::Engine eng;
     std::string error;
-    auto controller = engine::AnimatorController::Load(std::string(RUNNER_CONTENT_DIR) + "/animators/Runner.json", error);
+    auto controller =
+        engine::AnimatorController::Load(std::string(RUNNER_CONTENT_DIR) + "/animators/Runner.json", error);
     ASSERT_TRUE(controller) << error;
     GameObject::Create("UI")->AddComponent<game::UIManager>();
     GameObject* vObject = GameObject::Create("Victory");

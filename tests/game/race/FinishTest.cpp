@@ -17,10 +17,8 @@ struct FinishCase {
 
 TEST(Finish, StopsOnlyTaggedPlayerRunnersOnTheRunnerLayers) {
     const FinishCase cases[] = {
-        {"Player", "MainPlayer", true},
-        {"InvinciblePlayer", "MainPlayer", true},
-        {"Default", "MainPlayer", false},
-        {"Ghost", "MainPlayer", false},
+        {"Player", "MainPlayer", true},   {"InvinciblePlayer", "MainPlayer", true},
+        {"Default", "MainPlayer", false}, {"Ghost", "MainPlayer", false},
         {"Player", "Untagged", false},  // left behind by a mount swap
     };
     for (const FinishCase& c : cases) {

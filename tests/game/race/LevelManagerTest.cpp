@@ -104,9 +104,9 @@ struct Boot {
             EXPECT_TRUE(Content::Get().AddTemplate(name, {{"name", name}}).ok());
             levels.push_back(name);
         }
-        Json boot = {{"objects", Json::array({{{"name", "LevelManager"},
-                                               {"components", Json::array({{{"type", "LevelManager"},
-                                                                            {"levels", levels}}})}}})}};
+        Json boot = {{"objects",
+                      Json::array({{{"name", "LevelManager"},
+                                    {"components", Json::array({{{"type", "LevelManager"}, {"levels", levels}}})}}})}};
         errors = Content::Get().AddScene(0, boot, "boot.json");
         EXPECT_TRUE(Content::Get().AddScene(1, {{"objects", Json::array()}}, "gameplay.json").ok());
         Content::Get().InstallSceneBuilder();

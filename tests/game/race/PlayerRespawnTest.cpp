@@ -77,7 +77,8 @@ TEST(PlayerRespawn, GathersFiveBotsAndThePlayerAndRanksThemByProgress) {
     for (size_t i = 0; i < 6; ++i) s.session->ActiveCharacters[i]->_wayCompleteness = progress[i];
     s.session->SortCharacters();
     for (size_t i = 1; i < 6; ++i)
-        EXPECT_GE(s.session->ActiveCharacters[i - 1]->_wayCompleteness, s.session->ActiveCharacters[i]->_wayCompleteness);
+        EXPECT_GE(s.session->ActiveCharacters[i - 1]->_wayCompleteness,
+                  s.session->ActiveCharacters[i]->_wayCompleteness);
     EXPECT_FLOAT_EQ(s.session->ActiveCharacters.front()->_wayCompleteness, 0.8f);
 }
 

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "RaceTestWorld.h"
-#include "engine/core/DrawnPose.h"
 #include "engine/camera/CameraBrain.h"
 #include "engine/camera/RegisterCamera.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/MotionBlur.h"
@@ -70,7 +70,8 @@ struct CameraSession {
         fov = mainCamera->AddComponent<CameraFOVControl>();
         fov->beginFov = 60.f;
         fov->endFov = 75.f;
-        Content::Get().Instantiate(*Content::Get().FindTemplate("Player"), Vec3(0.f, 1.f, 0.f), Quat(1.f, 0.f, 0.f, 0.f));
+        Content::Get().Instantiate(*Content::Get().FindTemplate("Player"), Vec3(0.f, 1.f, 0.f),
+                                   Quat(1.f, 0.f, 0.f, 0.f));
         GameObject* s = GameObject::Create("Session");
         panel = s->AddComponent<PlayerPanelControl>();
         panel->useInputEvents = false;

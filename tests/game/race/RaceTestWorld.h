@@ -12,12 +12,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Paths.h"
-#include "game/bots/PlayerPathWriter.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/RegisterGame.h"
+#include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerRunner.h"
 
 namespace racetest {

@@ -33,7 +33,8 @@ std::shared_ptr<const engine::AnimatorController> Controller() {
         {"name": "run", "clip": "Idle", "tag": "Reset",
          "transitions": [{"to": "kickEnd", "conditions": [{"parameter": "Kick", "mode": "if"}], "duration": 0}]},
         {"name": "kickEnd", "clip": "Idle", "tag": "KickReset"},
-        {"name": "idle", "clip": "Idle"}]}]})"), error);
+        {"name": "idle", "clip": "Idle"}]}]})"),
+                                                  error);
     EXPECT_TRUE(c) << error;
     return c;
 }
@@ -63,8 +64,9 @@ TEST(PlayerAnimator, WritesTheNamedParameters) {
     EXPECT_FLOAT_EQ(c.animator->GetFloat("speedRun"), 1.25f);
     EXPECT_TRUE(c.animator->GetBool("InAir"));
     EXPECT_TRUE(c.anim->finished());
-    const std::pair<game::TypeInnerJumps, float> variants[] = {
-        {game::TypeInnerJumps::normal, -0.5f}, {game::TypeInnerJumps::FrontFlip, 0.f}, {game::TypeInnerJumps::BackFlip, 0.5f}};
+    const std::pair<game::TypeInnerJumps, float> variants[] = {{game::TypeInnerJumps::normal, -0.5f},
+                                                               {game::TypeInnerJumps::FrontFlip, 0.f},
+                                                               {game::TypeInnerJumps::BackFlip, 0.5f}};
     for (auto [type, blend] : variants) {
         c.anim->SetJumpVariant(static_cast<int>(type));
         EXPECT_FLOAT_EQ(c.animator->GetFloat("jumpAnimationBlend"), blend);
@@ -140,9 +142,7 @@ Effects MakeEffects(int victoryCount) {
 TEST(PlayerParticlesController, DustLifetimeSetsLifeSizeAndAlpha) {
     engine::Engine eng;
     Effects e = MakeEffects(3);
-    const struct {
-        float life, alpha;
-    } cases[] = {{0.25f, 1.f}, {0.05f, 0.4f}, {0.1f, 0.8f}};
+    const struct { float life, alpha; } cases[] = {{0.25f, 1.f}, {0.05f, 0.4f}, {0.1f, 0.8f}};
     for (auto c : cases) {
         e.fx->setDustLifetime(c.life);
         for (auto* p : e.dust) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "game/runner/SkinSelector.h"
 
 namespace {

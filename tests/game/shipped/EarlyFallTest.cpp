@@ -64,15 +64,15 @@ TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadWaitingBotsIncluded) {
             l.waiting += waiting;
             if (bot->_wayCompleteness > mine) ++l.ahead;
             if (!bot->isDead)
-                l.nearestBot = std::min(l.nearestBot, std::abs(bot->transform().position().z -
-                                                               player->transform().position().z));
+                l.nearestBot =
+                    std::min(l.nearestBot, std::abs(bot->transform().position().z - player->transform().position().z));
         }
         // The place shown follows the order sorted at the end of the frame before: it must be one
         // more than the rivals ahead then or now.
         if (!looks.empty()) {
             EXPECT_TRUE(l.place == 1 + looks.back().ahead || l.place == 1 + l.ahead)
-                << "place " << l.place << " shown at " << l.t << " s with " << l.ahead << " rivals ahead ("
-                << l.waiting << " of them waiting for a replacement)";
+                << "place " << l.place << " shown at " << l.t << " s with " << l.ahead << " rivals ahead (" << l.waiting
+                << " of them waiting for a replacement)";
             if (l.place == 1) {
                 EXPECT_EQ(std::min(l.ahead, looks.back().ahead), 0) << "1ST shown with rivals ahead";
             }

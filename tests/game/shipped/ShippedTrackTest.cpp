@@ -41,7 +41,9 @@ const Json* Collider(const Json& object) {
     return nullptr;
 }
 
-float At(const Json& v, size_t i, float fallback) { return v.is_array() && v.size() > i ? v[i].get<float>() : fallback; }
+float At(const Json& v, size_t i, float fallback) {
+    return v.is_array() && v.size() > i ? v[i].get<float>() : fallback;
+}
 
 std::vector<Level> ShippedLevels() {
     std::vector<Level> levels;
@@ -129,7 +131,8 @@ TEST(ShippedTrack, KnockAwayPropsStandOnlyOnFullWidthTrack) {
             for (const Piece& p : l.ground) {
                 if (p.width >= l.fullWidth) continue;
                 EXPECT_TRUE(z < p.z0 - 15.f || z > p.z1 + 15.f)
-                    << l.file << ": " << kind << " at z " << z << " next to the narrow piece from z " << p.z0 << " to " << p.z1;
+                    << l.file << ": " << kind << " at z " << z << " next to the narrow piece from z " << p.z0 << " to "
+                    << p.z1;
             }
         }
     }

@@ -15,16 +15,16 @@
 #include "engine/anim/CharacterRig.h"
 #include "engine/anim/Ragdoll.h"
 #include "engine/content/Content.h"
-#include "engine/render/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LaunchOptions.h"
+#include "engine/core/Paths.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/core/LaunchOptions.h"
-#include "engine/core/Paths.h"
 #include "engine/platform/WindowBackend.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
@@ -123,10 +123,13 @@ protected:
         pilot_->touchDelay = touchDelay_;
         pilot_->finishWait = 1e6f;
         // The level is up once the race counter has built its texts (a second into the level).
-        ASSERT_TRUE(RunUntil([] {
-            auto* c = FindObjectOfType<game::RaceCounter>();
-            return c && c->_initialized && game::PlayerRespawn::Instance;
-        }, 600)) << "the first level did not come up";
+        ASSERT_TRUE(RunUntil(
+            [] {
+                auto* c = FindObjectOfType<game::RaceCounter>();
+                return c && c->_initialized && game::PlayerRespawn::Instance;
+            },
+            600))
+            << "the first level did not come up";
     }
 
     void TearDown() override {
@@ -351,17 +354,16 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
     Vec3 line = finish->transform().position();
     RaycastHit hit;
     Vec3 from{line.x, line.y + 100.f, line.z - 14.f};
-    ASSERT_TRUE(Physics::Raycast(from, Vec3(0.f, -1.f, 0.f), hit, 300.f,
-                                 LayerMask(1u << LayerMask::NameToLayer("Ground"))));
+    ASSERT_TRUE(
+        Physics::Raycast(from, Vec3(0.f, -1.f, 0.f), hit, 300.f, LayerMask(1u << LayerMask::NameToLayer("Ground"))));
     game::PlayerRunner* runner = Player();
     runner->transform().SetPosition(hit.point + Vec3(0.f, 1.2f, 0.f));
     for (int i = 0; i < 3; ++i) hud->AddPunchMoney();  // coins picked up on the way
     ASSERT_TRUE(RunUntil([&] { return runner->isFinished; }, 300)) << "the runner did not reach the finish";
     Ref<game::VictoryScreen> victory(Victory());
     Ref<game::MainScreen> hudRef(hud);
-    ASSERT_TRUE(RunUntil([&] {
-        return victory && hudRef && victory->group->alpha >= 0.999f && hudRef->fadeBg->alpha >= 0.949f;
-    }, 400))
+    ASSERT_TRUE(RunUntil(
+        [&] { return victory && hudRef && victory->group->alpha >= 0.999f && hudRef->fadeBg->alpha >= 0.949f; }, 400))
         << "the victory screen did not come up";
     Image img = Picture();
     ExpectNotBlank(img);
@@ -397,11 +399,14 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
 
     // The autopilot presses Next: the coins are kept, the level counts as done and the next one loads.
     EXPECT_EQ(Prefs::GetInt("Money", 0), 0);
-    ASSERT_TRUE(RunUntil([] {
-        auto* ui = game::UIManager::Get();
-        auto* next = ui ? ui->GetScreen<game::MainScreen>() : nullptr;
-        return next && next->levelLabel && next->levelLabel->text() == "LEVEL 2";
-    }, 200)) << "Next did not load the second level";
+    ASSERT_TRUE(RunUntil(
+        [] {
+            auto* ui = game::UIManager::Get();
+            auto* next = ui ? ui->GetScreen<game::MainScreen>() : nullptr;
+            return next && next->levelLabel && next->levelLabel->text() == "LEVEL 2";
+        },
+        200))
+        << "Next did not load the second level";
     EXPECT_EQ(Prefs::GetInt("currentGameLevel", 0), 1);
     EXPECT_EQ(Prefs::GetInt("Money", 0), 3);
     EXPECT_EQ(Hud()->countMoney, 3);
@@ -525,16 +530,20 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     EXPECT_GT(warm, 30) << "no damage burst beside the runner";
     // The skull grows, then flies a bent way whose side is drawn at random (one side swings past
     // the screen's edge for a while): picture it once it is on screen at its flight size.
-    auto* skull = skulls->transform().childCount() > 0 ? skulls->transform().GetChild(skulls->transform().childCount() - 1) : nullptr;
+    auto* skull = skulls->transform().childCount() > 0
+                      ? skulls->transform().GetChild(skulls->transform().childCount() - 1)
+                      : nullptr;
     ASSERT_NE(skull, nullptr);
     engine::Ref<engine::Transform> skullRef(skull);
-    ASSERT_TRUE(RunUntil([&] { return skullRef && RectOf(skullRef->gameObject()->GetComponent<UiImage>()).area() > 400; }, 90))
+    ASSERT_TRUE(
+        RunUntil([&] { return skullRef && RectOf(skullRef->gameObject()->GetComponent<UiImage>()).area() > 400; }, 90))
         << "the skull never showed on screen";
     Image img = Picture();
     PixelRect at = RectOf(skull->gameObject()->GetComponent<UiImage>());
     EXPECT_GT(Share(img, at, kPanel), 0.3f) << "no skull badge drawn where it flies";
     EXPECT_GT(Share(img, at, kWhite, 40), 0.005f) << "no skull glyph on the badge";
-    ASSERT_TRUE(RunUntil([&] { return hud->punchBoyLabel->text() == "1"; }, 150)) << "the skull never reached the counter";
+    ASSERT_TRUE(RunUntil([&] { return hud->punchBoyLabel->text() == "1"; }, 150))
+        << "the skull never reached the counter";
     EXPECT_EQ(hud->punchBoyLabel->text(), "1");
 }
 
@@ -563,10 +572,12 @@ TEST_F(RaceLoopPicture, RestartButtonAndBackKeyReloadTheSameLevel) {
     ASSERT_TRUE(RunUntil([&] { return !second && game::PlayerRespawn::Instance; }, 120)) << "back did not restart";
     EXPECT_EQ(Prefs::GetInt("currentGameLevel", 0), 0);
     // The place pill shows once the race counter has written the first place.
-    ASSERT_TRUE(RunUntil([] {
-        auto* c = FindObjectOfType<game::RaceCounter>();
-        return c && c->_initialized && !Hud()->_position.empty();
-    }, 120));
+    ASSERT_TRUE(RunUntil(
+        [] {
+            auto* c = FindObjectOfType<game::RaceCounter>();
+            return c && c->_initialized && !Hud()->_position.empty();
+        },
+        120));
     Run(1);
     Image img = Picture();
     EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel), 0.4f) << "the HUD is back";

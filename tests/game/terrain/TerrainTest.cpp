@@ -51,8 +51,8 @@ protected:
     static void Expect(const ContentErrors& e) { ASSERT_TRUE(e.ok()) << e.Joined(); }
 
     static Json Biome(int scalePolX = 2, Json layers = Json::array(), Json waterFall = Json::array({"Fall"})) {
-        return {{"scalePolX", scalePolX}, {"scalePolZ", 180}, {"globalScaleX", 1}, {"globalScaleZ", 1},
-                {"layers", layers},       {"_waterFall", waterFall}};
+        return {{"scalePolX", scalePolX}, {"scalePolZ", 180}, {"globalScaleX", 1},
+                {"globalScaleZ", 1},      {"layers", layers}, {"_waterFall", waterFall}};
     }
 
     // A run built from content, laid out when its generator is enabled.
@@ -137,7 +137,8 @@ TEST_F(TerrainWorld, WaterfallSettlesThirtyBelowTheGroundUnderIt) {
     settings["chunckWave"] = "Chunk";
     settings["_triggerJump"] = "Jump";
     Expect(Content::Get().AddTemplate("Run2", Json{{"name", "T"}, {"components", {settings}}}));
-    GameObject* go = Content::Get().Instantiate(*Content::Get().FindTemplate("Run2"), Vec3(48.f, 0.f, 0.f), Quat(1, 0, 0, 0));
+    GameObject* go =
+        Content::Get().Instantiate(*Content::Get().FindTemplate("Run2"), Vec3(48.f, 0.f, 0.f), Quat(1, 0, 0, 0));
     WayGen* w = go->GetComponent<WayGen>();
     ASSERT_EQ(w->waterFalls.size(), 1u);
     Vec3 p = w->waterFalls[0]->transform().position();
@@ -152,7 +153,10 @@ TEST_F(TerrainWorld, BiomeSwitchesAtItsIndexAndLogsChanged) {
     int hook = Log::AddHook([&](LogLevel, std::string_view m) {
         if (m == "Changed") changedAt.push_back(current ? current->_chuncks.size() : 99);
     });
-    Json settings{{"type", "WayGen"}, {"chunckWave", "Chunk"}, {"_triggerJump", "Jump"}, {"sizeZ", 5},
+    Json settings{{"type", "WayGen"},
+                  {"chunckWave", "Chunk"},
+                  {"_triggerJump", "Jump"},
+                  {"sizeZ", 5},
                   {"_bioms", {{{"index", 0}, {"biom", Biome(2)}}, {{"index", 3}, {"biom", Biome(3)}}}}};
     Expect(Content::Get().AddTemplate("Run3", Json{{"name", "T"}, {"active", false}, {"components", {settings}}}));
     GameObject* go = Content::Get().Instantiate(*Content::Get().FindTemplate("Run3"));
@@ -177,11 +181,9 @@ TEST_F(TerrainWorld, EmptyBiomListAndDividingByZeroAreRefusedAtLoad) {
     ContentErrors e = errorsOf({{"_bioms", {{{"index", 0}, {"biom", divideZero}}}}});
     ASSERT_FALSE(e.ok());
     EXPECT_NE(e.Joined().find("divide"), std::string::npos) << e.Joined();
-    Json zeroBand = Biome(2, Json::array({{{"sign", 3},
-                                           {"height", 1},
-                                           {"withTransition", true},
-                                           {"posTransition", 0},
-                                           {"scaleTransition", 0}}}));
+    Json zeroBand = Biome(
+        2, Json::array(
+               {{{"sign", 3}, {"height", 1}, {"withTransition", true}, {"posTransition", 0}, {"scaleTransition", 0}}}));
     EXPECT_FALSE(errorsOf({{"_bioms", {{{"index", 0}, {"biom", zeroBand}}}}}).ok());
     // A sound divide layer loads.
     Json sound = Biome(2, Json::array({{{"sign", 0}, {"height", 1}, {"scaleX", 0.1}, {"scaleZ", 0.1}},
@@ -205,9 +207,8 @@ TEST(TerrainLayer, TransitionBandAndPlateau) {
         const LayerStruct* layer;
         float raw, expected;
     } cases[] = {
-        {&band, 0.5f, 0.3f}, {&band, -0.3f, 0.1f}, {&band, 0.25f, 0.25f},
-        {&plateau, 0.1f, 0.3f}, {&plateau, 0.6f, 0.6f},
-        {&cut, 0.6f, 0.3f}, {&cut, 0.1f, 0.1f},
+        {&band, 0.5f, 0.3f},    {&band, -0.3f, 0.1f}, {&band, 0.25f, 0.25f}, {&plateau, 0.1f, 0.3f},
+        {&plateau, 0.6f, 0.6f}, {&cut, 0.6f, 0.3f},   {&cut, 0.1f, 0.1f},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.layer->Shape(c.raw), c.expected, 1e-6f) << "raw " << c.raw;
     LayerStruct tall = plateau;
@@ -251,7 +252,12 @@ TEST_F(TerrainWorld, DeformedChunksJoinWithoutSeamsAndMatchTheSerialAnswer) {
         {{"noiseType", 0}, {"scaleX", 0.05}, {"scaleZ", 0.03}, {"height", 6}},
         {{"noiseType", 1}, {"scaleX", 0.11}, {"scaleZ", 0.13}, {"height", 2}, {"sign", 0}},
         {{"noiseType", 2}, {"scaleX", 0.2}, {"scaleZ", 0.2}, {"height", 1.5}, {"sign", 1}},
-        {{"noiseType", 0}, {"scaleX", 0.02}, {"scaleZ", 0.02}, {"height", 1}, {"sign", 2}, {"offsetHeight", 0.4},
+        {{"noiseType", 0},
+         {"scaleX", 0.02},
+         {"scaleZ", 0.02},
+         {"height", 1},
+         {"sign", 2},
+         {"offsetHeight", 0.4},
          {"isPositiveOffset", true}},
     });
     Json biome = Biome(12, layers);

@@ -39,8 +39,8 @@ TEST(LevelInteractObjManager, ActivatesTheCountsPerKindRocketsAndDinosOnlyInTheF
     }
     manager->countBoosts = 3;
     manager->countRockets = 2;
-    manager->countDino = 5;  // more than the first half holds: skipped
-    manager->countMashek = 9;  // more than there are: skipped
+    manager->countDino = 5;           // more than the first half holds: skipped
+    manager->countMashek = 9;         // more than there are: skipped
     manager->countDynamicObject = 1;  // none at all: skipped
     ASSERT_TRUE(manager->ActivateRandomObjects());
     EXPECT_FLOAT_EQ(manager->sum, 400.f) << "the level length: the chunks' end floors";

@@ -67,8 +67,9 @@ TEST(BreakWindow, PlayerKicksAndBreaksAfterAFifthOfASecondWithTheShardImpulse) {
         SCOPED_TRACE(c.player ? "player" : "bot");
         PickupStats::Reset();
         WindowScene s;
-        game::BaseRunner* r = c.player ? static_cast<game::BaseRunner*>(s.RunnerIn<game::PlayerRunner>(0.f, "MainPlayer"))
-                                       : s.RunnerIn<TestRunner>(0.f, "Bot");
+        game::BaseRunner* r = c.player
+                                  ? static_cast<game::BaseRunner*>(s.RunnerIn<game::PlayerRunner>(0.f, "MainPlayer"))
+                                  : s.RunnerIn<TestRunner>(0.f, "Bot");
         r->IsMainPlayer = c.player;
         auto* anim = r->gameObject()->AddComponent<game::PlayerAnimator>();
         r->playerAnimator = anim;
@@ -186,7 +187,8 @@ TEST(DestructableObjects, StandsStillOnTheGroundThenBurstsAwayFromWhatHitsIt) {
     s.w.Steps(3);
     int away = 0;
     for (size_t k = 0; k < s.parts.size(); ++k)
-        if (s.parts[k]->transform().position().z > rest[k].z + 0.2f || glm::length(s.parts[k]->velocity()) > 3.f) ++away;
+        if (s.parts[k]->transform().position().z > rest[k].z + 0.2f || glm::length(s.parts[k]->velocity()) > 3.f)
+            ++away;
     EXPECT_GE(away, 5) << "the parts are thrown";
     EXPECT_EQ(PickupStats::Get(PickupStats::DestructableObjects), 1);
     // A burst pile bursts again on every further hit, the player counted once.
@@ -272,14 +274,16 @@ TEST(offResetButton, TheLivePlayerSwitchesTheRestartButtonOffButNotADeadOneOrABo
         const char* tag;
         bool off;
     };
-    for (Case c : {Case{"live player", true, false, "MainPlayer", true}, Case{"dead player", true, true, "MainPlayer", false},
-                   Case{"untagged player (left behind)", true, false, "Untagged", false},
-                   Case{"bot", false, false, "Bot", false}}) {
+    for (Case c :
+         {Case{"live player", true, false, "MainPlayer", true}, Case{"dead player", true, true, "MainPlayer", false},
+          Case{"untagged player (left behind)", true, false, "Untagged", false},
+          Case{"bot", false, false, "Bot", false}}) {
         SCOPED_TRACE(c.what);
         HudScene s;
         s.w.Trigger<game::offResetButton>({0.f, 2.f, 30.f}, 3.f, "ResetOff");
-        game::BaseRunner* r = c.player ? static_cast<game::BaseRunner*>(s.w.Runner<game::PlayerRunner>({0.f, 1.5f, 0.f}, c.tag))
-                                       : s.w.Runner<TestRunner>({0.f, 1.5f, 0.f}, c.tag);
+        game::BaseRunner* r =
+            c.player ? static_cast<game::BaseRunner*>(s.w.Runner<game::PlayerRunner>({0.f, 1.5f, 0.f}, c.tag))
+                     : s.w.Runner<TestRunner>({0.f, 1.5f, 0.f}, c.tag);
         r->isDead = c.dead;
         s.w.Settle();
         ASSERT_TRUE(s.restart->interactable);

@@ -6,8 +6,8 @@
 #include "TrackTestWorld.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/track/PickupStats.h"
 #include "engine/render/RegisterRender.h"
+#include "game/track/PickupStats.h"
 #include "game/track/RailwaysStation.h"
 
 using namespace tracktest;
@@ -34,7 +34,10 @@ struct StationScene {
     explicit StationScene(int cars, float endZ = 100.f, std::vector<std::shared_ptr<Material>> materials = {}) {
         w.RaceGravity();
         RegisterRenderComponents();
-        { auto e = Content::Get().AddTemplate("TestWagon", Car("Wagon", "#2040A0")); EXPECT_TRUE(e.ok()) << e.Joined(); }
+        {
+            auto e = Content::Get().AddTemplate("TestWagon", Car("Wagon", "#2040A0"));
+            EXPECT_TRUE(e.ok()) << e.Joined();
+        }
         EXPECT_TRUE(Content::Get().AddTemplate("TestLocomotive", Car("Locomotive", "#A02020")).ok());
         root = GameObject::Create("Station");
         GameObject* start = GameObject::Create("Start", &root->transform());
@@ -103,9 +106,11 @@ TEST(RailwaysStation, CarsAreShownPastTheStartAndTakenAwayPastTheEndInOrder) {
         for (size_t i = 0; i < cars.size(); ++i) {
             if (shownAt[i] < 0 && cars[i]->activeSelf() && cars[i]->transform().parent() == &train->transform())
                 shownAt[i] = step;
-            if (shownAt[i] >= 0 && goneAt[i] < 0 && cars[i]->transform().parent() != &train->transform()) goneAt[i] = step;
+            if (shownAt[i] >= 0 && goneAt[i] < 0 && cars[i]->transform().parent() != &train->transform())
+                goneAt[i] = step;
             // Shown only once it is past the start pivot (the locomotive rides shown throughout).
-            if (i + 1 < cars.size() && cars[i]->activeInHierarchy() && cars[i]->transform().parent() == &train->transform()) {
+            if (i + 1 < cars.size() && cars[i]->activeInHierarchy() &&
+                cars[i]->transform().parent() == &train->transform()) {
                 EXPECT_GT(cars[i]->transform().position().z, 0.f) << "car " << i << " step " << step;
             }
         }
@@ -145,7 +150,7 @@ TEST(RailwaysStation, AMaterialIsPickedPerTrainAndNoMaterialsLeaveTheCarsTheirOw
             auto* r = car->GetComponent<MeshRenderer>();
             ASSERT_TRUE(r && r->sharedMaterial);
             Color own = car->name == "Locomotive" ? Color{0xA0 / 255.f, 0x20 / 255.f, 0x20 / 255.f, 1.f}
-                                                   : Color{0x20 / 255.f, 0x40 / 255.f, 0xA0 / 255.f, 1.f};
+                                                  : Color{0x20 / 255.f, 0x40 / 255.f, 0xA0 / 255.f, 1.f};
             EXPECT_NEAR(r->sharedMaterial->GetColor("_BaseColor").r, own.r, 1e-3f) << car->name;
             EXPECT_NEAR(r->sharedMaterial->GetColor("_BaseColor").b, own.b, 1e-3f) << car->name;
         }
@@ -157,7 +162,8 @@ TEST(RailwaysStation, AMaterialIsPickedPerTrainAndNoMaterialsLeaveTheCarsTheirOw
     auto cars = s.Cars(s.Train());
     auto* first = cars[0]->GetComponent<MeshRenderer>()->sharedMaterial.get();
     EXPECT_TRUE(first == a.get() || first == b.get());
-    for (GameObject* car : cars) EXPECT_EQ(car->GetComponent<MeshRenderer>()->sharedMaterial.get(), first) << "one per train";
+    for (GameObject* car : cars)
+        EXPECT_EQ(car->GetComponent<MeshRenderer>()->sharedMaterial.get(), first) << "one per train";
 }
 
 TEST(RailwaysStation, ATrainThatNeverPassesTheEndStaysAndIsReportedOnce) {
@@ -186,9 +192,9 @@ TEST(RailwaysStation, PivotsThatWouldKeepTrainsForEverAreRefusedAtLoad) {
         int cars;
         const char* words;
     };
-    for (Case c : {Case{"end behind the start", -200.f, 0.f, 3, "behind trainStartPivot"},
-                   Case{"end facing back", 200.f, 180.f, 3, "faces against"},
-                   Case{"no cars", 200.f, 0.f, 0, "wansCount"}}) {
+    for (Case c :
+         {Case{"end behind the start", -200.f, 0.f, 3, "behind trainStartPivot"},
+          Case{"end facing back", 200.f, 180.f, 3, "faces against"}, Case{"no cars", 200.f, 0.f, 0, "wansCount"}}) {
         SCOPED_TRACE(c.what);
         TrackWorld w;
         RegisterRenderComponents();

@@ -31,8 +31,8 @@ public:
     // The HUD's indicator column with a plain bar template.
     game::DurationIndicatorsScreen* Indicators() {
         RegisterUiComponents();
-        auto errors = Content::Get().AddTemplate(
-            "TrackTestBar", Json::parse(R"({"name": "Bar", "components": [{"type": "CanvasGroup"},
+        auto errors = Content::Get().AddTemplate("TrackTestBar",
+                                                 Json::parse(R"({"name": "Bar", "components": [{"type": "CanvasGroup"},
                 {"type": "DurationProgressBar", "group": ""}]})"));
         EXPECT_TRUE(errors.ok()) << errors.Joined();
         GameObject::Create("UI")->AddComponent<game::UIManager>();

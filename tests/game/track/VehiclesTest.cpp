@@ -138,11 +138,15 @@ TEST(VehicleController, AVehicleNameWithNoPoseIsAContentErrorNamingTheFileAndPat
     ContentErrors e = Content::Get().AddTemplate("L", level, "levels/LevelT.json");
     ASSERT_EQ(e.messages.size(), 1u) << e.Joined();
     EXPECT_NE(e.messages[0].find("levels/LevelT.json"), std::string::npos) << e.messages[0];
-    EXPECT_EQ(e.messages[0].rfind("levels/LevelT.json: /children/1 ", 0), 0u) << "the instance in the level: " << e.messages[0];
-    EXPECT_NE(e.messages[0].find("CarPickup.json: /components/1"), std::string::npos) << "and the component in its template";
+    EXPECT_EQ(e.messages[0].rfind("levels/LevelT.json: /children/1 ", 0), 0u)
+        << "the instance in the level: " << e.messages[0];
+    EXPECT_NE(e.messages[0].find("CarPickup.json: /components/1"), std::string::npos)
+        << "and the component in its template";
     EXPECT_NE(e.messages[0].find("'Tank'"), std::string::npos) << e.messages[0];
     // The shipped names are all posed.
-    EXPECT_TRUE(Content::Get().AddTemplate("L2", Json::parse(R"({"name": "L2", "children": [{"template": "CarPickup"}]})")).ok());
+    EXPECT_TRUE(Content::Get()
+                    .AddTemplate("L2", Json::parse(R"({"name": "L2", "children": [{"template": "CarPickup"}]})"))
+                    .ok());
 }
 
 TEST(VehicleHelperDictionary, ListsRefillTheDictionaryUpToTheShorterListLaterKeysWinAndSaveInOrder) {
@@ -218,7 +222,8 @@ TEST(MountRide, SwapsInRunsItsTimeWaitsForGroundThenSwapsBackAndHidesTheRider) {
     w.Steps(30);
     Ref<game::PlayerRunner> footRef(foot);
     // Nothing on the track offers a mount: the ride starts from the race session.
-    session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 1.f, 0.3f);
+    session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 1.f,
+                                            0.3f);
     w.Settle();
     game::PlayerRunner* mount = session->currentPlayer.Get();
     ASSERT_NE(mount, nullptr);

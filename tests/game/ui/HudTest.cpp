@@ -4,21 +4,21 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Paths.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
-#include "engine/core/Paths.h"
 #include "game/race/GamePrefs.h"
-#include "game/race/RaceCounter.h"
-#include "sdk/Pellora.h"
 #include "game/race/LevelManager.h"
+#include "game/race/RaceCounter.h"
 #include "game/race/RaceSdk.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VictoryScreen.h"
+#include "sdk/Pellora.h"
 
 namespace {
 
@@ -27,11 +27,12 @@ using game::SpeedBarController;
 
 TEST(SpeedBar, ReadOutRoundsHalvesToEvenAndNeverGoesNegative) {
     const std::pair<float, const char*> cases[] = {
-        {36.5f, "36"}, {37.5f, "38"}, {36.4f, "36"}, {36.6f, "37"}, {0.5f, "0"}, {1.5f, "2"},
-        {-3.f, "0"},   {-0.4f, "0"},  {120.f, "120"},
+        {36.5f, "36"}, {37.5f, "38"}, {36.4f, "36"}, {36.6f, "37"},  {0.5f, "0"},
+        {1.5f, "2"},   {-3.f, "0"},   {-0.4f, "0"},  {120.f, "120"},
     };
     for (auto [v, digits] : cases)
-        EXPECT_EQ(SpeedBarController::SpeedText(v), std::string(digits) + "<size=12><color=#FDDF40>KM/H</color></size>") << v;
+        EXPECT_EQ(SpeedBarController::SpeedText(v), std::string(digits) + "<size=12><color=#FDDF40>KM/H</color></size>")
+            << v;
 }
 
 struct Gauge {
@@ -85,8 +86,9 @@ TEST(SpeedBar, SmoothedSpeedFollowsTheClampedRealSpeed) {
 class VictoryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("victory_" + std::to_string(::getpid()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("victory_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         engine::Paths::SetPersistentDataPath(dir_.string());
@@ -194,7 +196,7 @@ TEST_F(VictoryFixture, NextLevelGoesThroughTheInterstitialFromTheThreshold) {
         int threshold, stored;
         bool ad;
     } cases[] = {
-        {0, 0, true}, {0, 4, true},                    // 0: every level end offers the interstitial
+        {0, 0, true},  {0, 4, true},                               // 0: every level end offers the interstitial
         {3, 0, false}, {3, 1, false}, {3, 2, true}, {3, 7, true},  // from the third completed level on
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/content/Content.h"
 #include "engine/content/ComponentRegistry.h"
+#include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"

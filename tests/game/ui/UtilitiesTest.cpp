@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "engine/core/Random.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "game/ui/Utilities.h"
 
 using game::Utilities;
@@ -17,9 +17,14 @@ struct ConvertCase {
 
 TEST(Utilities, ConvertRemapsWithoutClamping) {
     const ConvertCase cases[] = {
-        {5, 0, 10, 0, 1, 0.5f},     {15, 0, 10, 0, 1, 1.5f},     {-5, 0, 10, 0, 1, -0.5f},
-        {0, -45, 45, 11, -11, 0.f}, {45, -45, 45, 11, -11, -11}, {-45, -45, 45, 11, -11, 11},
-        {0.8f, 0.75f, 0.9f, 1, 0, 1.f - 0.05f / 0.15f},           {3, 0, 5, 1, 0, 0.4f},
+        {5, 0, 10, 0, 1, 0.5f},
+        {15, 0, 10, 0, 1, 1.5f},
+        {-5, 0, 10, 0, 1, -0.5f},
+        {0, -45, 45, 11, -11, 0.f},
+        {45, -45, 45, 11, -11, -11},
+        {-45, -45, 45, 11, -11, 11},
+        {0.8f, 0.75f, 0.9f, 1, 0, 1.f - 0.05f / 0.15f},
+        {3, 0, 5, 1, 0, 0.4f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(Utilities::convert(c.value, c.from1, c.from2, c.to1, c.to2), c.expected, 1e-5f)
@@ -39,8 +44,9 @@ struct RotateCase {
 
 TEST(Utilities, RotateVector2IsCounterClockwise) {
     const RotateCase cases[] = {
-        {{1, 0}, 90, {0, 1}},   {{0, 1}, 90, {-1, 0}},   {{1, 0}, -90, {0, -1}}, {{1, 0}, 180, {-1, 0}},
-        {{2, 3}, 0, {2, 3}},    {{1, 1}, 45, {0, std::sqrt(2.f)}}, {{3, -4}, 360, {3, -4}},
+        {{1, 0}, 90, {0, 1}},    {{0, 1}, 90, {-1, 0}}, {{1, 0}, -90, {0, -1}},
+        {{1, 0}, 180, {-1, 0}},  {{2, 3}, 0, {2, 3}},   {{1, 1}, 45, {0, std::sqrt(2.f)}},
+        {{3, -4}, 360, {3, -4}},
     };
     for (const auto& c : cases) {
         engine::Vec2 r = Utilities::rotateVector2(c.in, c.angle);

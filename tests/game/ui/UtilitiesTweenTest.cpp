@@ -12,8 +12,8 @@ namespace {
 TEST(Utilities, LerpMinMaxCurveClampsItsFraction) {
     const engine::MinMaxFloat a(1.f, 2.f), b(3.f, 10.f);
     const std::pair<float, engine::MinMaxFloat> cases[] = {
-        {0.f, {1.f, 2.f}}, {1.f, {3.f, 10.f}}, {0.5f, {2.f, 6.f}}, {0.25f, {1.5f, 4.f}},
-        {2.f, {3.f, 10.f}}, {-1.f, {1.f, 2.f}},
+        {0.f, {1.f, 2.f}},    {1.f, {3.f, 10.f}}, {0.5f, {2.f, 6.f}},
+        {0.25f, {1.5f, 4.f}}, {2.f, {3.f, 10.f}}, {-1.f, {1.f, 2.f}},
     };
     for (auto& [value, expected] : cases) {
         engine::MinMaxFloat r = Utilities::LerpMinMaxCurve(a, b, value);
@@ -35,16 +35,23 @@ TEST(Utilities, ColorBlinkRunsItsCyclesAndEndsOpaque) {
     engine::Engine eng;
     engine::Color shown(0, 0, 0, -1);
     const engine::Color red(1.f, 0.f, 0.f, 1.f);
-    engine::Sequence s = Utilities::DOColorBlink(red, 0.1f, 3, [&](engine::Color c) { shown = c; }, true);
+    engine::Sequence s = Utilities::DOColorBlink(
+        red, 0.1f, 3, [&](engine::Color c) { shown = c; }, true);
     std::vector<float> perFrame;  // the colour a frame ends with is the one drawn
     for (int i = 0; i < 42; ++i) {
         eng.RunFrames(1);
         perFrame.push_back(shown.a);
         EXPECT_EQ(shown.r, 1.f);
         EXPECT_EQ(shown.g, 0.f);
-        if (i == 5) { EXPECT_NEAR(shown.a, 0.f, 1e-4f) << "0.1 s: faded out"; }
-        if (i == 11) { EXPECT_NEAR(shown.a, 1.f, 1e-4f) << "0.2 s: back"; }
-        if (i == 30) { EXPECT_TRUE(s.IsActive()) << "three cycles take 0.6 s"; }
+        if (i == 5) {
+            EXPECT_NEAR(shown.a, 0.f, 1e-4f) << "0.1 s: faded out";
+        }
+        if (i == 11) {
+            EXPECT_NEAR(shown.a, 1.f, 1e-4f) << "0.2 s: back";
+        }
+        if (i == 30) {
+            EXPECT_TRUE(s.IsActive()) << "three cycles take 0.6 s";
+        }
     }
     EXPECT_FALSE(s.IsActive());
     EXPECT_NEAR(perFrame.back(), 1.f, 1e-4f);

@@ -17,8 +17,8 @@ struct VictoryCase {
 
 TEST(VictoryText, LabelAndRestartRuleForThePlacesTheGameProduces) {
     const VictoryCase cases[] = {
-        {0, 6, "POSITION\n1/6", false},   {0, 12, "POSITION\n1/12", false}, {1, 6, "POSITION\n2/6", true},
-        {2, 12, "POSITION\n3/12", true},  {8, 12, "POSITION\n9/12", true},  {9, 12, "POSITION\n10/12", true},
+        {0, 6, "POSITION\n1/6", false},    {0, 12, "POSITION\n1/12", false},  {1, 6, "POSITION\n2/6", true},
+        {2, 12, "POSITION\n3/12", true},   {8, 12, "POSITION\n9/12", true},   {9, 12, "POSITION\n10/12", true},
         {10, 12, "POSITION\n11/12", true}, {11, 12, "POSITION\n12/12", true}, {0, 2, "POSITION\n1/2", false},
     };
     for (const auto& c : cases) {

@@ -204,13 +204,13 @@ TEST(LockGlobalRotation, KeepsTheWorldOrientationUnderATurningParent) {
 TEST(AnimationUnSync, GivesEachPropItsOwnRateAndPhase) {
     RaceWorld w;
     std::string error;
-    auto controller = AnimatorController::FromJson(
-        Json::parse(R"({"parameters": [{"name": "Speed", "type": "float", "default": 1},
+    auto controller =
+        AnimatorController::FromJson(Json::parse(R"({"parameters": [{"name": "Speed", "type": "float", "default": 1},
                                         {"name": "Offset", "type": "float", "default": 0}],
                         "layers": [{"name": "Base", "default": "idle",
                                     "states": [{"name": "idle", "clip": "Idle", "speedParameter": "Speed",
                                                 "cycleOffsetParameter": "Offset"}]}]})"),
-        error);
+                                     error);
     ASSERT_TRUE(controller) << error;
     std::vector<Animator*> animators;
     for (int i = 0; i < 6; ++i) {

@@ -7,8 +7,8 @@
 #include "../SdkTestSupport.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
-#include "engine/ui/RegisterUi.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RegisterUi.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
 #include "sdk/GdprManager.h"
@@ -128,8 +128,9 @@ TEST_F(GdprPopupTest, PressingAcceptStoresConsentTellsTheMediationAndClosesThePo
     ASSERT_NE(accept, nullptr);
     EXPECT_EQ(accept->GetComponentInChildren<engine::UiText>()->text(), "I AGREE");  // ToUpper on the label
     // The title has no row: the template's own words stay.
-    EXPECT_EQ(Find(popup->gameObject(), "Canvas/TestWindowWithAccept/Card/Title")->GetComponent<engine::UiText>()->text(),
-              "Your privacy");
+    EXPECT_EQ(
+        Find(popup->gameObject(), "Canvas/TestWindowWithAccept/Card/Title")->GetComponent<engine::UiText>()->text(),
+        "Your privacy");
     auto& ui = engine::UiSystem::Get();
     engine::Vec2 at = ScreenCenter(accept);
     ui.DispatchPointer(engine::UiPointerAction::Down, at);
@@ -139,7 +140,7 @@ TEST_F(GdprPopupTest, PressingAcceptStoresConsentTellsTheMediationAndClosesThePo
     EXPECT_TRUE(host::HostState().adMediationConsent);
     eng.RunFrames(1);
     EXPECT_EQ(GdprPopup::instance.Get(), nullptr);
-    
+
     // Next time the close panel shows.
     Pellora::ShowGDPRPopup();
     EXPECT_EQ(GdprPopup::instance->activePanel()->name, "TestWindowWithClose");
@@ -155,10 +156,10 @@ TEST_F(GdprPopupTest, LinksOpenWithTheDesktopOpenerAsOneArgumentAndOnlyForWebAdd
     engine::Vec2 at = ScreenCenter(privacy);
     engine::UiSystem::Get().DispatchPointer(engine::UiPointerAction::Down, at);
     engine::UiSystem::Get().DispatchPointer(engine::UiPointerAction::Up, at);
-    popup->OpenURL("gdpr_term_of_use_link");         // localised, shell characters and all
-    popup->OpenURL("https://other.example/page");    // any other key is the address itself
-    popup->OpenURL("file:///etc/passwd");            // refused
-    popup->OpenURL("javascript:alert(1)");           // refused
+    popup->OpenURL("gdpr_term_of_use_link");       // localised, shell characters and all
+    popup->OpenURL("https://other.example/page");  // any other key is the address itself
+    popup->OpenURL("file:///etc/passwd");          // refused
+    popup->OpenURL("javascript:alert(1)");         // refused
     auto lines = Opened(3);
     ASSERT_EQ(lines.size(), 3u);
     std::sort(lines.begin(), lines.end());  // the openers run concurrently

@@ -36,7 +36,7 @@ struct ColliderState {
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::vector<btVector3> meshVertices;  // scaled copy referenced by meshInterface
     std::vector<int> meshIndices;
-    std::vector<Vec3> debugVertices;      // scaled, for the debug view
+    std::vector<Vec3> debugVertices;  // scaled, for the debug view
     std::vector<uint32_t> debugIndices;
     std::unique_ptr<btCollisionObject> object;  // standalone only
     ObjectInfo info;
@@ -49,9 +49,9 @@ struct ColliderState {
     uint64_t stamp = ~0ull;      // HierarchyStamp when last synced
     bool queued = false;         // on the world's list of colliders the next sync visits
     Vec3 builtScale{0.f};
-    Vec3 worldPos{0.f};          // world pose of the shape (centre applied)
+    Vec3 worldPos{0.f};  // world pose of the shape (centre applied)
     Quat worldRot{1.f, 0.f, 0.f, 0.f};
-    btTransform localToBody;     // pose in the owner's frame
+    btTransform localToBody;  // pose in the owner's frame
     int layer = 0;
 };
 
@@ -63,8 +63,8 @@ struct BodyState {
     std::vector<Collider*> triggers;  // trigger colliders following this body
     ObjectInfo info;
     bool registered = false;
-    bool compoundDirty = true;   // children, shape, flags or filtering: rebuilt and re-added
-    bool settingsDirty = true;   // mass, gravity, constraints: applied in place
+    bool compoundDirty = true;  // children, shape, flags or filtering: rebuilt and re-added
+    bool settingsDirty = true;  // mass, gravity, constraints: applied in place
     bool inWorld = false;
     // Kept out of the Bullet world: kinematic, no solid collider, no trigger, no enabled joint
     // (a switched-off ragdoll's limbs). Such a body touches nothing and nothing hits it, yet in
@@ -76,10 +76,10 @@ struct BodyState {
     int layer = 0;
     int depth = 0;
     // Queued for the coming step.
-    Vec3 dv{0.f}, dw{0.f};             // velocity changes (linear, angular)
-    Vec3 force{0.f}, torque{0.f};      // world force / torque, over the step
-    Vec3 accel{0.f}, angAccel{0.f};    // accelerations over the step
-    Vec3 angImpulse{0.f};              // torque impulses (need the inertia at the step)
+    Vec3 dv{0.f}, dw{0.f};           // velocity changes (linear, angular)
+    Vec3 force{0.f}, torque{0.f};    // world force / torque, over the step
+    Vec3 accel{0.f}, angAccel{0.f};  // accelerations over the step
+    Vec3 angImpulse{0.f};            // torque impulses (need the inertia at the step)
     Vec3 preStepPosition{0.f};
     Vec3 preStepVelocity{0.f};
 };
@@ -89,7 +89,7 @@ struct JointState {
     btRigidBody* bodyA = nullptr;  // the Bullet bodies the constraint was built against
     btRigidBody* bodyB = nullptr;
     bool registered = false;
-    bool dirty = true;   // settings changed: rebuilt from the current poses
+    bool dirty = true;  // settings changed: rebuilt from the current poses
     bool inWorld = false;
     float angleSign = 1.f;  // hinge: maps Bullet's angle to this body's turn about the axis
 };

@@ -106,7 +106,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<ContactRecord> contactRecords;
     std::vector<PairKey> touchingKeys;
-    std::vector<ContactPoint> contactScratch;  // room for the contacts of a collision enter
+    std::vector<ContactPoint> contactScratch;              // room for the contacts of a collision enter
     std::vector<std::pair<size_t, size_t>> enteredGroups;  // ranges of contactRecords
 };
 
@@ -146,9 +146,8 @@ bool ClosestSweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, 
                     Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit);
 // The same sweep through Bullet's general time-of-impact search for every shape, with boxes
 // nearly sharp: the slow path the closed-form tests are checked against.
-bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius,
-                             Quat orientation, Vec3 direction, float maxDistance, uint32_t mask, bool triggers,
-                             RaycastHit& hit);
+bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float radius, Quat orientation,
+                             Vec3 direction, float maxDistance, uint32_t mask, bool triggers, RaycastHit& hit);
 
 // Whether two shapes as the world builds them overlap (what a penetrating closest point of
 // Bullet's closest-point algorithms says): 1 yes, 0 no, -1 when only those algorithms can

@@ -12,27 +12,16 @@
 #include <sstream>
 #include <string>
 
+#include "RunCommand.h"
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 namespace {
 
-struct ProcessResult {
-    int exitCode = -1;
-    std::string output;
-};
+using tools_test::ProcessResult;
 
-ProcessResult RunCommand(const std::string& command) {
-    ProcessResult r;
-    FILE* p = ::popen(("timeout 300 " + command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
+ProcessResult RunCommand(const std::string& command) { return tools_test::RunCommand(command, 300); }
 
 Json ReadJson(const fs::path& p) {
     std::ifstream in(p);

@@ -11,27 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "RunCommand.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProcessResult {
-    int exitCode = -1;
-    std::string output;
-};
+using tools_test::ProcessResult;
 
-// Runs a command with a hard time limit (timeout's 124 means it hung) and collects its output.
-ProcessResult RunCommand(const std::string& command) {
-    ProcessResult r;
-    FILE* p = ::popen(("timeout 120 " + command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
+ProcessResult RunCommand(const std::string& command) { return tools_test::RunCommand(command, 120); }
 
 std::string ReadText(const fs::path& p) {
     std::stringstream s;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/content/Content.h"
+#include "engine/core/Engine.h"
 #include "engine/core/LaunchOptions.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -10,6 +11,7 @@
 #include "game/RegisterGame.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/LevelManager.h"
+#include "game/race/PlayerRespawn.h"
 
 namespace bench {
 
@@ -17,7 +19,7 @@ std::string PrepareShippedGame(const ShippedGameOptions& options) {
     using namespace engine;
     auto& opt = LaunchOptions::Get();
     opt.headless = true;
-    opt.autopilot = true;
+    opt.autopilot = options.autopilot;
     opt.levels = options.levels;
     opt.seed = options.seed;
     opt.contentDir = RUNNER_CONTENT_DIR;
@@ -42,6 +44,14 @@ std::string PrepareShippedGame(const ShippedGameOptions& options) {
     game::GamePrefs::SetInt("currentGameLevel", options.levelEntry);
     Content::Get().InstallSceneBuilder();
     return {};
+}
+
+bool BootShippedLevel(engine::Engine& eng) {
+    eng.scenes().LoadScene(0);
+    for (int i = 0; i < 600 && !game::PlayerRespawn::Instance; ++i) eng.Frame(0.02f);
+    if (!game::PlayerRespawn::Instance) return false;
+    eng.Frame(0.02f);
+    return true;
 }
 
 void ReleaseShippedGame() {

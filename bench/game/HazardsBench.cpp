@@ -11,11 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include "../common/AllocationCounter.h"
+#include "../common/ShippedGame.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "engine/core/LaunchOptions.h"
-#include "game/RegisterGame.h"
-#include "game/race/GamePrefs.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/track/BreakWindow.h"
 #include "game/track/DestructableObjects.h"
@@ -33,18 +31,9 @@ struct HazardScene {
     std::vector<game::BreakWindow*> windows;
 
     HazardScene(bool with, float interval) {
-        auto& opt = LaunchOptions::Get();
-        opt.autopilot = false;
-        opt.levels = 0;
-        game::GamePrefs::DeleteKey("currentGameLevel");
-        Log::SetQuiet(true);
-        RegisterAllComponents();
-        if (!Content::Get().Load(RUNNER_CONTENT_DIR).ok()) return;
-        Content::Get().InstallSceneBuilder();
-        eng.scenes().LoadScene(0);
-        for (int i = 0; i < 600 && !game::PlayerRespawn::Instance; ++i) eng.Frame(0.02f);
-        if (!game::PlayerRespawn::Instance) return;
-        eng.Frame(0.02f);
+        bench::ShippedGameOptions options;
+        options.autopilot = false;
+        if (!bench::PrepareShippedGame(options).empty() || !bench::BootShippedLevel(eng)) return;
         if (with) {
             for (int i = 0; i < 2; ++i) {
                 GameObject* s = Place("RailwayCrossing", {0.f, 0.f, 300.f + 400.f * i}, 90.f);
@@ -68,10 +57,7 @@ struct HazardScene {
         eng.RunFrames(interval < 100.f ? 900 : 100, 0.02f);
         ok = true;
     }
-    ~HazardScene() {
-        Content::Get().Clear();
-        Log::SetQuiet(false);
-    }
+    ~HazardScene() { bench::ReleaseShippedGame(); }
     static GameObject* Place(const char* name, Vec3 at, float yaw) {
         const Template* t = Content::Get().FindTemplate(name);
         return t ? Content::Get().Instantiate(*t, at, math::Euler({0.f, yaw, 0.f})) : nullptr;

@@ -11,11 +11,9 @@
 #include <chrono>
 
 #include "../common/AllocationCounter.h"
+#include "../common/ShippedGame.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
-#include "engine/core/LaunchOptions.h"
-#include "game/RegisterGame.h"
-#include "game/race/GamePrefs.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/track/Coin.h"
 #include "game/track/LocalTouchImpulse.h"
@@ -35,18 +33,9 @@ struct LevelScene {
 
     // Loads level 1; `with` tops its interactables up to the counts above, otherwise removes them.
     LevelScene(bool with, bool race) {
-        auto& opt = LaunchOptions::Get();
-        opt.autopilot = race;
-        opt.levels = 0;
-        game::GamePrefs::DeleteKey("currentGameLevel");
-        Log::SetQuiet(true);
-        RegisterAllComponents();
-        if (!Content::Get().Load(RUNNER_CONTENT_DIR).ok()) return;
-        Content::Get().InstallSceneBuilder();
-        eng.scenes().LoadScene(0);
-        for (int i = 0; i < 600 && !game::PlayerRespawn::Instance; ++i) eng.Frame(0.02f);
-        if (!game::PlayerRespawn::Instance) return;
-        eng.Frame(0.02f);
+        bench::ShippedGameOptions options;
+        options.autopilot = race;
+        if (!bench::PrepareShippedGame(options).empty() || !bench::BootShippedLevel(eng)) return;
         if (with) {
             TopUp<game::Coin>("Coin", 200, 0);
             TopUp<game::RingBoost>("SpeedRing", 30, 1);
@@ -66,10 +55,7 @@ struct LevelScene {
         eng.RunFrames(20, 0.02f);
         ok = true;
     }
-    ~LevelScene() {
-        Content::Get().Clear();
-        Log::SetQuiet(false);
-    }
+    ~LevelScene() { bench::ReleaseShippedGame(); }
 
     // Spreads the missing ones along the first ground of the level (z 40 to 1300), off the
     // lanes the shipped set uses, so the counts are reached however the shipped set changes.

@@ -173,10 +173,11 @@ std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
     }
     if (!root) root = engine::GameObject::Create("Train", trainsDomain.Get());
     root->transform().SetParent(trainsDomain.Get(), false);
-    root->transform().SetPosition(start.position() -
-                                  engine::Vec3(0.f, 0.f, 1.f) * trainLenght * static_cast<float>(wansCount) * s);
-    engine::Vec3 local = root->transform().localPosition();
-    root->transform().SetLocalPosition({0.f, local.y, local.z});
+    // Back along the start pivot's own forward by the train's length, so the whole train starts
+    // behind the pivot, inside the tunnel, however the crossing is turned. The world's forward
+    // would do only for a crossing laid along z: turned 90 degrees, the train would start beside
+    // the pivot and be pulled onto the line past it, every car shown at once.
+    root->transform().SetPosition(start.position() - start.forward() * trainLenght * static_cast<float>(wansCount) * s);
     root->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
     root->SetActive(true);
     train->emplace_back(root);

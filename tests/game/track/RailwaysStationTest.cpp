@@ -128,6 +128,53 @@ TEST(RailwaysStation, CarsAreShownPastTheStartAndTakenAwayPastTheEndInOrder) {
     EXPECT_EQ(s.station->runningTrains(), 0);
 }
 
+TEST(RailwaysStation, TheTrainStartsInTheTunnelAndEachCarShowsAsItLeavesHoweverTheCrossingIsTurned) {
+    for (float yaw : {0.f, 90.f, -90.f, 180.f, 30.f}) {
+        SCOPED_TRACE(yaw);
+        StationScene s(4);
+        s.root->transform().SetPositionAndRotation({40.f, 0.f, -25.f}, math::Euler({0.f, yaw, 0.f}));
+        s.w.Steps(1);
+        GameObject* train = s.Train();
+        ASSERT_NE(train, nullptr);
+        auto cars = s.Cars(train);
+        ASSERT_EQ(cars.size(), 4u);
+        const Transform& start = *s.station->trainStartPivot.Get();
+        const Vec3 origin = start.position();
+        const Vec3 forward = start.forward();
+        auto along = [&](GameObject* car) { return glm::dot(car->transform().position() - origin, forward); };
+        auto aside = [&](GameObject* car) {
+            Vec3 d = car->transform().position() - origin;
+            return glm::length(d - forward * glm::dot(d, forward));
+        };
+        const float dt = s.w.eng.time().fixedDeltaTime;
+        const float perStep = 20.f * dt;
+        // Rear car a whole train length back, every car on the line and behind the pivot.
+        EXPECT_NEAR(along(cars[0]), -40.f + perStep, 1e-3f);
+        for (size_t i = 0; i < cars.size(); ++i) {
+            EXPECT_LT(aside(cars[i]), 1e-3f) << "car " << i << " off the line";
+            EXPECT_LT(along(cars[i]), 0.f) << "car " << i << " starts out of the tunnel";
+            if (i + 1 < cars.size()) {
+                EXPECT_FALSE(cars[i]->activeSelf()) << "car " << i << " shown in the tunnel";
+            }
+        }
+        int shown = 0;
+        for (int step = 0; step < 300 && shown < 3; ++step) {
+            s.w.Steps(1);
+            shown = 0;
+            for (size_t i = 0; i + 1 < cars.size(); ++i) {
+                if (!cars[i]->activeSelf()) {
+                    // One frame of lag at most: the reveal looks once a frame.
+                    EXPECT_LT(along(cars[i]), 2.f * perStep) << "car " << i << " out but hidden, step " << step;
+                    continue;
+                }
+                ++shown;
+                EXPECT_GT(along(cars[i]), 0.f) << "car " << i << " shown in the tunnel, step " << step;
+            }
+        }
+        EXPECT_EQ(shown, 3) << "every wagon shown once out";
+    }
+}
+
 TEST(RailwaysStation, LaterTrainsReuseTheCarsOfEarlierOnes) {
     StationScene s(6, 60.f);
     s.station->timeToArriveNext = 2.f;  // trains overlap: one leaves every 2 s, each takes about 6 s

@@ -126,9 +126,18 @@ void BotRunner::startRun(bool fromAir) {
 
 // ---- every frame: pace and steering ----
 
+bool BotRunner::PacesOn(const PlayerRunner& player) {
+    if (player.isFinished) return false;
+    // A replacement runner waiting for its touch is the same player in the same race: it carries
+    // the dead runner's progress and published speed, and through the death the field already
+    // paced on that speed. Only the moments before the race (the field frozen on its grid) and
+    // after the finish leave the bots unbound.
+    return player.isRun || player.resurrected;
+}
+
 void BotRunner::Update() {
     PlayerRunner* player = MainPlayer();
-    if (player && player->isRun && !player->isFinished)
+    if (player && PacesOn(*player))
         playerSpeed = player->resultSpeed * botSpeedDifference;
     else
         playerSpeed = 400.f;

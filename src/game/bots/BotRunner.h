@@ -97,6 +97,8 @@ public:
     Vec3 CalculateCohesion(Vec3 force) const;
     // The player's runner through the race session, or null.
     static PlayerRunner* MainPlayer();
+    // Whether the field's pace is bound to this player's published speed (else 400).
+    static bool PacesOn(const PlayerRunner& player);
     // Whether the two runners' trigger capsules overlap.
     static bool TriggerVolumesTouch(const BaseRunner& a, const BaseRunner& b);
     // A free place on safe ground across the track at `at`.z, for replacements and teleports:

@@ -7,6 +7,7 @@
 #include "engine/ui/UiElement.h"
 #include "engine/ui/UiImage.h"
 #include "game/race/PlayerRespawn.h"
+#include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
 #include "sdk/Pellora.h"
 
@@ -192,10 +193,14 @@ bool SettingsScreen::gearShown() const {
 }
 
 void SettingsScreen::Update() {
-    // The gear belongs to the moment before the first touch.
+    // The gear belongs to the moment before the race's first touch: not over a respawned runner
+    // waiting for its touch, and not over the finish and victory screens (a finished runner has
+    // stopped running too).
     PlayerRespawn* session = PlayerRespawn::Instance.Get();
     PlayerRunner* p = session ? session->currentPlayer.Get() : nullptr;
-    const bool show = p && !p->isRun && !p->isDead && !isOpen();
+    PlayerPanelControl* panel = session ? session->playerPanelControl.Get() : nullptr;
+    const bool started = panel && panel->_levelStarted;
+    const bool show = p && !p->isRun && !p->isDead && !p->isFinished && !started && !isOpen();
     if (GameObject* g = gear_.Get(); g && g->activeSelf() != show) g->SetActive(show);
 }
 

@@ -160,6 +160,33 @@ TEST_F(BotRace, WaitingBotIsFrozenAndPacesAt400UntilThePlayerRuns) {
     EXPECT_FLOAT_EQ(bot->playerSpeed, 400.f);
 }
 
+TEST_F(BotRace, FieldPacesOnThePlayerThroughADeathAndTheReplacementsWaitForItsTouch) {
+    BotRunner* bot = MakeBot(Vec3(0, 1, 5));
+    eng.RunFrames(2);
+    bot->botSpeedDifference = 1.1f;
+    PlayerRuns(40.f);
+    bot->startRun(false);
+    eng.RunFrames(1);
+    ASSERT_TRUE(player->Die());
+    eng.RunFrames(1);
+    EXPECT_NEAR(bot->playerSpeed, 40.f * bot->botSpeedDifference, 0.1f) << "dead player";
+    // The respawn's replacement takes over the dead runner's race state and stands until the
+    // next touch; the field keeps pacing on the speed it carries instead of sprinting off at 400.
+    auto* next = engine::GameObject::Create("Replacement");
+    next->transform().SetPosition(Vec3(0, 1, -20));
+    auto* replacement = next->AddComponent<PlayerRunner>();
+    replacement->isSetOnGround = false;
+    replacement->CopyFromAnother(*player);
+    session->currentPlayer = replacement;
+    Seconds(1.f);
+    ASSERT_FALSE(replacement->isRun);
+    EXPECT_NEAR(bot->playerSpeed, 40.f * bot->botSpeedDifference, 0.1f) << "replacement waiting for its touch";
+    EXPECT_LT(bot->rigidbody->velocity().z, 50.f);
+    replacement->isFinished = true;
+    eng.RunFrames(1);
+    EXPECT_FLOAT_EQ(bot->playerSpeed, 400.f) << "finished";
+}
+
 TEST_F(BotRace, LevelWithThePlayerIsBehindAndGhostModeStartsAtHalfTheThreshold) {
     BotRunner* bot = MakeBot(Vec3(0, 1, 0));
     eng.RunFrames(2);

@@ -2,7 +2,7 @@
 // come back in range, headless runs keep the shipped race values), apply at once (mutes and
 // volumes reach the audio groups, the particle density), the sensitivity scales the steering
 // angle of the same drag, reduced motion keeps the blur at zero, and the screen's controls
-// change, store and show them.
+// change, store and show them; the gear shows only before the race starts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MotionBlur.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/settings/GameSettings.h"
 #include "game/ui/SettingsScreen.h"
@@ -188,6 +189,50 @@ TEST(SettingsScreen, ControlsChangeStoreAndShow) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "OFF"), shown.end());
     screen->Close();
     EXPECT_FALSE(screen->isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The gear is for the moment before the race's first touch: it goes when the race starts and does
+// not come back over a respawned runner waiting for its touch, nor over the finish and the victory
+// screen (a finished runner stops running too).
+TEST(SettingsScreen, GearShowsOnlyBeforeTheRacesFirstTouch) {
+    RaceWorld w;
+    w.Ground(0.f, -50.f, 2000.f);
+    w.FinishMarker(1500.f);
+    Content::Get().Instantiate(*Content::Get().FindTemplate("Player"), nullptr);
+    GameObject* s = GameObject::Create("Session");
+    auto* panel = s->AddComponent<game::PlayerPanelControl>();
+    panel->useInputEvents = false;
+    auto* session = s->AddComponent<game::PlayerRespawn>();
+    session->playerTemplate.name = "Player";
+    session->playerPanelControl = panel;
+    auto* screen = GameObject::Create("Settings")->AddComponent<game::SettingsScreen>();
+    w.Settle();
+    w.eng.RunFrames(2);
+    EXPECT_TRUE(screen->gearShown()) << "before the first touch";
+
+    panel->OnPointerDown({100.f, 100.f});
+    w.eng.RunFrames(30);
+    EXPECT_FALSE(screen->gearShown()) << "running";
+
+    game::PlayerRunner* first = session->currentPlayer.Get();
+    ASSERT_TRUE(first->Die());
+    w.eng.RunFrames(150);
+    game::PlayerRunner* next = session->currentPlayer.Get();
+    ASSERT_NE(next, first);
+    ASSERT_FALSE(next->isRun);
+    EXPECT_FALSE(screen->gearShown()) << "respawned runner waiting for its touch";
+
+    panel->OnPointerUp({100.f, 100.f});
+    panel->OnPointerDown({100.f, 100.f});
+    w.eng.RunFrames(30);
+    next->StopOnFinish();
+    w.eng.RunFrames(90);
+    ASSERT_TRUE(next->isFinished);
+    EXPECT_FALSE(screen->gearShown()) << "finished";
 }
 
 }  // namespace

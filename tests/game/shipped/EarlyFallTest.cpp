@@ -1,8 +1,10 @@
 // An early fall as a new player meets it: the runner leaves the track a few seconds into level 1,
 // dies, comes back after two seconds and runs on. The place the HUD shows is always one more than
 // the rivals ahead, alive or dead and waiting for their replacement, so it never says 1ST with a
-// rival ahead. RUNNER_EARLY_FALL_TABLE=1 prints what the player is shown every half second and
-// how often no bot is within 100 m.
+// rival ahead; and the field stays in sight: while the replacement waits for its touch the bots
+// pace on the player's speed instead of sprinting off, so after the respawn a bot is within 100 m
+// on most frames. RUNNER_EARLY_FALL_TABLE=1 prints what the player is shown every half second;
+// RUNNER_EARLY_FALL_SEEDS=N also measures N seeds at three fall moments.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,27 +34,35 @@ struct Look {
     bool playerDead;
 };
 
-TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadWaitingBotsIncluded) {
-    ShippedGame game(1);
-    ASSERT_TRUE(game.up());
-    ASSERT_TRUE(game.RunUntil([] { return ShippedGame::Player()->isRun; }, 120)) << "the autopilot did not start";
+struct FallRun {
+    bool started = false, respawned = false;
+    int counted = 0, outOfSight = 0;
+};
+
+// Level 1 with seed `seed`: the runner is pushed off the side `runFrames` frames after its start
+// and the race goes on for 16 s. Every frame checks the place shown against the rivals ahead.
+FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table) {
+    FallRun run;
+    ShippedGame game(seed);
+    if (!game.up()) return run;
+    if (!game.RunUntil([] { return ShippedGame::Player()->isRun; }, 120)) return run;
+    run.started = true;
     const float start = engine::Time::time();
-    game.Run(150);  // 2.5 s of running
+    game.Run(runFrames);
     // Off the side of the track: the runner falls and its fall timer kills it.
     engine::Ref<game::PlayerRunner> first(ShippedGame::Player());
     first->transform().SetPosition(first->transform().position() + engine::Vec3(40.f, 0.f, 0.f));
-    const bool table = std::getenv("RUNNER_EARLY_FALL_TABLE") != nullptr;
     std::vector<Look> looks;
     float nextLook = 0.f;
-    bool respawned = false;
     float respawnedAt = -1.f;
     for (int frame = 0; frame < 60 * 16; ++frame) {
         game.Frame();
         game::PlayerRespawn* session = ShippedGame::Session();
         game::PlayerRunner* player = ShippedGame::Player();
-        ASSERT_TRUE(session && player);
-        if (!respawned && player != first.Get()) {
-            respawned = true;
+        EXPECT_TRUE(session && player);
+        if (!session || !player) return run;
+        if (!run.respawned && player != first.Get()) {
+            run.respawned = true;
             respawnedAt = engine::Time::time();
         }
         game::MainScreen* hud = game::UIManager::Get()->GetScreen<game::MainScreen>();
@@ -78,21 +88,44 @@ TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadWaitingBotsIncluded) {
             }
         }
         looks.push_back(l);
+        if (run.respawned && engine::Time::time() > respawnedAt + 2.f) {
+            ++run.counted;
+            run.outOfSight += l.nearestBot > 100.f;
+        }
         if (table && l.t >= nextLook) {
             nextLook += 0.5f;
             std::printf("t=%5.2f place=%d ahead=%d waiting=%d nearest_bot=%6.1f m %s\n", l.t, l.place, l.ahead,
                         l.waiting, l.nearestBot, l.playerDead ? "dead" : "");
         }
     }
-    ASSERT_TRUE(respawned) << "the player was not replaced after the fall";
-    if (table) {
-        int outOfSight = 0, counted = 0;
-        for (const Look& l : looks)
-            if (l.t + start > respawnedAt + 2.f) {
-                ++counted;
-                outOfSight += l.nearestBot > 100.f;
+    return run;
+}
+
+TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadAndTheFieldStaysInSight) {
+    const bool table = std::getenv("RUNNER_EARLY_FALL_TABLE") != nullptr;
+    FallRun run = EarlyFallRun(
+        1, std::getenv("RUNNER_EARLY_FALL_AFTER") ? std::atoi(std::getenv("RUNNER_EARLY_FALL_AFTER")) : 150,
+        table);  // 2.5 s of running, then the fall
+    ASSERT_TRUE(run.started) << "the autopilot did not start";
+    ASSERT_TRUE(run.respawned) << "the player was not replaced after the fall";
+    ASSERT_GT(run.counted, 0);
+    std::printf("no bot within 100 m in %d of %d frames from 2 s after the respawn\n", run.outOfSight, run.counted);
+    // Bots let loose while the replacement waited were 200 m ahead and out of sight on three
+    // frames in four; bound to the player's speed, they are out of sight on about one in ten.
+    EXPECT_LT(run.outOfSight * 4, run.counted) << "no bot within 100 m on a quarter of the frames or more";
+
+    if (const char* seeds = std::getenv("RUNNER_EARLY_FALL_SEEDS")) {
+        int out = 0, counted = 0;
+        for (uint64_t seed = 1; seed <= static_cast<uint64_t>(std::atoi(seeds)); ++seed)
+            for (int frames : {60, 150, 300}) {
+                FallRun r = EarlyFallRun(seed, frames, false);
+                std::printf("seed %llu, fall after %.1f s: no bot within 100 m in %d of %d frames\n",
+                            static_cast<unsigned long long>(seed), frames / 60.f, r.outOfSight, r.counted);
+                out += r.outOfSight;
+                counted += r.counted;
             }
-        std::printf("no bot within 100 m in %d of %d frames from 2 s after the respawn\n", outOfSight, counted);
+        std::printf("all: no bot within 100 m in %d of %d frames (%.0f %%)\n", out, counted,
+                    counted ? 100.f * out / counted : 0.f);
     }
 }
 

@@ -211,6 +211,18 @@ void PhysicsWorld::SetGravity(Vec3 g) {
     impl_->anyDirty = true;
 }
 
+void PhysicsWorld::GetTouching(const Rigidbody& body, std::vector<Collider*>& out) const {
+    const size_t first = out.size();
+    for (const auto& [key, pair] : impl_->contactPairs) {
+        Collider* a = pair.a.Get();
+        Collider* b = pair.b.Get();
+        if (!a || !b) continue;
+        Collider* other = a->state().owner == &body ? b : b->state().owner == &body ? a : nullptr;
+        if (other && std::find(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), other) == out.end())
+            out.push_back(other);
+    }
+}
+
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 

@@ -43,6 +43,8 @@ public:
     void Overlap(Vec3 center, Vec3 halfExtents, float radius, Quat orientation, uint32_t layerMask, bool hitTriggers,
                  std::vector<Collider*>& out);
     void DebugShapes(std::vector<ColliderDebugShape>& out);
+    // Colliders in solid contact with the body's own colliders (see Rigidbody::GetTouching).
+    void GetTouching(const Rigidbody& body, std::vector<Collider*>& out) const;
 
     size_t bodyCount() const;
     size_t colliderCount() const;

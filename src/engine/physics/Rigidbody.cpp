@@ -176,6 +176,10 @@ void Rigidbody::Sleep() {
     }
 }
 
+void Rigidbody::GetTouching(std::vector<Collider*>& out) const {
+    if (world_) world_->GetTouching(*this, out);
+}
+
 bool Rigidbody::IsSleeping() const { return state_->body && state_->body->getActivationState() == ISLAND_SLEEPING; }
 
 void Rigidbody::Bind(SettingsBinder& b) {

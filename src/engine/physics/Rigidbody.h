@@ -5,11 +5,13 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 
 namespace engine {
 
+class Collider;
 class PhysicsWorld;
 namespace physics_detail {
 struct BodyState;
@@ -106,6 +108,11 @@ public:
     void WakeUp();
     void Sleep();
     bool IsSleeping() const;
+
+    // Appends the colliders in solid contact with this body's colliders as of the last step,
+    // each once: the contacts whose collision enter has been delivered and that have not ended
+    // since. A handler that refused an enter can ask again later whether the contact goes on.
+    void GetTouching(std::vector<Collider*>& out) const;
 
     void Bind(SettingsBinder& b) override;
     void OnEnable() override;

@@ -268,6 +268,10 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
     engine::RaycastHit hit;
     Vec3 half(0.9f, 0.9f, 0.3f);
     Vec3 from = pos + Vec3(0.f, 0.5f, 0.f);
+    // A sweep does not see what its box overlaps where it starts: from the runner itself a block
+    // it is pressed against (or one just beside it, with the box turned) would read as open
+    // track. The sweep starts behind the runner and its distances are counted from the runner.
+    const float backOff = 1.5f;
     if (runner.inAir) {
         // Off a ramp the runner still steers, and what matters is what stands on the ground it
         // comes down on: the sweep runs at running height over the first ground ahead.
@@ -279,10 +283,10 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
             }
         }
     }
-    if (engine::Physics::BoxCast(from, half, dir, hit, math::LookRotation(dir), lookAhead, solid,
-                                 engine::QueryTriggerInteraction::Ignore)) {
+    if (engine::Physics::BoxCast(from - dir * backOff, half, dir, hit, math::LookRotation(dir), lookAhead + backOff,
+                                 solid, engine::QueryTriggerInteraction::Ignore)) {
         engine::GameObject* go = hit.gameObject();
-        if (go && !go->CompareTag("Ground")) free = std::min(free, hit.distance);
+        if (go && !go->CompareTag("Ground")) free = std::min(free, std::max(0.f, hit.distance - backOff));
     }
     // Edges: the first sample ahead where the runner's width has no ground under it (the body
     // follows a new heading with a lag, so a line as wide as the runner with a margin is checked).
@@ -324,7 +328,61 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
     return free;
 }
 
+float RaceAutopilot::EscapeHeading(const PlayerRunner& runner) const {
+    engine::Rigidbody* body = runner.rigidbody.Get();
+    if (!body) return 0.f;
+    std::vector<engine::Collider*> touching;
+    body->GetTouching(touching);
+    const Vec3 pos = runner.transform().position();
+    const engine::LayerMask ground(static_cast<uint32_t>(runner._groundMask));
+    auto blocks = [&](const engine::Collider* c) {
+        const engine::GameObject* go = c->gameObject();
+        return !c->isTrigger() && !go->CompareTag("Ground") && !ground.Contains(go->layer());
+    };
+    for (engine::Collider* c : touching) {
+        if (!blocks(c)) continue;
+        const engine::Bounds b = c->bounds();
+        // Only what stands ahead holds a runner back, and only across its path.
+        if (b.max().z < pos.z || b.max().y < pos.y - 0.5f) continue;
+        const float margin = 1.2f;
+        if (pos.x < b.min().x - margin || pos.x > b.max().x + margin) continue;
+        // The blocked span: this block and the ones joined to it across the track (a row).
+        float lo = b.min().x, hi = b.max().x;
+        const Vec3 centre(pos.x, pos.y + 0.5f, b.center.z);
+        const auto row =
+            engine::Physics::OverlapBox(centre, Vec3(40.f, 0.9f, b.extents.z + 0.1f), engine::Quat(1.f, 0.f, 0.f, 0.f),
+                                        engine::LayerMask::Everything(), engine::QueryTriggerInteraction::Ignore);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const engine::Collider* o : row) {
+                if (!blocks(o)) continue;
+                const engine::Bounds ob = o->bounds();
+                if (ob.max().x < lo - 2.f * margin || ob.min().x > hi + 2.f * margin) continue;
+                if (ob.min().x < lo || ob.max().x > hi) {
+                    lo = std::min(lo, ob.min().x);
+                    hi = std::max(hi, ob.max().x);
+                    grew = true;
+                }
+            }
+        }
+        // Off toward the nearer end that still has ground beside it.
+        auto groundAt = [&](float x) {
+            return engine::Physics::Raycast(Vec3(x, pos.y + 4.f, pos.z), -math::kUp, 40.f, ground);
+        };
+        const float left = pos.x - (lo - margin), right = (hi + margin) - pos.x;
+        const bool leftOk = groundAt(lo - margin), rightOk = groundAt(hi + margin);
+        bool goLeft = left <= right;
+        if (goLeft && !leftOk && rightOk) goLeft = false;
+        if (!goLeft && !rightOk && leftOk) goLeft = true;
+        return goLeft ? -maxHeading : maxHeading;
+    }
+    return 0.f;
+}
+
 float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
+    // Pressed against a block (met while invincible, or a solid that does not kill), every
+    // heading's sweep sees it at once; the way off is sideways, past its nearer end.
+    if (float escape = EscapeHeading(runner); escape != 0.f) return escape;
     float best = 0.f, bestScore = -1e9f;
     int steps = static_cast<int>(std::round(maxHeading / headingStep));
     for (int i = -steps; i <= steps; ++i) {

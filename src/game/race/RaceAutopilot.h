@@ -42,6 +42,8 @@ public:
 
     // Heading (degrees) the steering would choose for `runner` now.
     float ChooseHeading(const PlayerRunner& runner) const;
+    // ±maxHeading toward the nearer end of a block the runner is pressed against (0 when none).
+    float EscapeHeading(const PlayerRunner& runner) const;
     int levelsPlayed() const { return levelsPlayed_; }
 
     void Bind(engine::SettingsBinder& b) override;

@@ -228,11 +228,24 @@ void PlayerRunner::OnLanding() {
 
 void PlayerRunner::OnCollisionEnter(const engine::Collision& collision) {
     if (!collision.gameObject || !collision.gameObject->CompareTag("Obsticle")) return;
+    HitObstacle();
+}
+
+void PlayerRunner::HitObstacle() {
     if (VehicleHelper* helper = vehicleHelper.Get(); helper && helper->IsVehicleActive) {
         helper->DestroyVehicle();
         return;
     }
     Die();
+}
+
+bool PlayerRunner::TouchesObstacle() const {
+    engine::Rigidbody* body = rigidbody.Get();
+    if (!body) return false;
+    std::vector<engine::Collider*> touching;
+    body->GetTouching(touching);
+    return std::any_of(touching.begin(), touching.end(),
+                       [](engine::Collider* c) { return c->gameObject()->CompareTag("Obsticle"); });
 }
 
 namespace {
@@ -406,6 +419,10 @@ engine::Routine PlayerRunner::InvincibleFor(float seconds) {
     SetBlinkAlpha(1.f);
     _isInvincible = false;
     gameObject()->SetLayer(engine::LayerMask::NameToLayer("Player"));
+    // An obstacle met during the invincibility (the one that wrecked the vehicle, pressed
+    // against since) sends no new collision: a solid block would hold the runner for good. Still
+    // touching one now is a hit now.
+    if (TouchesObstacle()) HitObstacle();
 }
 
 void PlayerRunner::ResetDirectionalRotation() {

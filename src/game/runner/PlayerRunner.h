@@ -76,6 +76,10 @@ public:
 
     void Bind(engine::SettingsBinder& b) override;
     void OnCollisionEnter(const engine::Collision& collision) override;
+    // An obstacle's hit: it costs the vehicle while one is driven, otherwise the life.
+    void HitObstacle();
+    // Whether the body is in contact with an object tagged "Obsticle" now.
+    bool TouchesObstacle() const;
 
     // Σ of innerYVelocityApplicant (the vertical override of launchers).
     float YApplicantSum() const;

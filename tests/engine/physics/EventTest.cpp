@@ -149,6 +149,46 @@ TEST_F(EventTest, CollisionWithABodysChildNamesThatChild) {
     EXPECT_NEAR(body->transform().position().y, 1.8f, 0.02f);  // resting on the foot
 }
 
+// A body held against a wall gets one collision enter; whether the contact still goes on is
+// asked of the body, and the answer ends with the contact.
+TEST_F(EventTest, ABodyListsWhatItTouchesUntilTheContactEnds) {
+    GameObject* ground = Box("Ground", Vec3(0, -0.5f, 0), Vec3(40, 1, 40));
+    GameObject* wall = Box("Wall", Vec3(0, 1, 3), Vec3(6, 2, 1));
+    GameObject* r = GameObject::Create("Runner");
+    r->transform().SetPosition(Vec3(0, 1, 0));
+    r->AddComponent<CapsuleCollider>();
+    auto* body = r->AddComponent<Rigidbody>();
+    body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* el = r->AddComponent<EventLog>();
+    el->log = &log;
+    std::vector<Collider*> touching;
+    Step(20);
+    body->GetTouching(touching);
+    EXPECT_EQ(touching, std::vector<Collider*>{ground->GetComponent<BoxCollider>()}) << "resting on the ground only";
+    // Pressed into the wall step after step: one enter, and the wall listed every step.
+    for (int i = 0; i < 60; ++i) {
+        body->SetVelocity(Vec3(0, body->velocity().y, 6));
+        Step();
+        if (i < 30) continue;
+        touching.clear();
+        body->GetTouching(touching);
+        ASSERT_EQ(std::count(touching.begin(), touching.end(), wall->GetComponent<BoxCollider>()), 1) << "step " << i;
+    }
+    EXPECT_LT(r->transform().position().z, 2.1f) << "held by the wall";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("collide Wall") != std::string::npos; }),
+              1)
+        << "one enter for the whole press";
+    // Away from the wall, off the ground: nothing is touched any more.
+    body->SetUseGravity(false);
+    body->MovePosition(Vec3(10, 5, -10));
+    body->SetVelocity(Vec3(0.f));
+    Step(2);
+    touching.clear();
+    body->GetTouching(touching);
+    EXPECT_TRUE(touching.empty());
+}
+
 TEST_F(EventTest, ResizingACapsuleOnTheGroundDoesNotRepeatCollisionEnter) {
     GameObject* ground = Box("Ground", Vec3(0, 0, 0), Vec3(20, 1, 20));
     (void)ground;

@@ -49,4 +49,42 @@ TEST(RaceAutopilot, SteersForTheOpeningOfARowWhileFlyingOffARamp) {
     EXPECT_GT(x, -7.f + 0.5f);
 }
 
+// A block met while invincible (after a wreck) holds the runner pressed against it: every sweep
+// sees the block at once, and one whose box starts inside it sees open track. The steering takes
+// the runner off past the block's nearer end before the invincibility runs out.
+TEST(RaceAutopilot, SteersOffABlockTheRunnerIsPressedAgainstPastItsNearerEnd) {
+    RaceWorld w;
+    w.RaceGravity();
+    w.Ground(0.f, -50.f, 300.f, 14.f);
+    w.FinishMarker(280.f);
+    // As on the level where it was seen: the runner meets the block 0.75 from its left end.
+    GameObject* block = GameObject::Create("Obstacle");
+    block->SetTag("Obsticle");
+    block->transform().SetPosition({-1.5f, 1.25f, 60.f});
+    block->AddComponent<BoxCollider>()->SetSize({2.5f, 2.5f, 1.2f});
+    PlayerRunner* runner = w.Runner<PlayerRunner>({-2.f, 1.f, 0.f});
+    RaceAutopilot* pilot = GameObject::Create("Autopilot")->AddComponent<RaceAutopilot>();
+    w.Settle();
+    w.Steps(60);
+    runner->startRun();
+    for (int i = 0; i < 600 && runner->transform().position().z < 50.f; ++i) w.Steps(1);
+    runner->SetTemporaryInvincible(2.f);
+    for (int i = 0; i < 60 && !runner->TouchesObstacle(); ++i) w.Steps(1);
+    ASSERT_TRUE(runner->TouchesObstacle()) << "ran straight into the block";
+    w.Steps(10);
+    ASSERT_TRUE(runner->TouchesObstacle()) << "held by it";
+    EXPECT_EQ(pilot->ChooseHeading(*runner), -pilot->maxHeading) << "off to the left, the nearer end";
+    // Steered as the autopilot turns the heading (at most 240° a second).
+    float heading = runner->globalAngle;
+    for (int i = 0; i < 90 && !runner->isDead && runner->transform().position().z < 62.f; ++i) {
+        heading = engine::math::MoveTowards(heading, pilot->ChooseHeading(*runner), 240.f * 0.02f);
+        runner->globalAngle = heading;
+        w.Steps(1);
+    }
+    EXPECT_FALSE(runner->isDead);
+    EXPECT_TRUE(runner->_isInvincible) << "got clear in time";
+    EXPECT_GT(runner->transform().position().z, 62.f) << "past the block";
+    EXPECT_LT(runner->transform().position().x, -2.75f) << "by its left end";
+}
+
 }  // namespace

@@ -125,9 +125,30 @@ TEST(VehicleHelper, AnObstacleWhileDrivingCostsTheVehicleNotTheLifeAndTheNextHit
     EXPECT_FALSE(s.player->isDead);
     // The invincibility runs out; the next obstacle kills.
     ASSERT_TRUE(s.RunUntil([&] { return !s.player->_isInvincible; }, 400));
+    EXPECT_FALSE(s.player->isDead) << "clear of obstacles when the invincibility ends";
     s.Obstacle(s.player->transform().position().z + 25.f);
     ASSERT_TRUE(s.RunUntil([&] { return s.player->isDead; }, 300)) << "no vehicle: the hit kills";
     EXPECT_EQ(PickupStats::Wrecks(), 1);
+}
+
+// Wrecked against a block too wide to pass unsteered, the runner stays pressed against it. No new
+// collision comes when the invincibility runs out, yet the block must not hold the runner for good.
+TEST(VehicleHelper, ARunnerStillAgainstTheObstacleWhenItsInvincibilityEndsTakesTheHitThen) {
+    DriveScene s;
+    const float z = s.player->transform().position().z;
+    ASSERT_NE(s.Place("KartPickup", z + 20.f), nullptr);
+    ASSERT_TRUE(s.RunUntil([&] { return s.helper->IsVehicleActive; }));
+    s.Obstacle(s.player->transform().position().z + 30.f);
+    ASSERT_TRUE(s.RunUntil([&] { return !s.helper->IsVehicleActive || s.player->isDead; }));
+    ASSERT_FALSE(s.player->isDead);
+    ASSERT_TRUE(s.player->_isInvincible);
+    const float zWreck = s.player->transform().position().z;
+    ASSERT_TRUE(s.RunUntil([&] { return !s.player->_isInvincible; }, 400));
+    EXPECT_LT(s.player->transform().position().z, zWreck + 1.f) << "held against the block all along";
+    EXPECT_TRUE(s.player->TouchesObstacle() || s.player->isDead);
+    EXPECT_TRUE(s.player->isDead) << "still touching the obstacle as the invincibility ends: the hit counts then";
+    s.w.Steps(5);
+    EXPECT_TRUE(s.player->isDead);
 }
 
 TEST(VehicleController, AVehicleNameWithNoPoseIsAContentErrorNamingTheFileAndPath) {

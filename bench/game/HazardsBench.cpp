@@ -4,7 +4,8 @@
 //  - TrainRunning: one train per station in motion, all its cars out of the tunnel and none yet
 //    at the end (the stations' interval is long); time and heap allocations per frame.
 //  - TrainTraffic: a train every 6 s per station, so several run at once and cars are shown and
-//    taken away all the time; time and allocations per frame.
+//    taken away all the time, once the stations have as many trains as ever run at once; time and
+//    allocations per frame.
 //  - AfterBurst: every pile burst and every window broken, the loose bodies falling and settling
 //    while the trains run on; time and allocations per frame.
 // The added cost is the difference of the /1 (with) and /0 (without) rows.
@@ -53,8 +54,10 @@ struct HazardScene {
         for (int i = 0; i < 4; ++i)
             if (const Template* bot = Content::Get().FindTemplate("Bot"))
                 Content::Get().Instantiate(*bot, Vec3(-3.f + 2.f * i, 1.5f, 16.f + 2.f * i), Quat(1, 0, 0, 0));
-        // With traffic: long enough for the pool to fill; otherwise the first trains are out.
-        eng.RunFrames(interval < 100.f ? 900 : 100, 0.02f);
+        // With traffic: until the pool is full. A train runs (1500 + 12 x 14) / 60 = 28 s, so from
+        // about 35 s on every new train is one that has run before. Otherwise the first trains are
+        // out of the tunnel.
+        eng.RunFrames(interval < 100.f ? 2100 : 100, 0.02f);
         ok = true;
     }
     ~HazardScene() { bench::ReleaseShippedGame(); }

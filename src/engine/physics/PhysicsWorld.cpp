@@ -481,7 +481,8 @@ void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
         body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     body->setCollisionFlags(flags);
-    body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    // Kinematic bodies sleep too once they hold still (see Step); moving one wakes it.
+    body->forceActivationState(ACTIVE_TAG);
     ApplyBodySettings(I, b);
     // Continuous collision so a fast runner cannot pass through thin ground in one step.
     if (bs.hasSolid && !kinematic) {
@@ -738,6 +739,14 @@ void PhysicsWorld::Step(float dt) {
         if (b->isKinematic()) {
             bs.dv = bs.dw = bs.force = bs.torque = bs.accel = bs.angAccel = bs.angImpulse = Vec3(0.f);
             bs.preStepVelocity = Vec3(0.f);
+            // Bullet never puts a kinematic body to sleep (it counts as static), so one that holds
+            // still - a pile waiting on the track - kept every pair with its neighbours and the
+            // triggers around it under test each step. Still for as long as a resting body must be,
+            // it sleeps; the sync wakes it the step its transform moves.
+            if (body->getActivationState() == ACTIVE_TAG) {
+                body->setDeactivationTime(body->getDeactivationTime() + dt);
+                if (body->getDeactivationTime() > gDeactivationTime) body->setActivationState(ISLAND_SLEEPING);
+            }
             continue;
         }
         Vec3 lf = ToGlm(body->getLinearFactor());

@@ -34,13 +34,23 @@ public:
     }
 };
 
-// The car's own material, kept when it first joins the pool, so a train built with no material
-// to choose from shows the cars as they were made.
+// How a car looks: its own material, kept when it is made, so a train built with no material
+// to choose from shows the cars as they were made; and its renderers, switched to show or hide
+// it (the car itself stays active, see RailwaysStation.h).
 class TrainCarLook : public engine::Component {
     ENGINE_COMPONENT(TrainCarLook)
 public:
     std::shared_ptr<engine::Material> own;
+    std::vector<engine::Ref<engine::MeshRenderer>> renderers;
     bool locomotive = false;
+    bool shown = true;
+
+    void Show(bool on) {
+        if (shown == on) return;
+        shown = on;
+        for (auto& r : renderers)
+            if (engine::MeshRenderer* mr = r.Get()) mr->SetEnabled(on);
+    }
 };
 
 // The runner's name in the race report: the player, or the bot's name for the whole race.
@@ -59,6 +69,14 @@ engine::MeshRenderer* CarRenderer(engine::GameObject* car) {
     if (auto* r = car->GetComponent<engine::MeshRenderer>()) return r;
     return car->GetComponentInChildren<engine::MeshRenderer>(true);
 }
+
+void ShowCar(engine::GameObject* car, bool on) {
+    if (auto* look = car ? car->GetComponent<TrainCarLook>() : nullptr) look->Show(on);
+}
+
+// Where a finished train waits for its next run: far below the line, where its cars' bodies fall
+// asleep and no ray or sweep of the race reaches them.
+constexpr float kParkDepth = 5000.f;
 
 }  // namespace
 
@@ -96,9 +114,11 @@ void RailwaysStation::Start() {
         std::vector<engine::Transform*> leftovers(domain->children().begin(), domain->children().end());
         for (engine::Transform* t : leftovers) engine::Destroy(t->gameObject());
     }
-    engine::GameObject* pool = engine::GameObject::Create("TrainPool", &transform());
-    pool->SetActive(false);
-    poolDomain_ = &pool->transform();
+}
+
+bool RailwaysStation::IsShown(const engine::GameObject* car) {
+    const TrainCarLook* look = car ? car->GetComponent<TrainCarLook>() : nullptr;
+    return look ? look->shown && car->activeInHierarchy() : car && car->activeInHierarchy();
 }
 
 engine::Vec3 RailwaysStation::CalculateEndPosition() const {
@@ -120,34 +140,26 @@ void RailwaysStation::FixedUpdate() {
     }
 }
 
-engine::GameObject* RailwaysStation::TakeCar(bool locomotive) {
-    auto& pool = locomotive ? locomotivePool_ : wagonPool_;
-    while (!pool.empty()) {
-        engine::GameObject* go = pool.back().Get();
-        pool.pop_back();
-        if (go) return go;
-    }
-    engine::GameObject* go = engine::Instantiate(locomotive ? locomotiveTemplate : wagonTemplate, poolDomain_.Get());
+engine::GameObject* RailwaysStation::MakeCar(bool locomotive, engine::Transform& root) {
+    engine::GameObject* go = engine::Instantiate(locomotive ? locomotiveTemplate : wagonTemplate, &root);
     if (!go) return nullptr;
     ++carsMade_;
-    // Inactive until placed, so a new car's body never appears for a moment at the pool.
-    go->SetActive(false);
     go->AddComponent<TrainCar>()->station = this;
     auto* look = go->AddComponent<TrainCarLook>();
     look->locomotive = locomotive;
     if (auto* r = CarRenderer(go)) look->own = r->sharedMaterial;
+    std::vector<engine::MeshRenderer*> renderers;
+    go->GetComponentsInChildren(renderers, true);
+    for (engine::MeshRenderer* r : renderers) look->renderers.emplace_back(r);
     return go;
 }
 
-void RailwaysStation::ReturnObject(engine::GameObject* go) {
-    if (!go) return;
-    go->SetActive(false);
-    go->transform().SetParent(poolDomain_.Get(), false);
-    if (const TrainCarLook* look = go->GetComponent<TrainCarLook>()) {
-        (look->locomotive ? locomotivePool_ : wagonPool_).emplace_back(go);
-    } else {
-        rootPool_.emplace_back(go);
-    }
+void RailwaysStation::ParkTrain(engine::GameObject* root) {
+    if (!root) return;
+    for (engine::Transform* t : root->transform().children()) ShowCar(t->gameObject(), false);
+    if (const engine::Transform* start = trainStartPivot.Get())
+        root->transform().SetPosition(start->position() - engine::Vec3(0.f, kParkDepth, 0.f));
+    rootPool_.emplace_back(root);
 }
 
 void RailwaysStation::SetCarMaterial(engine::GameObject* car, const std::shared_ptr<engine::Material>& material) {
@@ -162,17 +174,22 @@ void RailwaysStation::SetCarMaterial(engine::GameObject* car, const std::shared_
 
 std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
     auto train = std::make_shared<Train>();
-    train->reserve(static_cast<size_t>(std::max(wansCount, 1)) + 1);
+    const int cars = std::max(wansCount, 1);
+    train->reserve(static_cast<size_t>(cars) + 1);
     const engine::Transform& start = *trainStartPivot.Get();
     const float s = Sign();
 
+    // A parked train of the same make-up runs again as it is: its cars are still its children.
     engine::GameObject* root = nullptr;
     while (!rootPool_.empty() && !root) {
         root = rootPool_.back().Get();
         rootPool_.pop_back();
+        if (root && static_cast<int>(root->transform().children().size()) != cars) {
+            engine::Destroy(root);
+            root = nullptr;
+        }
     }
     if (!root) root = engine::GameObject::Create("Train", trainsDomain.Get());
-    root->transform().SetParent(trainsDomain.Get(), false);
     // Back along the start pivot's own forward by the train's length, so the whole train starts
     // behind the pivot, inside the tunnel, however the crossing is turned. The world's forward
     // would do only for a crossing laid along z: turned 90 degrees, the train would start beside
@@ -187,25 +204,23 @@ std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
         material = materials[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(materials.size())))];
 
     engine::Vec3 p = root->transform().position();
-    for (int i = 0; i < wansCount - 1; ++i) {
-        engine::GameObject* wagon = TakeCar(false);
-        if (!wagon) break;
-        wagon->transform().SetParent(&root->transform(), false);
-        wagon->transform().SetPosition(p);
-        wagon->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
-        wagon->SetActive(false);
-        SetCarMaterial(wagon, material);
-        train->emplace_back(wagon);
+    auto place = [&](int index, bool locomotive) -> engine::GameObject* {
+        const auto& kids = root->transform().children();
+        engine::GameObject* car = static_cast<size_t>(index) < kids.size()
+                                      ? kids[static_cast<size_t>(index)]->gameObject()
+                                      : MakeCar(locomotive, root->transform());
+        if (!car) return nullptr;
+        car->transform().SetPosition(p);
+        car->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+        ShowCar(car, locomotive);
+        SetCarMaterial(car, material);
+        train->emplace_back(car);
         p += start.forward() * trainLenght;
-    }
-    if (engine::GameObject* loco = TakeCar(true)) {
-        loco->transform().SetParent(&root->transform(), false);
-        loco->transform().SetPosition(p);
-        loco->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
-        SetCarMaterial(loco, material);
-        loco->SetActive(true);
-        train->emplace_back(loco);
-    }
+        return car;
+    };
+    for (int i = 0; i < cars - 1; ++i)
+        if (!place(i, false)) break;
+    place(cars - 1, true);
     return train;
 }
 
@@ -228,7 +243,7 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
     for (;;) {
         if (train->size() < 2) {
             engine::Audio::Stop(rumble);
-            ReturnObject((*train)[0].Get());
+            ParkTrain((*train)[0].Get());
             train->clear();
             --running_;
             co_return;
@@ -242,7 +257,7 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
         if (engine::Transform* end = trainEndPivot.Get()) {
             engine::GameObject* car = k < train->size() ? (*train)[k].Get() : nullptr;
             if (car && Beyond(*end, car->transform().position())) {
-                ReturnObject(car);
+                ShowCar(car, false);
                 train->erase(train->begin() + static_cast<long>(k));
                 --k;
             } else if (!car && k < train->size()) {
@@ -271,7 +286,7 @@ engine::Routine RailwaysStation::TrainShowWans(std::shared_ptr<Train> train) {
         engine::Transform* start = trainStartPivot.Get();
         if (!start) co_return;
         if (car && Beyond(*start, car->transform().position())) {
-            car->SetActive(true);
+            ShowCar(car, true);
             --k;
         } else if (!car) {
             --k;

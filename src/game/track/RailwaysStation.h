@@ -1,8 +1,12 @@
 // A railway crossing: on a timer it assembles a train of wagons behind a locomotive, runs it in a
 // straight line from the start pivot (inside a tunnel mouth) to the end pivot, shows the cars as
 // they come out past the start and takes them away as they pass the end. Trains touch runners
-// only through their cars' colliders and tags. Cars are pooled: a running station instantiates
-// new cars only while more trains overlap than ever before.
+// only through their cars' colliders and tags. Trains are pooled whole: a train that has left
+// waits, parked far below the line, to run again as the next one, so a running station makes
+// new cars only while more trains overlap than ever before. A car stays active and in the
+// physics world all its life; it is shown and hidden by its renderers (moving bodies in and out
+// of the world every time a car came out of the tunnel or left cost a full physics sync and
+// several heap allocations a frame).
 #pragma once
 #include <memory>
 #include <set>
@@ -64,18 +68,19 @@ public:
 
     // Trains running now, and cars instantiated over the station's life (the pool's size).
     int runningTrains() const { return running_; }
+    // Whether a car of a train is shown: out of the tunnel and not yet past the end.
+    static bool IsShown(const engine::GameObject* car);
     int carsInstantiated() const { return carsMade_; }
     // A car hit a runner: counted as a train death if the runner dies of it.
     void NoteHit(BaseRunner& runner);
 
 private:
     float Sign() const { return reverse ? -1.f : 1.f; }
-    engine::GameObject* TakeCar(bool locomotive);
-    void ReturnObject(engine::GameObject* go);
+    engine::GameObject* MakeCar(bool locomotive, engine::Transform& root);
+    void ParkTrain(engine::GameObject* root);
     void SetCarMaterial(engine::GameObject* car, const std::shared_ptr<engine::Material>& material);
 
-    std::vector<engine::Ref<engine::GameObject>> wagonPool_, locomotivePool_, rootPool_;
-    engine::Ref<engine::Transform> poolDomain_;
+    std::vector<engine::Ref<engine::GameObject>> rootPool_;
     int running_ = 0;
     int carsMade_ = 0;
     bool warnedStuck_ = false;

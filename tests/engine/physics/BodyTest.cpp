@@ -250,6 +250,46 @@ TEST_F(BodyTest, KinematicBodyFollowsItsTransformAndIgnoresForces) {
     EXPECT_LT(plat->transform().position().y, 0.9f);
 }
 
+// A kinematic body left still sleeps like a resting one (a pile of crates waiting on the track,
+// touching its neighbours and the zones around it, then costs nothing a step), yet a body
+// landing on it or entering its trigger still meets it, and moving it wakes it to carry what
+// rests on it.
+TEST_F(BodyTest, AKinematicBodyThatHoldsStillSleepsAndMovingItWakesIt) {
+    GameObject* plat = Box("Platform", Vec3(0, 0, 0), Vec3(4, 0.5f, 4));
+    auto* rb = plat->AddComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    GameObject* neighbour = Box("Neighbour", Vec3(4, 0, 0), Vec3(4, 0.5f, 4));  // touching it
+    auto* nb = neighbour->AddComponent<Rigidbody>();
+    nb->SetIsKinematic(true);
+    GameObject* zone = Box("Zone", Vec3(10, 2, 0), Vec3(2, 2, 2), 0, true);
+    auto* zb = zone->AddComponent<Rigidbody>();
+    zb->SetIsKinematic(true);
+    std::vector<std::string> log;
+    zone->AddComponent<EventLog>()->log = &log;
+    Step(150);  // 3 s: still for longer than a resting body needs to fall asleep
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_TRUE(nb->IsSleeping());
+    EXPECT_TRUE(zb->IsSleeping());
+
+    GameObject* ball = Sphere("Ball", Vec3(0, 3, 0), 0.5f, true);
+    GameObject* faller = Sphere("Faller", Vec3(10, 5, 0), 0.3f, true);
+    Step(60);
+    EXPECT_NEAR(ball->transform().position().y, 0.75f, 0.02f) << "lands on the sleeping platform";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find(" enter ") != std::string::npos; }),
+              1)
+        << "the sleeping zone still sees a body fall in";
+    EXPECT_LT(faller->transform().position().y, 0.f) << "a trigger does not hold it up";
+
+    for (int i = 1; i <= 50; ++i) {
+        plat->transform().SetPosition(Vec3(0, i * 0.02f, 0));
+        Step();
+        ASSERT_FALSE(rb->IsSleeping()) << "moving wakes it, step " << i;
+    }
+    EXPECT_NEAR(ball->transform().position().y, 1.75f, 0.05f) << "the ball rode up on it";
+    EXPECT_TRUE(nb->IsSleeping()) << "its still neighbour sleeps on";
+}
+
 TEST_F(BodyTest, ConstantForceIsAppliedEveryStep) {
     GameObject* go = Sphere("Balloon", Vec3(0, 10, 0), 0.5f, true);
     auto* rb = go->GetComponent<Rigidbody>();

@@ -5,6 +5,7 @@
 
 #include "TrackTestWorld.h"
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RegisterRender.h"
 #include "game/track/PickupStats.h"
@@ -82,7 +83,7 @@ TEST(RailwaysStation, FirstTrainOnTheFirstStepIsTheRootAndItsCarsLocomotiveInFro
         auto carsOf = s.Cars(train);
         ASSERT_EQ(carsOf.size(), static_cast<size_t>(cars)) << "the root carries wansCount cars";
         EXPECT_EQ(carsOf.back()->name, "Locomotive");
-        EXPECT_TRUE(carsOf.back()->activeSelf()) << "the locomotive is never hidden";
+        EXPECT_TRUE(RailwaysStation::IsShown(carsOf.back())) << "the locomotive is never hidden";
         for (size_t i = 0; i + 1 < carsOf.size(); ++i) {
             EXPECT_EQ(carsOf[i]->name, "Wagon");
             EXPECT_LT(carsOf[i]->transform().position().z, carsOf[i + 1]->transform().position().z) << "rear first";
@@ -102,21 +103,28 @@ TEST(RailwaysStation, CarsAreShownPastTheStartAndTakenAwayPastTheEndInOrder) {
     GameObject* train = s.Train();
     auto cars = s.Cars(train);  // rear first
     std::vector<int> shownAt(cars.size(), -1), goneAt(cars.size(), -1);
-    for (int step = 1; step < 1000 && s.Trains().children().size() > 0; ++step) {
+    for (int step = 1; step < 1000 && s.station->runningTrains() > 0; ++step) {
         for (size_t i = 0; i < cars.size(); ++i) {
-            if (shownAt[i] < 0 && cars[i]->activeSelf() && cars[i]->transform().parent() == &train->transform())
-                shownAt[i] = step;
-            if (shownAt[i] >= 0 && goneAt[i] < 0 && cars[i]->transform().parent() != &train->transform())
-                goneAt[i] = step;
-            // Shown only once it is past the start pivot (the locomotive rides shown throughout).
-            if (i + 1 < cars.size() && cars[i]->activeInHierarchy() &&
-                cars[i]->transform().parent() == &train->transform()) {
+            const bool shown = RailwaysStation::IsShown(cars[i]);
+            if (shownAt[i] < 0 && shown) shownAt[i] = step;
+            if (shownAt[i] >= 0 && goneAt[i] < 0 && !shown) goneAt[i] = step;
+            // Shown only once it is past the start pivot (the locomotive rides shown throughout),
+            // and hidden once past the end.
+            if (i + 1 < cars.size() && shown) {
                 EXPECT_GT(cars[i]->transform().position().z, 0.f) << "car " << i << " step " << step;
+            }
+            if (shown) {
+                EXPECT_LE(cars[i]->transform().position().z, 100.f + 20.f * s.w.eng.time().fixedDeltaTime);
             }
         }
         s.w.Steps(1);
     }
-    EXPECT_EQ(s.Trains().children().size(), 0u) << "the train is gone once its last car passed the end";
+    EXPECT_EQ(s.station->runningTrains(), 0) << "the train is gone once its last car passed the end";
+    // Parked for the next run: every car hidden, far below the line.
+    for (GameObject* car : cars) {
+        EXPECT_FALSE(RailwaysStation::IsShown(car));
+        EXPECT_LT(car->transform().position().y, -1000.f);
+    }
     for (size_t i = 0; i + 1 < cars.size(); ++i) {
         ASSERT_GE(shownAt[i], 0) << i;
         ASSERT_GE(goneAt[i], 0) << i;
@@ -154,7 +162,7 @@ TEST(RailwaysStation, TheTrainStartsInTheTunnelAndEachCarShowsAsItLeavesHoweverT
             EXPECT_LT(aside(cars[i]), 1e-3f) << "car " << i << " off the line";
             EXPECT_LT(along(cars[i]), 0.f) << "car " << i << " starts out of the tunnel";
             if (i + 1 < cars.size()) {
-                EXPECT_FALSE(cars[i]->activeSelf()) << "car " << i << " shown in the tunnel";
+                EXPECT_FALSE(RailwaysStation::IsShown(cars[i])) << "car " << i << " shown in the tunnel";
             }
         }
         int shown = 0;
@@ -162,7 +170,7 @@ TEST(RailwaysStation, TheTrainStartsInTheTunnelAndEachCarShowsAsItLeavesHoweverT
             s.w.Steps(1);
             shown = 0;
             for (size_t i = 0; i + 1 < cars.size(); ++i) {
-                if (!cars[i]->activeSelf()) {
+                if (!RailwaysStation::IsShown(cars[i])) {
                     // One frame of lag at most: the reveal looks once a frame.
                     EXPECT_LT(along(cars[i]), 2.f * perStep) << "car " << i << " out but hidden, step " << step;
                     continue;
@@ -184,7 +192,13 @@ TEST(RailwaysStation, LaterTrainsReuseTheCarsOfEarlierOnes) {
     const int made = s.station->carsInstantiated();
     EXPECT_GE(made, 12) << "overlapping trains each have their own cars";
     EXPECT_LE(made, 4 * 6);
-    s.w.Steps(30 * dtSteps);
+    // Cars come out of the tunnel and leave all the time, yet none enters or leaves the physics
+    // world: they are shown and hidden, and whole trains wait parked for their next run.
+    const size_t bodies = PhysicsWorld::Of(*s.root->scene()).bodyCount();
+    for (int i = 0; i < 30 * dtSteps; ++i) {
+        s.w.Steps(1);
+        ASSERT_EQ(PhysicsWorld::Of(*s.root->scene()).bodyCount(), bodies) << "step " << i;
+    }
     EXPECT_EQ(s.station->carsInstantiated(), made) << "no new car once the pool holds enough";
     EXPECT_LE(s.station->runningTrains(), 4);
 }

@@ -9,6 +9,7 @@
 #include "game/track/LevelInteractObjManager.h"
 #include "game/track/LocalTouchImpulse.h"
 #include "game/track/LongJumps.h"
+#include "game/track/MountGait.h"
 #include "game/track/MountHelper.h"
 #include "game/track/PlayerBoost.h"
 #include "game/track/PlayerNoFlyZone.h"
@@ -53,6 +54,7 @@ void RegisterTrackComponents() {
     r.Add<VehicleHelper>();
     r.Add<StompTRex>();
     r.Add<MountHelper>();
+    r.Add<MountGait>();
     r.Add<DinoObj>();
     r.Add<LevelInteractObjManager>();
 }

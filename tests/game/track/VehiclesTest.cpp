@@ -5,6 +5,7 @@
 #include "TrackTestWorld.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RegisterRender.h"
+#include "game/track/MountGait.h"
 #include "game/track/MountHelper.h"
 #include "game/track/PickupStats.h"
 #include "game/track/StompTRex.h"
@@ -226,6 +227,98 @@ TEST(StompTRex, TheDustFadesInOverTheFirstFootfallsAndEachZoneLivesAQuarterSecon
     w.Steps(static_cast<int>(0.2f / dt));
     EXPECT_EQ(zoneL->transform().localScale(), Vec3(0.f));
     EXPECT_EQ(zoneR->transform().localScale(), Vec3(0.f));
+}
+
+// Writes down the footfall events the mount's animator sends, with the step and where the hips
+// point the feet at that moment.
+class FootfallLog : public engine::Component {
+    ENGINE_COMPONENT(FootfallLog)
+public:
+    struct Entry {
+        std::string side;
+        int step;
+        float rightFootAhead, leftFootAhead;  // z of each foot in the mount's frame, from its hip
+    };
+    std::vector<Entry> entries;
+    Ref<Transform> hipL, hipR;
+    bool OnMessage(std::string_view method, const std::string&) override {
+        if (method != "stompR" && method != "stompL") return false;
+        auto ahead = [](Transform* hip) { return hip ? (hip->localRotation() * Vec3(0.f, -1.f, 0.f)).z : 0.f; };
+        entries.push_back({std::string(method), static_cast<int>(Time::State().fixedStepCount), ahead(hipR.Get()),
+                           ahead(hipL.Get())});
+        return false;  // StompTRex handles it
+    }
+};
+
+TEST(MountRide, TheMountStompsFromItsRunClipsEventsOnlyWhileRunningOnTheGround) {
+    TrackWorld w;
+    w.RaceGravity();
+    RegisterRenderComponents();
+    racetest::RaceWorld::AddShippedTemplate("PlayerWithMount", "templates/PlayerWithMount.json");
+    w.Ground(0.f, -50.f, 2000.f);
+    w.FinishMarker(1900.f);
+    game::PlayerRunner* foot = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
+    game::PlayerRespawn* session = w.Session();
+    session->playerTemplate = TemplateRef{"Player"};
+    w.Settle();
+    w.Steps(60);
+    foot->startRun();
+    w.Steps(30);
+    session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 30.f,
+                                            0.f);
+    w.Settle();
+    game::PlayerRunner* mount = session->currentPlayer.Get();
+    ASSERT_NE(mount, nullptr);
+    auto* stomp = mount->GetComponentInChildren<game::StompTRex>(true);
+    auto* gait = mount->GetComponentInChildren<game::MountGait>(true);
+    ASSERT_TRUE(stomp && gait) << "the shipped mount carries both";
+    auto* log = stomp->gameObject()->AddComponent<FootfallLog>();
+    log->hipL = gait->legL;
+    log->hipR = gait->legR;
+    const float dt = w.eng.time().fixedDeltaTime;
+    w.Steps(static_cast<int>(4.f / dt));
+    for (int i = 0; i < 10 && mount->inAir; ++i) w.Steps(1);  // past a missed ground check
+    ASSERT_TRUE(mount->isRun && !mount->inAir);
+    // Footfalls through the real path: the run state's events, right and left in turn, each foot
+    // down as its leg swings furthest forward.
+    ASSERT_GE(log->entries.size(), 10u) << "a footfall about every third of a second";
+    for (size_t i = 0; i < log->entries.size(); ++i) {
+        const auto& e = log->entries[i];
+        if (i > 0) {
+            EXPECT_NE(e.side, log->entries[i - 1].side) << "feet alternate, footfall " << i;
+            EXPECT_GT(e.step, log->entries[i - 1].step) << "footfall " << i;
+        }
+        const float down = e.side == "stompR" ? e.rightFootAhead : e.leftFootAhead;
+        const float other = e.side == "stompR" ? e.leftFootAhead : e.rightFootAhead;
+        EXPECT_GT(down, 0.3f) << "the landing foot is ahead, footfall " << i;
+        EXPECT_LT(other, -0.3f) << "the other foot is behind, footfall " << i;
+    }
+    EXPECT_EQ(stomp->curCount, static_cast<int>(log->entries.size())) << "each event is one footfall";
+    ASSERT_GE(stomp->curCount, stomp->offsetStart);
+    for (auto& p : stomp->_allParticles) {
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->main.startColor.a, 0.5f, 1e-5f) << "dust fully faded in";
+    }
+    // Thrown up by a spring: no footfall until it is on the ground again.
+    mount->IgnoreYVelocityClamp = true;
+    mount->rigidbody->AddForce({0.f, 40.f, 0.f}, ForceMode::VelocityChange);
+    for (int i = 0; i < 30 && !mount->inAir; ++i) w.Steps(1);
+    ASSERT_TRUE(mount->inAir);
+    size_t before = log->entries.size();
+    int airSteps = 0;
+    while (mount->inAir && airSteps < 300) {
+        w.Steps(1);
+        ++airSteps;
+        // A footfall may still land within the grace a missed ground check gets, none after it.
+        if (airSteps * dt <= game::MountGait::kAirGrace + dt) {
+            before = log->entries.size();
+        } else if (mount->inAir) {
+            EXPECT_EQ(log->entries.size(), before) << "a footfall in the air, step " << airSteps;
+        }
+    }
+    EXPECT_GT(airSteps, 20);
+    w.Steps(static_cast<int>(1.f / dt));
+    EXPECT_GT(log->entries.size(), before + 2) << "stomping again once landed";
 }
 
 TEST(MountRide, SwapsInRunsItsTimeWaitsForGroundThenSwapsBackAndHidesTheRider) {

@@ -44,6 +44,9 @@ engine::Routine RaceCounter::Initialize() {
     for (size_t i = 0; i < n; ++i) _generatedText.push_back(ToText(static_cast<int>(i), 12));
     if (UIManager* m = UIManager::Get()) _mainScreen = m->GetScreen<MainScreen>();
     _initialized = true;
+    // The places go up the frame the texts exist, not a frame later: a race started by an early
+    // touch already has bots running beside the player.
+    Update();
 }
 
 void RaceCounter::TrackWaitingBots() {

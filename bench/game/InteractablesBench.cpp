@@ -4,11 +4,15 @@
 // is the fixed step plus the frame work. Two situations:
 //  - Idle: the race has not started; nothing touches anything. Allocations per frame are counted.
 //  - Race: the autopilot runs the player through the level with the bots; the time per frame
-//    over the first 15 game seconds of the race, touches included.
+//    over the first 15 game seconds of the race, touches included. A race is chaotic: a boost
+//    or a kicked prop changes every later step of the field, and one race's frame cost moves
+//    by several per cent with the seed whatever the level holds. So each row races the same
+//    five seeds and reports the mean, with the player's touches and how far the player got.
 // The added cost is the difference of the /1 (with) and /0 (without) rows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
 
 #include "../common/AllocationCounter.h"
 #include "../common/ShippedGame.h"
@@ -17,6 +21,7 @@
 #include "game/race/PlayerRespawn.h"
 #include "game/track/Coin.h"
 #include "game/track/LocalTouchImpulse.h"
+#include "game/track/PickupStats.h"
 #include "game/track/PlayerBoost.h"
 #include "game/track/RingBoost.h"
 #include "game/track/RocketBonus.h"
@@ -32,9 +37,10 @@ struct LevelScene {
     bool ok = false;
 
     // Loads level 1; `with` tops its interactables up to the counts above, otherwise removes them.
-    LevelScene(bool with, bool race) {
+    LevelScene(bool with, bool race, int seed = 7) {
         bench::ShippedGameOptions options;
         options.autopilot = race;
+        options.seed = seed;
         if (!bench::PrepareShippedGame(options).empty() || !bench::BootShippedLevel(eng)) return;
         if (with) {
             TopUp<game::Coin>("Coin", 200, 0);
@@ -87,23 +93,38 @@ void BM_LevelIdle(benchmark::State& state) {
 BENCHMARK(BM_LevelIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LevelRace(benchmark::State& state) {
-    double wall = 0, frames = 0;
+    constexpr int kSeeds[] = {1, 2, 3, 4, 5};
+    constexpr int kFrames = 750;
+    double wall = 0, frames = 0, touches = 0, reached = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        LevelScene s(state.range(0) != 0, true);
-        if (!s.ok) {
-            state.SkipWithError("the shipped level did not load");
-            return;
+        for (int seed : kSeeds) {
+            state.PauseTiming();
+            LevelScene s(state.range(0) != 0, true, seed);
+            if (!s.ok) {
+                state.SkipWithError("the shipped level did not load");
+                return;
+            }
+            game::PickupStats::Reset();
+            state.ResumeTiming();
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kFrames; ++i) s.eng.Frame(0.02f);
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            state.PauseTiming();
+            frames += kFrames;
+            for (int k = 0; k < game::PickupStats::Count; ++k)
+                touches += game::PickupStats::Get(static_cast<game::PickupStats::Kind>(k));
+            if (game::PlayerRespawn* session = game::PlayerRespawn::Instance.Get())
+                if (game::PlayerRunner* player = session->currentPlayer.Get())
+                    reached += player->transform().position().z;
+            state.ResumeTiming();
         }
-        state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 750; ++i) s.eng.Frame(0.02f);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        frames += 750;
     }
+    const double races = static_cast<double>(state.iterations()) * std::size(kSeeds);
     state.counters["us_per_frame"] = benchmark::Counter(1e6 * wall / frames);
+    state.counters["player_touches"] = benchmark::Counter(touches / races);
+    state.counters["player_z"] = benchmark::Counter(reached / races);
 }
-BENCHMARK(BM_LevelRace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LevelRace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -22,8 +22,10 @@ void Finish::FixedUpdate() {
     PlayerRespawn* session = PlayerRespawn::Instance.Get();
     if (!box || !session) return;
     const engine::Bounds b = box->bounds();
-    std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>> now;
-    now.reserve(session->ActiveCharacters.size());
+    // The list of this step is built in the one of two steps back, so a steady field
+    // allocates nothing.
+    std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>>& now = _nextPositions;
+    now.clear();
     for (const auto& r : session->ActiveCharacters) {
         BaseRunner* runner = r.Get();
         if (!runner) continue;
@@ -41,7 +43,7 @@ void Finish::FixedUpdate() {
             break;
         }
     }
-    _lastPositions = std::move(now);
+    _lastPositions.swap(now);
 }
 
 void Finish::Cross(engine::GameObject& object) {

@@ -28,7 +28,7 @@ public:
 
 private:
     void Cross(engine::GameObject& go);
-    std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>> _lastPositions;
+    std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>> _lastPositions, _nextPositions;
 };
 
 }  // namespace game

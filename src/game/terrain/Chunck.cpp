@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/content/Content.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Noise.h"
 #include "engine/core/Random.h"
 #include "engine/jobs/JobHandle.h"
 #include "engine/jobs/ParallelFor.h"
@@ -12,6 +15,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/terrain/TerrainFloor.h"
 
 namespace game {
 
@@ -44,7 +48,37 @@ void Chunck::UpdateMeshJob::Execute(size_t i) const {
         }
         if (std::isfinite(next)) total = next;
     }
+    for (size_t f = 0; f < floorCount; ++f) {
+        const float at = floors[f].Height(x, z);
+        if (!std::isfinite(at)) continue;
+        // A rounded maximum: a bank running into the floor bends into it instead of meeting it
+        // in a crease.
+        const float high = std::max(total, at);
+        const float k = floors[f].blend;
+        const float h = k > 0.f ? std::max(k - std::fabs(total - at), 0.f) / k : 0.f;
+        total = high + h * h * k * 0.25f;
+    }
     vertices[i] = engine::Vec3(x, total, z);
+}
+
+namespace {
+float SmoothStep(float edge0, float length, float v) {
+    if (length <= 0.f) return v >= edge0 ? 1.f : 0.f;
+    const float t = std::clamp((v - edge0) / length, 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+}  // namespace
+
+float Chunck::Floor::Height(float x, float z) const {
+    const float up = SmoothStep(fullZ - ramp, ramp, z);
+    if (up <= 0.f) return -std::numeric_limits<float>::infinity();
+    const float hills = SmoothStep(fullZ + flat, climb, z);
+    float h = y * up + climbHeight * hills;
+    if (hills > 0.f && bumpHeight != 0.f)
+        h += bumpHeight * hills *
+             (2.f * engine::Noise::PerlinNoise(bumpOrigin.x + x * bumpFrequency.x, bumpOrigin.y + z * bumpFrequency.y) -
+              1.f);
+    return h;
 }
 
 void Chunck::Bind(engine::SettingsBinder& b) {
@@ -67,7 +101,31 @@ void Chunck::Start() {
         transform().SetLocalScale({s.x * sx, s.y, s.z * sz});
     }
     InitBuffers();
+    FindFloors();
     ScheduleDeformation();
+}
+
+void Chunck::FindFloors() {
+    jobFloors_.clear();
+    const engine::Vec3 scale = transform().lossyScale();
+    if (scale.y == 0.f || scale.z == 0.f) return;
+    for (TerrainFloor* f : engine::FindObjectsOfType<TerrainFloor>()) {
+        const engine::Vec3 local = transform().InverseTransformPoint({0.f, f->FloorY(), f->FullZ()});
+        Floor floor;
+        const float sz = std::fabs(scale.z), sy = std::fabs(scale.y);
+        floor.y = local.y;
+        floor.fullZ = local.z;
+        floor.ramp = f->rampLength / sz;
+        floor.blend = f->blend / sy;
+        floor.flat = f->flatLength / sz;
+        floor.climb = f->climbLength / sz;
+        floor.climbHeight = f->climbHeight / sy;
+        floor.bumpHeight = f->bumpHeight / sy;
+        const engine::Vec3 origin = transform().TransformPoint(engine::Vec3(0.f));
+        floor.bumpOrigin = engine::Vec2(origin.x, origin.z) * f->bumpScale;
+        floor.bumpFrequency = engine::Vec2(scale.x, scale.z) * f->bumpScale;
+        jobFloors_.push_back(floor);
+    }
 }
 
 void Chunck::InitBuffers() {
@@ -124,6 +182,8 @@ void Chunck::ScheduleDeformation() {
     meshModificationJob.normals = waterNormals.data();
     meshModificationJob.layers = jobLayers_.data();
     meshModificationJob.layerCount = jobLayers_.size();
+    meshModificationJob.floors = jobFloors_.data();
+    meshModificationJob.floorCount = jobFloors_.size();
     meshModificationJob.positionZ = _indZ;
     meshModificationJob.positionX = _indX;
     meshModificationJob.scalePoleX = scalePolX;
@@ -205,6 +265,13 @@ void Chunck::SpawnObjects() {
     // generator seeded by the chunk's place in the run, not from the race's random numbers.
     engine::Random rng;
     rng.SetSeed(0x9e3779b97f4a7c15ull ^ (uint64_t(uint32_t(_indZ)) << 20) ^ uint64_t(uint32_t(_indX)));
+    const std::vector<TerrainFloor*> floors = engine::FindObjectsOfType<TerrainFloor>();
+    auto inClearing = [&](float cx, float cz) {
+        const engine::Vec3 world = transform().TransformPoint({cx, SurfaceHeight(cx, cz), cz});
+        for (const TerrainFloor* f : floors)
+            if (f->KeepsClear(world)) return true;
+        return false;
+    };
     auto place = [&](const engine::TemplateRef& t, float cx, float cz) {
         float h = SurfaceHeight(cx, cz);
         engine::Vec3 world = transform().TransformPoint({cx, h, cz});
@@ -217,20 +284,30 @@ void Chunck::SpawnObjects() {
         }
     };
     int nx = std::max(1, scalePolX), nz = std::max(1, scalePolY);
-    int count = 0;
     if (!prefsList.empty() && countStepSpawnObjectsX > 0.f && countStepSpawnObjectsZ > 0.f) {
+        struct Spot {
+            const engine::TemplateRef* t;
+            float x, z;
+        };
+        std::vector<Spot> spots;
         for (float cz = offsetZ; cz <= nz; cz += countStepSpawnObjectsZ) {
             for (float cx = offsetX; cx <= nx; cx += countStepSpawnObjectsX) {
-                if (maxCountObjects > 0 && count >= maxCountObjects) break;
                 float px = cx + rng.NextFloat(-rangeRandomX, rangeRandomX);
                 float pz = cz + rng.NextFloat(-rangeRandomZ, rangeRandomZ);
                 const engine::TemplateRef& t = prefsList[size_t(rng.NextInt(0, int(prefsList.size())))];
                 if (px < 0.f || px > nx || pz < 0.f || pz > nz) continue;
                 float h = SurfaceHeight(px, pz);
-                if (h < objectsHeight.x || h > objectsHeight.y) continue;
-                place(t, px, pz);
-                ++count;
+                if (h < objectsHeight.x || h > objectsHeight.y || inClearing(px, pz)) continue;
+                spots.push_back({&t, px, pz});
             }
+        }
+        // More places than the budget: an even pick over the whole chunk. Taking the first ones
+        // filled the near part of every chunk and left the far part bare.
+        const size_t n = spots.size();
+        const size_t keep = maxCountObjects > 0 ? std::min(n, size_t(maxCountObjects)) : n;
+        for (size_t k = 0; k < keep; ++k) {
+            const Spot& s = spots[k * n / keep];
+            place(*s.t, s.x, s.z);
         }
     }
     if (!Rocks.empty() && distantRocks > 0.f) {
@@ -242,7 +319,7 @@ void Chunck::SpawnObjects() {
                 const engine::TemplateRef& t = Rocks[size_t(rng.NextInt(0, int(Rocks.size())))];
                 if (px < 0.f || px > nx || pz < 0.f || pz > nz) continue;
                 float h = SurfaceHeight(px, pz);
-                if (h < rocksHeight.x || h > rocksHeight.y) continue;
+                if (h < rocksHeight.x || h > rocksHeight.y || inClearing(px, pz)) continue;
                 place(t, px, pz);
             }
         }

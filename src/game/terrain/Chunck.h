@@ -28,11 +28,26 @@ public:
 
     // The deformation of one vertex per index; runs on worker threads. Each index writes only
     // its own vertex and reads the shared normals and layers.
+    // A floor the surface is raised to (TerrainFloor), in the chunk's local units: rising from
+    // the chunk's base over ramp before fullZ, flat for flat past it, then climbing by
+    // climbHeight over climb with bumps (Perlin noise at bumpFrequency per unit x and z) growing
+    // in as it climbs; slopes meet it rounded over blend.
+    struct Floor {
+        float y = 0.f, fullZ = 0.f, ramp = 0.f, blend = 0.f;
+        float flat = 0.f, climb = 0.f, climbHeight = 0.f, bumpHeight = 0.f;
+        // The noise is read at bumpOrigin + (x, z) * bumpFrequency: world units times the bump
+        // scale, so neighbouring chunks see one field.
+        engine::Vec2 bumpOrigin{0.f}, bumpFrequency{0.f};
+        float Height(float x, float z) const;  // -infinity where the floor does not reach
+    };
+
     struct UpdateMeshJob {
         engine::Vec3* vertices = nullptr;
         const engine::Vec3* normals = nullptr;
         const LayerStruct* layers = nullptr;
         size_t layerCount = 0;
+        const Floor* floors = nullptr;
+        size_t floorCount = 0;
         int positionZ = 0, positionX = 0, scalePoleX = 0, scalePoleZ = 0;
         void Execute(size_t i) const;
     };
@@ -88,7 +103,10 @@ public:
 
 private:
     void SpawnObjects();
+    // The scene's TerrainFloors in this chunk's local units (read when the chunk starts).
+    void FindFloors();
     std::vector<LayerStruct> jobLayers_;
+    std::vector<Floor> jobFloors_;
     bool objectsSpawned_ = false;
     bool gridSurface_ = false;
 };

@@ -4,6 +4,7 @@
 #include "game/terrain/Chunck.h"
 #include "game/terrain/ChunkTemplate.h"
 #include "game/terrain/NoisePlane.h"
+#include "game/terrain/TerrainFloor.h"
 #include "game/terrain/WayGen.h"
 
 namespace game {
@@ -14,6 +15,7 @@ void RegisterTerrainComponents() {
     r.Add<Chunck>();
     r.Add<NoisePlane>();
     r.Add<ChunkTemplate>();
+    r.Add<TerrainFloor>();
 }
 
 }  // namespace game

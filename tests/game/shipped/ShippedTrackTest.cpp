@@ -138,4 +138,48 @@ TEST(ShippedTrack, KnockAwayPropsStandOnlyOnFullWidthTrack) {
     }
 }
 
+TEST(ShippedTrack, TheLandGoesOnPastEveryFinish) {
+    // Past the line the camera looks on along the track: the terrain run reaches far beyond the
+    // finish, and the finish line raises it to just under the track where the track's last
+    // piece ends, or the world stops at that edge against the sky.
+    constexpr float kBeyondTheFinish = 400.f;
+    const std::filesystem::path content(RUNNER_CONTENT_DIR);
+    auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return in ? Json::parse(in) : Json();
+    };
+    const Json finishLine = read(content / "templates" / "track" / "FinishLine.json");
+    const Json* runOut = Child(finishLine, "RunOut");
+    ASSERT_TRUE(runOut) << "the finish line template has no RunOut";
+    bool floor = false;
+    for (const Json& c : (*runOut)["components"]) floor |= c.value("type", "") == "TerrainFloor";
+    EXPECT_TRUE(floor) << "the RunOut raises no terrain";
+    const float runOutZ = At((*runOut)["position"], 2, 0.f);
+    for (const Level& l : ShippedLevels()) {
+        const Json* finish = Child(l.json, "Finish");
+        ASSERT_TRUE(finish) << l.file;
+        const Json* line = Child(*finish, "FinishLine");
+        ASSERT_TRUE(line && line->value("template", "") == "FinishLine") << l.file << ": no finish line";
+        const float finishZ = At((*finish)["position"], 2, 0.f);
+        ASSERT_FALSE(l.ground.empty()) << l.file;
+        EXPECT_NEAR(l.ground.back().z1, finishZ + runOutZ, 1.f)
+            << l.file << ": the track's last piece does not end where the land comes up";
+        const Json* world = Child(l.json, "World");
+        const Json* terrain = world ? Child(*world, "Terrain") : nullptr;
+        ASSERT_TRUE(terrain) << l.file << ": no terrain";
+        const Json* run = nullptr;
+        for (const Json& c : (*terrain)["components"])
+            if (c.value("type", "") == "WayGen") run = &c;
+        ASSERT_TRUE(run) << l.file;
+        const Json biome = read(content / "bioms" / ((*run)["_bioms"][0].value("biom", "") + ".json"));
+        ASSERT_FALSE(biome.is_null()) << l.file;
+        float end = At((*terrain)["position"], 2, 0.f);
+        const float chunk = biome.value("scalePolZ", 0.f) * biome.value("globalScaleZ", 1.f) *
+                            At(terrain->value("scale", Json::array({1, 1, 1})), 2, 1.f);
+        end += chunk * run->value("sizeZ", 0);
+        EXPECT_GE(end, finishZ + kBeyondTheFinish)
+            << l.file << ": the terrain ends " << end - finishZ << " past the finish";
+    }
+}
+
 }  // namespace

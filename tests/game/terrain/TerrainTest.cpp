@@ -1,8 +1,10 @@
 // The terrain run: chunk layout, drops, waterfalls and biome switches on a real engine and
-// content loader; the per-vertex height function; the deformation job; NoisePlane.
+// content loader; the per-vertex height function; the deformation job; the floor a finish
+// raises the land to; the decoration layout; NoisePlane.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@
 #include "game/RegisterGame.h"
 #include "game/terrain/Biom.h"
 #include "game/terrain/Chunck.h"
+#include "game/terrain/ChunkTemplate.h"
 #include "game/terrain/NoisePlane.h"
+#include "game/terrain/TerrainFloor.h"
 #include "game/terrain/WayGen.h"
 
 using namespace engine;
@@ -297,6 +301,121 @@ TEST_F(TerrainWorld, DeformedChunksJoinWithoutSeamsAndMatchTheSerialAnswer) {
         for (int j = 0; j <= nx; ++j)
             EXPECT_NEAR(pv[size_t(nz) * (nx + 1) + j].y, mv[size_t(j)].y, 1e-4f) << "chunk " << k << " column " << j;
     }
+}
+
+// The surface of a run at a world point (x, z): the chunk under it, its bilinear height.
+float SurfaceAt(WayGen& w, float x, float z) {
+    for (auto& ref : w._chuncks) {
+        Chunck* c = ref.Get();
+        Vec3 local = c->transform().InverseTransformPoint({x, 0.f, z});
+        if (local.z < 0.f || local.z > float(c->scalePolY) || local.x < 0.f || local.x > float(c->scalePolX)) continue;
+        return c->transform().TransformPoint({local.x, c->SurfaceHeight(local.x, local.z), local.z}).y;
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+TEST_F(TerrainWorld, AFloorRaisesTheRunPastItsPlaceClimbsIntoHillsAndLeavesNoSeam) {
+    // A flat run 18 below a track ending at z 90 (three chunks of 60, scaled as the levels scale
+    // theirs): before the ramp the land keeps its height, past the floor's place it lies just
+    // under the track, then climbs by climbHeight; bumps stay within their height.
+    struct Case {
+        const char* name;
+        float bump;
+    };
+    for (const Case& k : {Case{"smooth", 0.f}, Case{"bumpy", 4.f}}) {
+        SCOPED_TRACE(k.name);
+        GameObject* floorGo = GameObject::Create("RunOut");
+        floorGo->transform().SetPosition({0.f, 0.f, 90.f});
+        auto* floor = floorGo->AddComponent<game::TerrainFloor>();
+        floor->depth = 0.4f;
+        floor->rampLength = 30.f;
+        floor->blend = 0.f;
+        floor->flatLength = 20.f;
+        floor->climbLength = 40.f;
+        floor->climbHeight = 10.f;
+        floor->bumpHeight = k.bump;
+        floor->bumpScale = 0.05f;
+        Json biome = Biome(10);
+        biome["scalePolZ"] = 20;
+        WayGen* w = Run({{"sizeZ", 3}, {"_bioms", {{{"index", 0}, {"biom", biome}}}}});
+        ASSERT_NE(w, nullptr);
+        w->transform().SetPosition({-10.f, -18.f, 0.f});
+        w->transform().SetLocalScale({2.f, 1.f, 3.f});
+        eng.RunFrames(1);
+        ASSERT_EQ(w->_chuncks.size(), 3u);
+        float lowest = 1e9f, highest = -1e9f, previous = -1e9f;
+        for (float z = 0.f; z <= 180.f; z += 1.5f) {
+            const float y = SurfaceAt(*w, 0.f, z);
+            ASSERT_TRUE(std::isfinite(y)) << "z " << z;
+            if (z <= 60.f) {
+                EXPECT_NEAR(y, -18.f, 1e-4f) << "before the ramp, z " << z;
+            }
+            if (z >= 90.f && z <= 108.f) {
+                EXPECT_NEAR(y, -0.4f, 1e-3f) << "the flat, z " << z;
+            }
+            if (k.bump == 0.f) {
+                EXPECT_GE(y, previous - 1e-4f) << "rising only, z " << z;
+                if (z >= 150.f) {
+                    EXPECT_NEAR(y, 9.6f, 1e-3f) << "the hills, z " << z;
+                }
+            } else if (z >= 150.f) {
+                lowest = std::min(lowest, y);
+                highest = std::max(highest, y);
+            }
+            previous = y;
+        }
+        if (k.bump > 0.f) {
+            EXPECT_GE(lowest, 9.6f - 4.f - 1e-3f);
+            EXPECT_LE(highest, 9.6f + 4.f + 1e-3f);
+            EXPECT_GT(highest - lowest, 0.5f) << "the hills roll";
+        }
+        // The floor follows the world, not the chunk: rows shared by neighbours agree.
+        for (int c = 1; c < 3; ++c) {
+            const auto& before = w->_chuncks[c - 1]->waterMesh->vertices;
+            const auto& after = w->_chuncks[c]->waterMesh->vertices;
+            for (int j = 0; j <= 10; ++j)
+                EXPECT_NEAR(before[size_t(20) * 11 + j].y, after[size_t(j)].y, 1e-4f)
+                    << "chunk " << c << " column " << j;
+        }
+        eng.DestroyImmediate(w->gameObject());
+        eng.DestroyImmediate(floorGo);
+    }
+}
+
+TEST_F(TerrainWorld, DecorationsSpreadTheirBudgetOverTheChunkAndKeepOffTheFloorsCorridor) {
+    // Every cell qualifies for a tree; the budget of 40 is far below the places there are. The
+    // trees stand over the whole length of the chunk, and none in the corridor a floor keeps.
+    Expect(Content::Get().AddTemplate("Tree", Json{{"name", "Tree"}, {"components", {{{"type", "ChunkTemplate"}}}}}));
+    Expect(Content::Get().AddTemplate("DecoChunk", Json{{"name", "DecoChunk"},
+                                                        {"components",
+                                                         {{{"type", "Chunck"},
+                                                           {"countStepSpawnObjectsX", 1},
+                                                           {"countStepSpawnObjectsZ", 1},
+                                                           {"maxCountObjects", 40},
+                                                           {"objectsHeight", {-100, 100}}}}}}));
+    GameObject* floorGo = GameObject::Create("RunOut");
+    floorGo->transform().SetPosition({10.f, 5.f, 60.f});
+    auto* floor = floorGo->AddComponent<game::TerrainFloor>();
+    floor->rampLength = 20.f;
+    floor->clearWidth = 8.f;
+    floor->clearLength = 30.f;
+    Json biome = Biome(20);
+    biome["scalePolZ"] = 100;
+    biome["_Objects"] = {"Tree"};
+    WayGen* w = Run({{"sizeZ", 1}, {"chunckWave", "DecoChunk"}, {"_bioms", {{{"index", 0}, {"biom", biome}}}}});
+    ASSERT_NE(w, nullptr);
+    eng.RunFrames(1);
+    std::vector<game::ChunkTemplate*> trees = FindObjectsOfType<game::ChunkTemplate>();
+    ASSERT_EQ(trees.size(), 40u);
+    int nearHalf = 0, farHalf = 0;
+    for (auto* t : trees) {
+        const Vec3 p = t->transform().position();
+        (p.z < 50.f ? nearHalf : farHalf) += 1;
+        EXPECT_FALSE(std::fabs(p.x - 10.f) < 4.f && p.z > 40.f && p.z < 90.f)
+            << "a tree in the corridor at " << p.x << ", " << p.z;
+    }
+    EXPECT_GE(nearHalf, 15);
+    EXPECT_GE(farHalf, 15) << "the far part of the chunk is not left bare";
 }
 
 TEST_F(TerrainWorld, NoisePlaneReappliesAChangedPowerWithoutRebuilding) {

@@ -1,5 +1,6 @@
 #include "host/DesktopAdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -95,6 +96,7 @@ void DesktopAdOverlay::LateUpdate() {
         fullScreen_->SetActive(full);
         shownSecond_ = -1;
     }
+    if (strip) FitBanner();
     if (banner_->activeSelf() != strip) {
         banner_->SetActive(strip);
         if (strip) {
@@ -123,6 +125,20 @@ void DesktopAdOverlay::LateUpdate() {
         countdown_->SetText(second > 0 ? "Close in " + std::to_string(second) : "");
         closeLabel_->SetText("X");
     }
+}
+
+void DesktopAdOverlay::FitBanner() {
+    // A 320 x 50 banner scaled to the width, but no taller than 15 % of the screen, as an
+    // anchored adaptive banner is: scaled to a landscape screen's width it would take its
+    // bottom quarter and more.
+    auto* rt = bannerBg_ ? bannerBg_->gameObject()->GetComponent<RectTransform>() : nullptr;
+    auto* canvas = GetComponent<Canvas>();
+    RectTransform* root = canvas ? canvas->rectTransform() : nullptr;
+    if (!rt || !root) return;
+    const float height = std::min(168.f, 0.15f * root->rect().height);
+    if (rt->sizeDelta().y == height) return;
+    rt->SetSizeDelta({0.f, height});
+    rt->SetAnchoredPosition({0.f, 0.5f * height});
 }
 
 void InstallAdOverlay(bool interactive) {

@@ -25,6 +25,7 @@ public:
 
 private:
     void Build();
+    void FitBanner();
     engine::Ref<engine::GameObject> fullScreen_, closeButton_, banner_;
     engine::Ref<engine::UiText> title_, detail_, countdown_, closeLabel_, bannerLabel_;
     engine::Ref<engine::UiImage> bar_, bannerBg_;

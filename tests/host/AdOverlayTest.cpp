@@ -1,7 +1,12 @@
 // The stand-in's ads as drawn: the overlay follows what is on screen, and its buttons reach the
 // stand-in as clicks and closes (through the real SDK start-up, on the virtual clock).
 #include "../sdk/SdkTestSupport.h"
+
+#include <array>
+
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "host/DesktopAdMediation.h"
 #include "host/DesktopAdOverlay.h"
 #include "sdk/PelloraAds.h"
@@ -54,6 +59,21 @@ TEST_F(AdOverlayTest, ButtonsClickAndCloseTheFullScreenAdAndTheBannerShowsItsStr
     Pellora::ShowBanner();
     Advance(6.f);
     ASSERT_TRUE(Part("Banner")->activeSelf());
+    // A 320 x 50 strip across the width of a portrait screen; on a landscape one no taller than
+    // 15 % of the height, as an adaptive banner (scaled to the width it would take more than a
+    // quarter of the screen, over the game's buttons).
+    auto stripHeight = [&](engine::Vec2 screen) {
+        engine::UiSystem::Get().SetScreenSize(screen);
+        eng.RunFrames(2);
+        std::array<engine::Vec3, 4> w{};
+        Part("Banner")->GetComponent<engine::RectTransform>()->GetWorldCorners(w);
+        EXPECT_NEAR(w[0].y, 0.f, 0.5f) << "the strip sits on the bottom edge";
+        EXPECT_NEAR(w[2].x - w[0].x, screen.x, 0.5f) << "the strip spans the width";
+        return w[2].y - w[0].y;
+    };
+    EXPECT_NEAR(stripHeight({1080.f, 1920.f}), 1080.f * 50.f / 320.f, 1.f);
+    EXPECT_NEAR(stripHeight({1920.f, 1080.f}), 0.15f * 1080.f, 1.f);
+    EXPECT_NEAR(stripHeight({1080.f, 1920.f}), 1080.f * 50.f / 320.f, 1.f);
     Press("Banner");
     EXPECT_EQ(Events("banner_clicked").size(), 1u);
     Pellora::HideBanner();

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/SettingsBinder.h"
@@ -13,15 +14,17 @@ bool Canvas::isRootCanvas() const {
     return !p || !p->gameObject()->GetComponentInParent<Canvas>();
 }
 
-float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
+float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match, bool fitInside) {
     if (reference.x <= 0.f || reference.y <= 0.f || screen.x <= 0.f || screen.y <= 0.f) return 1.f;
+    if (fitInside) return std::min(screen.x / reference.x, screen.y / reference.y);
     float lw = std::log2(screen.x / reference.x), lh = std::log2(screen.y / reference.y);
     return std::exp2(lw + (lh - lw) * math::Clamp01(match));
 }
 
 void Canvas::FitScreen(Vec2 screen) {
     if (renderMode != CanvasRenderMode::ScreenSpaceOverlay || !isRootCanvas()) return;
-    scaleFactor_ = scaleWithScreenSize ? ScaleFor(screen, referenceResolution, matchWidthOrHeight) : constantScale;
+    scaleFactor_ =
+        scaleWithScreenSize ? ScaleFor(screen, referenceResolution, matchWidthOrHeight, fitInside) : constantScale;
     Transform& t = transform();
     if (!fitted_) {
         fitted_ = true;
@@ -65,7 +68,7 @@ Vec2 Canvas::CanvasLocalToScreen(Vec2 local) const {
 
 void Canvas::Bind(SettingsBinder& b) {
     b("renderMode", renderMode)("sortingOrder", sortingOrder)("referenceResolution", referenceResolution)(
-        "matchWidthOrHeight", matchWidthOrHeight)("scaleWithScreenSize", scaleWithScreenSize)(
+        "matchWidthOrHeight", matchWidthOrHeight)("fitInside", fitInside)("scaleWithScreenSize", scaleWithScreenSize)(
         "constantScale", constantScale)("billboard", billboard)("maxViewportHeight", maxViewportHeight)("keepInView",
                                                                                                         keepInView);
 }

@@ -20,6 +20,10 @@ public:
     int sortingOrder = 0;  // higher draws later (on top) and takes pointer hits first
     Vec2 referenceResolution{1080.f, 1920.f};
     float matchWidthOrHeight = 0.f;
+    // Scale so the whole reference rectangle fits on the screen (the smaller of the width and
+    // height ratios) instead of blending them: a layout made for portrait keeps its proportions
+    // and stays inside a landscape or a very tall screen. Overrides `matchWidthOrHeight`.
+    bool fitInside = false;
     bool scaleWithScreenSize = true;  // false: constant `constantScale`
     float constantScale = 1.f;
     bool billboard = true;  // world space: turn to face the camera when drawn
@@ -40,7 +44,7 @@ public:
     // calls it before layout and drawing).
     void LeaveScreenFit();
     // Scale for a screen size (the canvas scaler's rule).
-    static float ScaleFor(Vec2 screen, Vec2 reference, float match);
+    static float ScaleFor(Vec2 screen, Vec2 reference, float match, bool fitInside = false);
 
     // Screen pixel <-> canvas-local point (relative to the canvas pivot, i.e. its centre).
     Vec2 ScreenToCanvasLocal(Vec2 screen) const;

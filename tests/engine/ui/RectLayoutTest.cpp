@@ -91,6 +91,30 @@ TEST(RectLayout, WiderWindowMatchingWidthKeepsAnchorsWhenResized) {
     EXPECT_NEAR(f.Corner(f.topRight, 2).x, 1920.f - 20.f * 1080.f / 1920.f, 1e-2f);
 }
 
+// Fitting inside takes the smaller ratio whichever way the screen is held, so the whole reference
+// rectangle is on screen: the top-right box stays inside on a wide and on a very tall screen.
+TEST(RectLayout, FitInsideKeepsTheWholeReferenceOnScreen) {
+    struct Case {
+        Vec2 screen;
+        float scale;
+    };
+    for (const Case& c : {Case{{1920.f, 1080.f}, 1080.f / 1920.f}, Case{{1080.f, 2400.f}, 1.f},
+                          Case{{540.f, 960.f}, 0.5f}, Case{{3000.f, 400.f}, 400.f / 1920.f}}) {
+        Fixture f(c.screen);
+        f.canvas->matchWidthOrHeight = 0.5f;
+        f.canvas->fitInside = true;
+        f.eng.RunFrames(1);
+        EXPECT_NEAR(f.canvas->scaleFactor(), c.scale, 1e-5f) << c.screen.x << "x" << c.screen.y;
+        EXPECT_NEAR(f.canvas->scaleFactor(), Canvas::ScaleFor(c.screen, {1080.f, 1920.f}, 0.5f, true), 1e-6f);
+        // The reference rectangle fits: at most the screen in both directions.
+        EXPECT_LE(1080.f * f.canvas->scaleFactor(), c.screen.x + 1e-3f);
+        EXPECT_LE(1920.f * f.canvas->scaleFactor(), c.screen.y + 1e-3f);
+        Vec3 ll = f.Corner(f.topRight, 0);
+        EXPECT_GE(ll.x, 0.f);
+        EXPECT_GE(ll.y, 0.f);
+    }
+}
+
 TEST(RectLayout, OffsetsAndPivotRoundTrip) {
     Fixture f({1080.f, 1920.f});
     RectTransform* r = f.bar;

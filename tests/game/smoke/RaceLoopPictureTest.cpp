@@ -38,6 +38,7 @@
 #include "game/race/RaceCounter.h"
 #include "game/runner/PlayerCharModel.h"
 #include "game/ui/MainScreen.h"
+#include "game/ui/SettingsScreen.h"
 #include "game/ui/SkullFlyScreen.h"
 #include "game/ui/SpeedBarController.h"
 #include "game/ui/UIManager.h"
@@ -179,6 +180,7 @@ protected:
     }
 
     static game::MainScreen* Hud() { return game::UIManager::Get()->GetScreen<game::MainScreen>(); }
+    void FinishShowsTheVictoryScreen();
     static game::VictoryScreen* Victory() { return game::UIManager::Get()->GetScreen<game::VictoryScreen>(); }
     static game::PlayerRunner* Player() { return game::PlayerRespawn::Instance->currentPlayer.Get(); }
 
@@ -344,7 +346,8 @@ TEST_F(RaceLoopPictureLandscape, TheGaugeStaysClearOfTheRunnerAndTheTrackAhead) 
     EXPECT_GT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel), 0.4f) << "place panel";
 }
 
-TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
+// The finish as the player meets it, in whichever orientation the fixture draws.
+void RaceLoopPicture::FinishShowsTheVictoryScreen() {
     game::MainScreen* hud = Hud();
     ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));
     Run(10);
@@ -397,6 +400,28 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
     // The race HUD has gone: no place panel over the backdrop.
     EXPECT_LT(Share(img, RectOf(Element("Canvas/Global/PlacePanel")), kPanel, 6), 0.05f);
 
+    // Everything of the screen is whole on it: the texts inside the top band, the buttons above
+    // the bottom strip a banner takes (at most 15 % of the height), and no settings gear over it.
+    PixelRect band = RectOf(Element("Canvas/FadeBg/Backdrop"));
+    for (const Component* c : {static_cast<const Component*>(victory->titleLabel.Get()),
+                               static_cast<const Component*>(victory->postionLabel.Get()),
+                               static_cast<const Component*>(victory->coinsWonLabel.Get()),
+                               static_cast<const Component*>(victory->coinsLabel.Get())}) {
+        std::array<Vec3, 4> w{};
+        c->GetComponent<RectTransform>()->GetWorldCorners(w);
+        EXPECT_GE(kH - w[2].y, -1.f) << c->gameObject()->name << " above the screen";
+        EXPECT_LE(kH - w[0].y, band.y1 + 1.f) << c->gameObject()->name << " hangs out of the top band";
+    }
+    for (const char* button : {"Victory/Canvas/Next", "Victory/Canvas/Restart"}) {
+        std::array<Vec3, 4> w{};
+        Element(button)->GetComponent<RectTransform>()->GetWorldCorners(w);
+        EXPECT_GE(w[0].y, 0.15f * kH) << button << " under the banner strip";
+        EXPECT_TRUE(w[0].x >= 0.f && w[2].x <= kW && w[2].y <= kH) << button << " cut by the screen";
+    }
+    auto* settings = FindObjectOfType<game::SettingsScreen>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->gearShown()) << "the settings gear over the victory screen";
+
     // The autopilot presses Next: the coins are kept, the level counts as done and the next one loads.
     EXPECT_EQ(Prefs::GetInt("Money", 0), 0);
     ASSERT_TRUE(RunUntil(
@@ -411,6 +436,10 @@ TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) {
     EXPECT_EQ(Prefs::GetInt("Money", 0), 3);
     EXPECT_EQ(Hud()->countMoney, 3);
 }
+
+TEST_F(RaceLoopPicture, FinishShowsTheVictoryScreenWithThePlaceOutOfTheField) { FinishShowsTheVictoryScreen(); }
+
+TEST_F(RaceLoopPictureLandscape, FinishShowsTheVictoryScreenWholeWithTheRunnerInView) { FinishShowsTheVictoryScreen(); }
 
 TEST_F(RaceLoopPicture, DeathFlashesRedDropsTheRagdollAndRespawnsTwoSecondsLater) {
     ASSERT_TRUE(RunUntil([] { return Player()->isRun; }, 120));

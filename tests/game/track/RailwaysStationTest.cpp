@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RegisterRender.h"
+#include "game/bots/BotRunner.h"
 #include "game/track/PickupStats.h"
 #include "game/track/RailwaysStation.h"
 
@@ -293,6 +294,83 @@ TEST(RailwaysStation, ALocomotiveKillsTheRunnerItHitsAndTheDeathIsCountedOnce) {
     s.w.Steps(30);
     EXPECT_EQ(game::PickupStats::TrainDeaths(), 1);
     EXPECT_EQ(game::PickupStats::TrainDeaths("Player"), 1) << "a player runner hit by the train";
+}
+
+// The shipped bot sees the shipped locomotive through its ordinary obstacle scan (the cars are
+// on the layer it scans) and steers away from it as it crosses ahead: left while the locomotive
+// is on its right, right once it has passed to the left. A bot whose scan looks at no layer runs
+// straight on through the same crossing.
+TEST(RailwaysStation, ABotSteersAwayFromACrossingTrainThroughItsScan) {
+    for (bool scans : {true, false}) {
+        SCOPED_TRACE(scans ? "scanning" : "blind");
+        StationScene s(1, 80.f);
+        racetest::RaceWorld::AddShippedTemplate("ShippedLocomotive", "templates/track/Locomotive.json");
+        racetest::RaceWorld::AddShippedTemplate("BotDeathParticle", "templates/bots/BotDeathParticle.json");
+        racetest::RaceWorld::AddShippedTemplate("Bot", "templates/bots/Bot.json");
+        s.station->locomotiveTemplate = TemplateRef{"ShippedLocomotive"};
+        s.station->trainSpeed = 0.5f;  // 5 units a second: from x = 40 across to x = -40
+        constexpr float lineZ = 20.f;
+        s.root->transform().SetPositionAndRotation({40.f, 0.f, lineZ}, math::Euler({0.f, -90.f, 0.f}));
+        s.w.Ground(0.f, -150.f, 150.f, 120.f);
+        // The player the field paces on, running far behind.
+        GameObject* p = GameObject::Create("Player");
+        p->SetTag("MainPlayer");
+        p->transform().SetPosition({0.f, 1.f, -100.f});
+        auto* player = p->AddComponent<game::PlayerRunner>();
+        player->isSetOnGround = false;
+        player->isRun = true;
+        player->resultSpeed = 40.f;
+        s.w.Session();
+        // Waiting on its grid spot (held in place) and scanning ahead, the line within its sight.
+        GameObject* b = Content::Get().Instantiate(*Content::Get().FindTemplate("Bot"), {0.f, 1.f, lineZ - 12.f},
+                                                   Quat(1.f, 0.f, 0.f, 0.f));
+        ASSERT_NE(b, nullptr);
+        auto* bot = b->GetComponent<game::BotRunner>();
+        ASSERT_NE(bot, nullptr);
+        if (!scans) {
+            bot->agent.obstacleAvoidLayer = LayerMask::Nothing();
+            bot->_baseAgentSettings.obstacleAvoidLayer = LayerMask::Nothing();
+        }
+        s.w.Steps(1);
+        // Down from the height a grid spot holds a bot at, to stand at the height it runs at.
+        b->transform().SetPosition({0.f, 1.f, lineZ - 12.f});
+        GameObject* train = s.Train();
+        ASSERT_NE(train, nullptr);
+        // The bot's own lean (its base direction) while no car is in sight, and its steering with
+        // the locomotive ahead on its right and on its left.
+        float far = 0.f, rightSide = 0.f, leftSide = 0.f;
+        int farFrames = 0, rightFrames = 0, leftFrames = 0;
+        for (int i = 0; i < 1000 && s.station->runningTrains() > 0; ++i) {
+            s.w.Steps(1);
+            auto cars = s.Cars(train);
+            if (cars.empty() || !RailwaysStation::IsShown(cars.back())) continue;
+            const float x = cars.back()->transform().position().x;
+            const float steer = bot->_moveDirection.x;
+            if (std::abs(x) > 32.f) {
+                far += steer;
+                ++farFrames;
+            } else if (x > 2.f && x < 12.f) {
+                rightSide += steer;
+                ++rightFrames;
+            } else if (x < -2.f && x > -12.f) {
+                leftSide += steer;
+                ++leftFrames;
+            }
+        }
+        ASSERT_GT(farFrames, 20);
+        ASSERT_GT(rightFrames, 20);
+        ASSERT_GT(leftFrames, 20);
+        far /= static_cast<float>(farFrames);
+        rightSide /= static_cast<float>(rightFrames);
+        leftSide /= static_cast<float>(leftFrames);
+        if (scans) {
+            EXPECT_LT(rightSide, far - 0.3f) << "steers left of a locomotive on its right";
+            EXPECT_GT(leftSide, far + 0.2f) << "steers right of a locomotive on its left";
+        } else {
+            EXPECT_NEAR(rightSide, far, 0.05f) << "blind to it";
+            EXPECT_NEAR(leftSide, far, 0.05f) << "blind to it";
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TrackTestWorld.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
@@ -181,6 +182,22 @@ TEST(RailwaysStation, TheTrainStartsInTheTunnelAndEachCarShowsAsItLeavesHoweverT
             }
         }
         EXPECT_EQ(shown, 3) << "every wagon shown once out";
+    }
+}
+
+// A train moves on every frame, not in the fixed step, so at a 60 Hz frame clock over the 50 Hz
+// step each drawn frame shows it a sixtieth of a second further on, with no blend needed.
+TEST(RailwaysStation, ATrainIsDrawnMovingEvenlyEveryFrame) {
+    StationScene s(3, 400.f);
+    s.w.Steps(1);
+    GameObject* loco = s.Cars(s.Train()).back();
+    ASSERT_FALSE(DrawnPose::IsInterpolated(loco->transform()));
+    float last = DrawnPose::Position(loco->transform()).z;
+    for (int i = 0; i < 120; ++i) {
+        s.w.eng.RunFrames(1);
+        const float z = DrawnPose::Position(loco->transform()).z;
+        EXPECT_NEAR(z - last, 20.f / 60.f, 1e-3f) << "frame " << i;
+        last = z;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TrackTestWorld.h"
+#include "engine/core/DrawnPose.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RegisterRender.h"
 #include "game/track/MountGait.h"
@@ -84,6 +85,41 @@ TEST(VehicleController, DrivingIntoACarPutsItOnTheRunnerInItsPoseAndRaisesTheCap
     // The runner runs on past its former cap.
     s.w.Steps(240);
     EXPECT_GT(s.player->LastVelocity.z, capBefore) << "faster than the runner's own cap";
+}
+
+// At a 60 Hz frame clock over the 50 Hz step: the runner is drawn between steps through the
+// pickup, and the vehicle it drives is carried by that blend, so the drawn car moves on every frame
+// by about a sixtieth of a second of driving (no frame repeats the last, none jumps) and sits
+// still on the drawn runner.
+TEST(VehicleController, TheDrivenCarIsDrawnWithTheRunnerEvenlyEveryFrame) {
+    DriveScene s;
+    ASSERT_TRUE(DrawnPose::IsInterpolated(s.player->transform()));
+    VehicleController* car = s.Place("KartPickup", s.player->transform().position().z + 30.f);
+    ASSERT_NE(car, nullptr);
+    Transform* vehicle = car->vehicleDomain.Get();
+    Transform& runner = s.player->transform();
+    Vec3 lastRunner = DrawnPose::Position(runner);
+    int frames = 0, attachedAt = -1;
+    Vec3 offset(0.f);
+    for (; frames < 600 && (attachedAt < 0 || frames < attachedAt + 90); ++frames) {
+        s.w.eng.RunFrames(1);
+        const Vec3 drawn = DrawnPose::Position(runner);
+        const float moved = drawn.z - lastRunner.z;
+        const float expected = s.player->rigidbody->velocity().z / 60.f;
+        if (expected > 3.f / 60.f) {
+            EXPECT_GT(moved, 0.5f * expected) << "frame " << frames << " repeats the last";
+            EXPECT_LT(moved, 1.5f * expected) << "frame " << frames << " jumps";
+        }
+        lastRunner = drawn;
+        if (attachedAt < 0 && s.helper->IsVehicleActive) {
+            attachedAt = frames;
+            offset = DrawnPose::Position(*vehicle) - drawn;
+        } else if (attachedAt >= 0) {
+            EXPECT_NEAR(glm::length(DrawnPose::Position(*vehicle) - drawn - offset), 0.f, 0.02f)
+                << "frame " << frames << ": the car rides on the drawn runner";
+        }
+    }
+    EXPECT_GE(attachedAt, 0) << "the runner drove into the kart";
 }
 
 TEST(VehicleController, ASecondVehicleIsIgnoredWhileOneIsDrivenAndStaysAvailable) {
@@ -269,6 +305,7 @@ TEST(MountRide, TheMountStompsFromItsRunClipsEventsOnlyWhileRunningOnTheGround) 
     w.Settle();
     game::PlayerRunner* mount = session->currentPlayer.Get();
     ASSERT_NE(mount, nullptr);
+    EXPECT_TRUE(DrawnPose::IsInterpolated(mount->transform())) << "drawn between steps like the runner on foot";
     auto* stomp = mount->GetComponentInChildren<game::StompTRex>(true);
     auto* gait = mount->GetComponentInChildren<game::MountGait>(true);
     ASSERT_TRUE(stomp && gait) << "the shipped mount carries both";

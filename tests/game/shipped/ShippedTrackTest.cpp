@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,101 @@ TEST(ShippedTrack, TheLandGoesOnPastEveryFinish) {
         EXPECT_GE(end, finishZ + kBeyondTheFinish)
             << l.file << ": the terrain ends " << end - finishZ << " past the finish";
     }
+}
+
+// The level list of the boot scene, in play order.
+std::vector<std::string> LevelList() {
+    std::ifstream in(std::filesystem::path(RUNNER_CONTENT_DIR) / "scenes" / "boot.json");
+    Json boot = Json::parse(in);
+    for (const Json& o : boot["objects"])
+        if (auto cs = o.find("components"); cs != o.end())
+            for (const Json& c : *cs)
+                if (c.value("type", "") == "LevelManager") return c["levels"].get<std::vector<std::string>>();
+    return {};
+}
+
+Json Interactables(const Level& l) {
+    const Json* linked = Child(l.json, "Interactables");
+    if (!linked) return Json::object();
+    std::ifstream in(std::filesystem::path(RUNNER_CONTENT_DIR) / "templates" / "track" / "levels" /
+                     (linked->value("template", "") + ".json"));
+    return in ? Json::parse(in) : Json::object();
+}
+
+// The kinds of track object a level holds, by the names players know them by.
+std::set<std::string> KindsIn(const Level& l) {
+    std::set<std::string> kinds;
+    if (const Json* track = Child(l.json, "Track"))
+        for (const Json& o : (*track)["children"]) {
+            if (o.value("tag", "") == "Obsticle") kinds.insert("obstacle rows");
+            if (o.value("name", "").rfind("Ramp", 0) == 0) kinds.insert("ramps");
+        }
+    float end = l.ground.empty() ? 0.f : l.ground.front().z1;
+    for (const Piece& p : l.ground) {
+        if (p.z0 > end + 0.01f) kinds.insert("gaps");
+        end = std::max(end, p.z1);
+    }
+    if (const Json* zones = Child(l.json, "BotZones"))
+        for (const Json& o : (*zones)["children"])
+            if (o.value("tag", "") == "Pit") kinds.insert("pits");
+    static const std::map<std::string, std::string> kByTemplate = {
+        {"SpeedRing", "rings"},     {"BoostPad", "pads"},
+        {"WindZone", "wind"},       {"Cone", "props"},
+        {"Barrel", "props"},        {"Crate", "props"},
+        {"Coin", "coins"},          {"RocketPickup", "rockets"},
+        {"SpringPad", "springs"},   {"CarPickup", "vehicles"},
+        {"KartPickup", "vehicles"}, {"RailwayCrossing", "trains"},
+        {"GlassWindow", "windows"}, {"CratePile", "piles"},
+        {"BarrelPile", "piles"},    {"NoFlyZone", "no-fly zones"}};
+    Json set = Interactables(l);
+    if (auto c = set.find("children"); c != set.end())
+        for (const Json& o : *c)
+            if (auto k = kByTemplate.find(o.value("template", "")); k != kByTemplate.end()) kinds.insert(k->second);
+    return kinds;
+}
+
+TEST(ShippedTrack, EveryKindOfTrackObjectIsInEachOfTheLastTenLevelsPlayed) {
+    const std::set<std::string> kAll = {"obstacle rows", "gaps",    "ramps", "pits",        "rings",   "pads",
+                                        "wind",          "props",   "coins", "rockets",     "springs", "vehicles",
+                                        "trains",        "windows", "piles", "no-fly zones"};
+    std::map<std::string, const Level*> byName;
+    auto levels = ShippedLevels();
+    for (const Level& l : levels) byName[l.file.substr(0, l.file.size() - 5)] = &l;
+    std::vector<std::string> list = LevelList();
+    // The loop never plays the list's last entry: the last ten played are the ten before it.
+    ASSERT_GE(list.size(), 12u);
+    for (size_t i = list.size() - 11; i + 1 < list.size(); ++i) {
+        ASSERT_TRUE(byName.count(list[i])) << list[i];
+        std::set<std::string> have = KindsIn(*byName[list[i]]);
+        for (const std::string& kind : kAll) EXPECT_TRUE(have.count(kind)) << list[i] << " has no " << kind;
+    }
+}
+
+TEST(ShippedTrack, TheFirstLevelTeachesOnOneWideTrackWithoutDrops) {
+    // The tutorial: full-width ground from start to finish, a few rows with wide openings, and
+    // nothing that throws a runner into the air or off the track.
+    std::vector<std::string> list = LevelList();
+    ASSERT_FALSE(list.empty());
+    for (const Level& l : ShippedLevels()) {
+        if (l.file != list.front() + ".json") continue;
+        float end = l.ground.front().z1;
+        for (const Piece& p : l.ground) {
+            EXPECT_GE(p.width, 14.f) << "a narrow piece from z " << p.z0;
+            EXPECT_LE(p.z0, end + 0.01f) << "a gap before z " << p.z0;
+            end = std::max(end, p.z1);
+        }
+        std::map<float, int> rows;
+        if (const Json* track = Child(l.json, "Track"))
+            for (const Json& o : (*track)["children"])
+                if (o.value("tag", "") == "Obsticle") ++rows[At(o["position"], 2, 0.f)];
+        EXPECT_LE(rows.size(), 5u);
+        for (const auto& [z, blocks] : rows) EXPECT_LE(blocks, 2) << "the row at z " << z << " leaves one lane open";
+        std::set<std::string> kinds = KindsIn(l);
+        for (const char* k : {"gaps", "pits", "wind", "springs", "rockets", "trains", "vehicles"})
+            EXPECT_FALSE(kinds.count(k)) << "the first level has " << k;
+        return;
+    }
+    FAIL() << "no level file for " << list.front();
 }
 
 }  // namespace

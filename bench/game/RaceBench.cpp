@@ -99,12 +99,14 @@ BENCHMARK(BM_FixedStepWithPhysics);
 // level: simulated seconds per wall second over the whole level, the game-logic frame time
 // (median and 99th percentile) and the heap allocations per frame while the race runs (from
 // two seconds after the load until the player crosses the line; loading, the countdown and the
-// victory screen are outside that window).
+// victory screen are outside that window). With RUNNER_ALLOC_TRACE=1 in the environment, the
+// call stacks of the race window's allocations are printed after each level.
 void BM_ShippedLevel(benchmark::State& state) {
     const int entry = static_cast<int>(state.range(0));
     double simulated = 0, wall = 0;
     std::vector<double> frameMs;
     uint64_t raceAllocations = 0, raceFrames = 0, allocatingFrames = 0;
+    const bool trace = bench::AllocationTraceRequested();
     for (auto _ : state) {
         game::GamePrefs::DeleteKey("currentGameLevel");
         EngineConfig config;
@@ -131,6 +133,7 @@ void BM_ShippedLevel(benchmark::State& state) {
             game::PlayerRespawn* session = game::PlayerRespawn::Instance.Get();
             game::PlayerRunner* player = session ? session->currentPlayer.Get() : nullptr;
             bool racing = frames >= 120 && player && !player->isFinished;
+            if (trace) bench::TraceAllocations(racing);
             uint64_t a0 = bench::AllocationCount();
             auto f0 = std::chrono::steady_clock::now();
             eng.Frame(1.f / 60.f);
@@ -145,6 +148,7 @@ void BM_ShippedLevel(benchmark::State& state) {
             ++frames;
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (trace) bench::PrintAllocationSites(1 << 20);
         simulated += eng.time().time;
         bench::ReleaseShippedGame();
         if (loaded != entry) {

@@ -67,6 +67,19 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     }
 }
 
+void Animator::ResetState() {
+    if (!controller_) return;
+    for (size_t i = 0; i < params_.size() && i < controller_->parameters.size(); ++i) {
+        const auto& p = controller_->parameters[i];
+        params_[i] = {p.defaultFloat, p.defaultInt, p.defaultBool};
+    }
+    for (size_t i = 0; i < layers_.size() && i < controller_->layers.size(); ++i) {
+        LayerRuntime lr;
+        lr.state = controller_->layers[i].defaultState;
+        layers_[i] = lr;
+    }
+}
+
 int Animator::ParamIndex(int id, AnimatorParameterType type, const char* what) const {
     int i = controller_ ? controller_->FindParameter(id) : -1;
     if (i >= 0 && controller_->parameters[i].type == type) return i;

@@ -86,6 +86,9 @@ public:
     bool IsInTransition(int layer) const;
     int layerCount() const { return static_cast<int>(layers_.size()); }
 
+    // Back to the controller's defaults: every parameter at its default value and every layer
+    // at its default state from time 0, as a new animator starts (reused storage).
+    void ResetState();
     // Advances the state machine by dt seconds (the frame's Update does this with deltaTime).
     void Step(float dt);
     // The pose of the last step (identity before the first).

@@ -264,6 +264,14 @@ void CharacterRig::Build() {
     }
 }
 
+void CharacterRig::ResetBindPose() {
+    for (int i = 0; i < kHumanBoneCount; ++i)
+        if (Transform* t = bones_[i].Get()) {
+            t->SetLocalPosition(BindPosition(static_cast<HumanBone>(i)));
+            t->SetLocalRotation(Quat(1.f, 0.f, 0.f, 0.f));
+        }
+}
+
 void CharacterRig::ApplyPose(const Pose& pose) {
     if (!built_ || physicsDriven_) return;
     for (int i = 0; i < kHumanBoneCount; ++i) {

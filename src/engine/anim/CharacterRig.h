@@ -46,6 +46,9 @@ public:
     void ApplyPose(const Pose& pose);
     // A ragdoll sets this while its limbs are simulated, so the animator's poses do not fight it.
     void SetPhysicsDriven(bool on) { physicsDriven_ = on; }
+    // Every bone back at its bind position and rotation (after a ragdoll moved them), so a
+    // character taken back for reuse starts from the pose a new one has.
+    void ResetBindPose();
     bool physicsDriven() const { return physicsDriven_; }
     void SetSkin(int index);
     const CharacterSkin& currentSkin() const;

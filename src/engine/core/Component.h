@@ -28,6 +28,9 @@ class Component : public Object {
 public:
     Component() = default;
     ~Component() override;
+    // A component's settings and state may be copied from another of its type (a snapshot kept
+    // for re-arming a reused object); its identity — object, owner, lifecycle — never is.
+    Component& operator=(const Component&) { return *this; }
 
     virtual const char* typeName() const = 0;
 

@@ -247,6 +247,26 @@ void Engine::Destroy(GameObject* go, float delay) {
     destroyObjects_.push_back(go);
 }
 
+int Engine::CancelDestroy(const Object* object) {
+    if (!object) return 0;
+    const size_t before = delayed_.size();
+    std::erase_if(delayed_, [object](const DelayedDestroy& d) { return d.object.Get() == object; });
+    return static_cast<int>(before - delayed_.size());
+}
+
+void Engine::RestartComponents(GameObject* root) {
+    if (!root || root->destroying_) return;
+    ENGINE_ASSERT(!root->activeInHierarchy(), "RestartComponents needs an inactive tree");
+    // Recursive rather than with a stack vector: re-arming takes no heap memory.
+    struct Walk {
+        static void Tree(GameObject& go) {
+            for (auto& c : go.components_) c->started_ = false;
+            for (Transform* ch : go.transform().children()) Tree(*ch->gameObject());
+        }
+    };
+    Walk::Tree(*root);
+}
+
 void Engine::Destroy(Component* c, float delay) {
     if (!c || c->destroying_) return;
     if (delay > 0.f) {

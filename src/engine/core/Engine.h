@@ -90,6 +90,13 @@ public:
     void Destroy(Component* c, float delay = 0.f);
     void DestroyImmediate(GameObject* go);
     void DestroyImmediate(Component* c);
+    // Drops the delayed destroys still waiting for `object` (an object kept for reuse after
+    // all). Returns how many there were.
+    int CancelDestroy(const Object* object);
+    // Marks every component of the inactive tree under `root` as not started, so each runs its
+    // Start again when the tree is next activated, as a fresh instance would: an object taken
+    // back for reuse is re-armed in place instead of rebuilt. Awake is not run again.
+    void RestartComponents(GameObject* root);
 
     // Application events from the platform, delivered to every active component.
     void BroadcastFocus(bool focused);

@@ -57,6 +57,15 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
+    // The first live component of type T that `match` accepts; walks in place and collects
+    // nothing, for lookups made every frame.
+    template <class T, class Match>
+    T* GetComponentWhere(Match&& match) const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get()); t && match(*t)) return t;
+        return nullptr;
+    }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)

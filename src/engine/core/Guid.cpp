@@ -44,16 +44,19 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
     return g;
 }
 
-std::string Guid::ToString() const {
+void Guid::WriteText(char* out) const {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(36);
     for (int i = 0; i < 32; ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
+        if (i == 8 || i == 12 || i == 16 || i == 20) *out++ = '-';
         uint64_t word = i < 16 ? hi : lo;
         int shift = (15 - (i % 16)) * 4;
-        out.push_back(kHex[(word >> shift) & 0xF]);
+        *out++ = kHex[(word >> shift) & 0xF];
     }
+}
+
+std::string Guid::ToString() const {
+    std::string out(kTextLength, '\0');
+    WriteText(out.data());
     return out;
 }
 

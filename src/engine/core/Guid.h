@@ -23,6 +23,9 @@ struct Guid {
     static std::optional<Guid> Parse(std::string_view text);
 
     std::string ToString() const;  // hyphenated, lowercase
+    static constexpr size_t kTextLength = 36;
+    // The text form written to out[0..35] (no terminator), for callers that keep their own storage.
+    void WriteText(char* out) const;
     bool IsEmpty() const { return hi == 0 && lo == 0; }
 
     auto operator<=>(const Guid&) const = default;

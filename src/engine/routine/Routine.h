@@ -12,6 +12,7 @@
 //   }
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,6 +21,17 @@
 namespace engine {
 
 class RoutineScheduler;
+
+// Coroutine frames of routines come from reused blocks: a race starts routines every frame
+// (landings, kicks, respawns), and each would otherwise be a heap allocation. Blocks are kept by
+// size class and handed back on a routine's end; frames larger than the largest class go to
+// the heap. Safe from any thread.
+namespace routine_frames {
+void* Allocate(std::size_t size);
+void Free(void* frame, std::size_t size) noexcept;
+// Pooled blocks taken from the heap and not given back (in use or kept free).
+std::size_t HeapBlocks();
+}  // namespace routine_frames
 
 struct RoutineHandle {
     uint32_t index = 0;
@@ -33,6 +45,8 @@ struct RoutineHandle {
 class Routine {
 public:
     struct promise_type {
+        static void* operator new(std::size_t size) { return routine_frames::Allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { routine_frames::Free(frame, size); }
         std::exception_ptr exception;
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -406,6 +406,20 @@ int TweenSystem::KillTarget(const void* target, bool complete) {
     return count;
 }
 
+int TweenSystem::KillLinked(const GameObject* object) {
+    if (!object) return 0;
+    int count = 0;
+    ++busy_;
+    for (uint32_t i = 1; i < slots_.size(); ++i) {
+        TweenCore& c = *slots_[i];
+        if (!c.live || c.parent != 0 || !c.hasLink || c.link.Get() != object) continue;
+        ++count;
+        KillIndex(i);
+    }
+    if (--busy_ == 0) FlushReleases();
+    return count;
+}
+
 int TweenSystem::KillAll(bool complete) {
     int count = 0;
     ++busy_;

@@ -97,6 +97,7 @@ public:
     void AddInterval(TweenId sequence, double seconds);
 
     int KillTarget(const void* target, bool complete);
+    int KillLinked(const GameObject* object);
     int KillAll(bool complete);
     void CollectTarget(const void* target, std::vector<TweenId>& out);
     size_t activeCount() const { return active_; }

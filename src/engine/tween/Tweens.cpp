@@ -97,6 +97,11 @@ int Tweens::Kill(const void* target, bool complete) {
     return s ? s->KillTarget(target, complete) : 0;
 }
 
+int Tweens::KillLinked(const GameObject* object) {
+    TweenSystem* s = TweenSystem::Find();
+    return s ? s->KillLinked(object) : 0;
+}
+
 bool Tweens::IsTweening(const void* target) {
     TweenSystem* s = TweenSystem::Find();
     if (!s) return false;

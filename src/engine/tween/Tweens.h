@@ -64,6 +64,9 @@ public:
     static bool IsTweening(const void* target);
     static std::vector<Tween> TweensOf(const void* target);
     static int KillAll(bool complete = false);
+    // Every top-level tween linked to `object` (SetLink), whatever its target: an object taken
+    // back for reuse starts without its old life's tweens.
+    static int KillLinked(const GameObject* object);
     // Live tweens, counting those inside sequences.
     static int ActiveCount();
 

@@ -77,6 +77,11 @@ void BotRagdollFall::Fall(Vec3 vel) {
                      .SetLink(gameObject());
 }
 
+void BotRagdollFall::ResetFall() {
+    _fallTween.Kill();
+    _skip = false;
+}
+
 void BotRagdollFall::OnTriggerEnter(engine::Collider& other) {
     if (_skip || !other.CompareTag("Ground")) return;
     if (engine::Rigidbody* own = mainRg.Get(); own && own->velocity().y > 0.f) return;

@@ -22,6 +22,8 @@ public:
     std::vector<engine::Ref<engine::Rigidbody>> rigs;
 
     void Fall(engine::Vec3 vel);
+    // Before the model is reused: no fall under way, and the next landing settles it again.
+    void ResetFall();
 
     void Bind(engine::SettingsBinder& b) override;
     void Start() override;

@@ -18,6 +18,7 @@
 #include "engine/time/Time.h"
 #include "engine/tween/Tweens.h"
 #include "game/bots/BotFollowTarget.h"
+#include "game/bots/BotPool.h"
 #include "game/bots/BotRace.h"
 #include "game/bots/BotRagdollFall.h"
 #include "game/bots/BotSteering.h"
@@ -48,6 +49,8 @@ void BotRunner::Bind(engine::SettingsBinder& b) {
 }
 
 PlayerRunner* BotRunner::MainPlayer() { return BotRace::Player(); }
+
+void BotRunner::Awake() { _birth = BotPool::RecordBirth(*this); }
 
 namespace {
 // The look chooser on a bot's model (it stays reachable after death: the model is only detached).
@@ -454,9 +457,9 @@ bool BotRunner::Die() {
     if (auto* hint = hitTextTutorial.Get()) hint->SetActive(false);
     zSpeed = 0.f;
     velocityForward = 0.f;
-    std::vector<engine::Collider*> colliders;
-    gameObject()->GetComponents(colliders);
-    for (auto* c : colliders) c->SetEnabled(false);
+    _diedAt = engine::Time::time();
+    for (const auto& c : gameObject()->components())
+        if (auto* col = dynamic_cast<engine::Collider*>(c.get()); col && !col->IsDestroying()) col->SetEnabled(false);
     if (auto* cm = _playerCharModelmodel.Get()) {
         cm->transform().SetParent(nullptr, true);
         cm->enableRagdol(true, lastVelocity);
@@ -472,12 +475,7 @@ void BotRunner::SpawnDeathParticle() {
     engine::Transform* target = &cm->transform();
     if (auto* fall = cm->GetComponentInChildren<BotRagdollFall>(true); fall && !fall->rigs.empty() && fall->rigs[0])
         target = &fall->rigs[0]->transform();
-    engine::GameObject* fx = engine::Instantiate(_botDeathParticle, target->position(), Quat(1.f, 0.f, 0.f, 0.f));
-    if (!fx) return;
-    auto* follow = fx->AddComponent<BotFollowTarget>();
-    follow->target = target;
-    // A burst, played once: gone well after its last particle.
-    engine::Destroy(fx, kDeathParticleSeconds);
+    BotPool::Get().PlayDeathEffect(_botDeathParticle, *target);
 }
 
 void BotRunner::ThrowRagdoll(Vec3 v) {
@@ -524,11 +522,9 @@ void BotRunner::TouchedByPlayer(float otherX) {
 namespace {
 // The trigger capsule of a runner's own object (the volume its trigger contacts come from).
 const engine::CapsuleCollider* TriggerCapsule(const engine::GameObject& go) {
-    std::vector<engine::CapsuleCollider*> capsules;
-    const_cast<engine::GameObject&>(go).GetComponents(capsules);
-    for (const engine::CapsuleCollider* c : capsules)
-        if (c->isTrigger() && c->enabled()) return c;
-    return nullptr;
+    // Asked for two runners of every bot every frame: walked in place, nothing collected.
+    return go.GetComponentWhere<engine::CapsuleCollider>(
+        [](const engine::CapsuleCollider& c) { return c.isTrigger() && c.enabled(); });
 }
 }  // namespace
 
@@ -569,13 +565,23 @@ engine::Routine BotRunner::RespawnRoutine() {
     }
     // Bots that died together would all come back on the same point, inside each other.
     if (path) spawn = SpreadAcrossTrack(*path, spawn);
-    engine::GameObject* go = engine::Instantiate(*botTemplate, spawn, Quat(1.f, 0.f, 0.f, 0.f));
-    BotRunner* bot = go ? go->GetComponent<BotRunner>() : nullptr;
+    // A bot re-armed from the pool when one is ready; a new one from the template otherwise.
+    BotPool& pool = BotPool::Get();
+    BotRunner* bot = pool.Take(spawn);
+    engine::GameObject* go = bot ? bot->gameObject() : nullptr;
+    if (!bot) {
+        go = engine::Instantiate(*botTemplate, spawn, Quat(1.f, 0.f, 0.f, 0.f));
+        bot = go ? go->GetComponent<BotRunner>() : nullptr;
+    }
     if (!bot) {
         engine::Log::Error("BotRunner: the bot template has no BotRunner");
         co_return;
     }
-    go->name = "Bot+" + bot->Id.ToString();
+    // Written into the name's own storage: a reused bot's name takes no new memory.
+    char id[engine::Guid::kTextLength];
+    bot->Id.WriteText(id);
+    go->name.assign("Bot+");
+    go->name.append(id, sizeof id);
     bot->resurrected = true;
     bot->CopyFromAnother(*this);
     bot->startRun(true);
@@ -586,12 +592,13 @@ engine::Routine BotRunner::RespawnRoutine() {
     bot->raceName = raceName;
     if (path)
         if (auto* newPath = go->GetComponent<PlayerPathWriter>()) newPath->CopyPoints(*path);
-    engine::Transform* ragdoll = _ragdoll.Get();
-    if (ragdoll) ragdoll->SetParent(nullptr, true);
     BotRace::AddRunner(bot);
     BotRace::SortRunners();
+    if (pool.Return(*this)) co_return;
+    engine::Transform* ragdoll = _ragdoll.Get();
+    if (ragdoll) ragdoll->SetParent(nullptr, true);
     engine::Destroy(gameObject());
-    if (ragdoll) engine::Destroy(ragdoll->gameObject(), 5.f);
+    if (ragdoll) engine::Destroy(ragdoll->gameObject(), BotPool::kModelAfterReplacementSeconds);
 }
 
 void BotRunner::CopyFromAnother(const BotRunner& control) {

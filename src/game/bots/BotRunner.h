@@ -3,6 +3,7 @@
 // turns ghost further back, dies on obstacles, hazards, kicks and stomps, and is replaced by a
 // fresh bot behind the player once the player is far enough ahead.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace game {
 
 class PlayerRunner;
 class PlayerPathWriter;
+struct BotBirth;
 
 class BotRunner : public BaseRunner {
     ENGINE_COMPONENT(BotRunner)
@@ -70,6 +72,10 @@ public:
     // Dead and waiting for the player to get far enough ahead for a replacement: the race still
     // ranks it at the progress it died with.
     bool awaitingReplacement = false;
+    // Game time of the last death (when its detached model's time started).
+    float _diedAt = 0.f;
+    // The bot as built from its template, for re-arming it when it is reused (BotPool).
+    std::shared_ptr<const BotBirth> _birth;
 
     void startRun(bool fromAir);
     void directedPunch(Vec3 direct, bool spawnDeathParticles);
@@ -83,6 +89,7 @@ public:
     void OnTriggerEnterOther(engine::Collider& other) override;
 
     void Bind(engine::SettingsBinder& b) override;
+    void Awake() override;
     void Update() override;
     void OnCollisionEnter(const engine::Collision& collision) override;
 

@@ -94,6 +94,17 @@ void PlayerAnimator::StartRunAnimation() {
 
 void PlayerAnimator::PlayFinishAnimation() { SetBool(ids().Finished, true, finished_); }
 
+void PlayerAnimator::ResetForReuse() {
+    inAir_ = finished_ = kick_ = disabled_ = false;
+    speedRun_ = idleCycle_ = jumpBlend_ = airBlend_ = kickSide_ = 0.f;
+    vehicleIndex_ = 0;
+    startRunTriggers_ = 0;
+    if (auto* a = animator.Get()) {
+        a->ResetState();
+        a->SetEnabled(true);
+    }
+}
+
 void PlayerAnimator::Disable() {
     disabled_ = true;
     if (auto* a = animator.Get()) a->SetEnabled(false);

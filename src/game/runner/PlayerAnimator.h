@@ -53,6 +53,10 @@ public:
     void Bind(engine::SettingsBinder& b) override { b("animator", animator); }
     void Awake() override;
 
+    // Before a bot's model is reused: the animator back at its start and on, every mirrored
+    // parameter at its default.
+    void ResetForReuse();
+
 private:
     engine::Routine AirResetWait();
     engine::Routine KickResetWait();

@@ -196,3 +196,43 @@ TEST(Systems, OneMadeInsideAHookJoinsTheOrderAfterThePass) {
     eng.Frame(0.f);
     EXPECT_EQ(trace, (std::vector<std::string>{"lazy", "spawner", "late"}));
 }
+
+TEST(Lifecycle, RestartedTreeStartsAgainOnItsNextActivationAndKeepsItsDelayedDestroyOnlyIfNotCancelled) {
+    CallLog log;
+    Engine eng;
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child", &root->transform());
+    AddRecorder(root, log, "r");
+    AddRecorder(child, log, "c");
+    eng.Frame(0.f);
+    ASSERT_EQ(log.Count("r.Start"), 1);
+    root->SetActive(false);
+    eng.RestartComponents(root);
+    log.calls.clear();
+    root->SetActive(true);
+    eng.Frame(0.f);
+    // Re-armed in place: enabled and started again, never awoken again.
+    EXPECT_EQ(log.Count("r.Awake") + log.Count("c.Awake"), 0);
+    EXPECT_EQ(log.Count("r.OnEnable"), 1);
+    EXPECT_EQ(log.Count("r.Start"), 1);
+    EXPECT_EQ(log.Count("c.Start"), 1);
+    EXPECT_LT(log.IndexOf("r.OnEnable"), log.IndexOf("r.Start"));
+    // Without a restart, a reactivation only enables.
+    root->SetActive(false);
+    log.calls.clear();
+    root->SetActive(true);
+    eng.Frame(0.f);
+    EXPECT_EQ(log.Count("r.Start"), 0);
+
+    // A delayed destroy taken back leaves the object; another object's stays.
+    GameObject* kept = GameObject::Create("kept");
+    GameObject* gone = GameObject::Create("gone");
+    Ref<GameObject> keptRef(kept), goneRef(gone);
+    Destroy(kept, 0.05f);
+    Destroy(gone, 0.05f);
+    EXPECT_EQ(eng.CancelDestroy(kept), 1);
+    EXPECT_EQ(eng.CancelDestroy(kept), 0);
+    eng.RunFrames(10, 0.02f);
+    EXPECT_TRUE(keptRef);
+    EXPECT_FALSE(goneRef);
+}

@@ -186,3 +186,34 @@ TEST(Routines, ExplicitStopAndExceptions) {
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("routine failed"), std::string::npos);
 }
+
+TEST(Routines, FramesOfEndedRoutinesAreReused) {
+    Engine eng;
+    auto* h = GameObject::Create("h")->AddComponent<Host>();
+    std::vector<std::string> out;
+    int a = 0, b = 0;
+    // One round: a nested pair run to its end, and two endless routines alive side by side
+    // (their frames must be distinct blocks) until they are stopped.
+    auto round = [&] {
+        out.clear();
+        h->StartRoutine(Parent(out));
+        RoutineHandle ra = h->StartRoutine(Forever(a));
+        RoutineHandle rb = h->StartRoutine(Forever(b));
+        eng.RunFrames(3);
+        ra.Stop();
+        rb.Stop();
+        eng.RunFrames(1);
+    };
+    round();
+    const std::size_t held = routine_frames::HeapBlocks();
+    EXPECT_GT(held, 0u);
+    for (int i = 0; i < 200; ++i) {
+        const int a0 = a, b0 = b;
+        round();
+        ASSERT_EQ(out, (std::vector<std::string>{"parent-begin", "child-begin", "child-end", "parent-after-child"}));
+        ASSERT_EQ(a - a0, 4);
+        ASSERT_EQ(b - b0, 4);
+    }
+    EXPECT_EQ(routine_frames::HeapBlocks(), held) << "a steady stream of routines takes no new frames";
+    EXPECT_EQ(eng.routines().runningCount(), 0u);
+}

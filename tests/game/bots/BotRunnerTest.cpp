@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/anim/CharacterRig.h"
+#include "engine/anim/Ragdoll.h"
 #include "engine/anim/RegisterAnim.h"
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/RegisterUi.h"
 #include "game/bots/BotFinishAnimatorTrigger.h"
 #include "game/bots/BotMagnetizer.h"
+#include "game/bots/BotPool.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/BotZoneModifier.h"
 #include "game/bots/BotsLevelSpawn.h"
@@ -356,6 +358,97 @@ TEST_F(BotRace, DeadBotIsReplacedOnlyOnceThePlayerIsFarEnoughAheadAtTheEighthNew
     EXPECT_FLOAT_EQ(freshPath->points.back().z, 90.f);
     eng.RunFrames(1);
     EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 1u);  // the dead one is gone
+}
+
+TEST_F(BotRace, ADeadBotIsReArmedAndTakenForALaterReplacementInsteadOfANewOne) {
+    BotRunner* first = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    first->startRun(false);
+    const engine::Guid firstId = first->Id;
+    engine::Transform* firstModel = first->_ragdoll.Get();
+    ASSERT_NE(firstModel, nullptr);
+    float playerZ = 0.f;
+    // Kills `dead` and moves the player far enough ahead for its replacement, whose place (the
+    // eighth-newest point) is close enough behind the player for no catch-up teleport; returns it.
+    auto replace = [&](BotRunner* dead) -> BotRunner* {
+        playerZ = dead->transform().position().z + 1.3f * -dead->minPlayerDistance;
+        path->points.clear();
+        for (int i = 0; i < 10; ++i) path->points.emplace_back(0.f, 1.f, playerZ - 90.f + 10.f * i);
+        EXPECT_TRUE(dead->Die());
+        dead->OnKill(true, true);  // thrown, with its death effect, as a kick does
+        MovePlayer(playerZ);
+        eng.RunFrames(1);
+        for (auto* b : engine::FindObjectsOfType<BotRunner>())
+            if (b != dead && !b->isDead && b->gameObject()->name.rfind("Bot+", 0) == 0) return b;
+        return nullptr;
+    };
+    BotRunner* second = replace(first);
+    ASSERT_NE(second, nullptr);
+
+    ASSERT_NE(second, first) << "the pool starts empty: the first replacement is built";
+    game::BotPool& pool = game::BotPool::Get();
+    EXPECT_EQ(pool.returningCount(), 1u);
+    Seconds(1.f);
+    // The dead bot has left the scene; its body still lies where it fell.
+    EXPECT_FALSE(first->gameObject()->activeInHierarchy());
+    EXPECT_EQ(firstModel->parent(), nullptr);
+    EXPECT_TRUE(firstModel->gameObject()->activeInHierarchy());
+    EXPECT_EQ(pool.readyCount(), 0u);
+    Seconds(6.f);
+    // Re-armed: the model is back on the bot, limp no more.
+    ASSERT_EQ(pool.readyCount(), 1u);
+    EXPECT_EQ(firstModel->parent(), &first->transform());
+    auto* ragdoll = firstModel->gameObject()->GetComponentInChildren<engine::Ragdoll>(true);
+    ASSERT_NE(ragdoll, nullptr);
+    EXPECT_FALSE(ragdoll->active());
+
+    const int secondDeaths = second->deaths + 1;
+    BotRunner* third = replace(second);
+    ASSERT_EQ(third, first) << "the re-armed bot is taken instead of a new one";
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 2u) << "no bot was built for it";
+    int effects = 0, playing = 0;
+    for (auto* p : engine::FindObjectsOfType<engine::ParticleSystem>(true))
+        if (p->gameObject()->name.rfind("BotDeathParticle", 0) == 0) {
+            ++effects;
+            playing += p->gameObject()->activeInHierarchy() && p->isPlaying();
+        }
+    EXPECT_EQ(effects, 1) << "the second death replays the first one's effect";
+    EXPECT_EQ(playing, 1);
+    EXPECT_EQ(third->gameObject()->name, "Bot+00000000-0000-0000-0000-000000000000");
+    EXPECT_TRUE(third->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(third->resurrected);
+    EXPECT_TRUE(third->isRun);
+    EXPECT_FALSE(third->isDead);
+    EXPECT_FALSE(third->awaitingReplacement);
+    EXPECT_EQ(third->deaths, secondDeaths);
+    EXPECT_EQ(third->respawns, 2);
+    EXPECT_EQ(third->_playerCharModelmodel.Get(), firstModel->gameObject()->GetComponent<game::PlayerCharModel>());
+    for (const auto& c : third->gameObject()->components())
+        if (auto* col = dynamic_cast<engine::Collider*>(c.get())) {
+            EXPECT_TRUE(col->enabled());
+        }
+    EXPECT_NEAR(third->transform().position().z, playerZ - 70.f, 0.5f);
+    eng.RunFrames(1);
+    // It started again, as a new bot does: a new identity and the template's steering.
+    EXPECT_FALSE(third->Id.IsEmpty());
+    EXPECT_NE(third->Id, firstId);
+    BotRunner* fresh = MakeBot(Vec3(30, 1, playerZ));
+    eng.RunFrames(1);
+    EXPECT_EQ(third->speed, fresh->speed);
+    EXPECT_EQ(third->agent.scanRaysCount, fresh->agent.scanRaysCount);
+    EXPECT_EQ(third->_scanDirections.size(), fresh->_scanDirections.size());
+    EXPECT_EQ(third->rigidbody->isKinematic(), fresh->rigidbody->isKinematic());
+    EXPECT_EQ(third->rigidbody->constraints(), engine::RigidbodyConstraints::FreezeRotation);  // running
+    EXPECT_EQ(third->raceLabel->transform().localScale(), fresh->raceLabel->transform().localScale());
+    auto* animator = third->playerAnimator->animator.Get();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_TRUE(animator->enabled());
+    // And it stays in the race, on its body, ranked again.
+    Seconds(1.f);
+    EXPECT_FALSE(third->isDead);
+    EXPECT_FALSE(third->rigidbody->isKinematic());
+    EXPECT_EQ(session->ActiveCharacters.size(), 2u);  // the player and the re-armed bot
 }
 
 TEST_F(BotRace, BotsNeverWearThePlayersSkinAndAReplacementWearsItsPredecessors) {

@@ -30,6 +30,13 @@ std::vector<std::unique_ptr<DrawnPoseEntry>>& Entries() {
     static std::vector<std::unique_ptr<DrawnPoseEntry>> list;
     return list;
 }
+// Entries of transforms no longer drawn between steps, kept for the next one (objects are
+// switched off and on again all race long). Capped so a burst does not pin its peak.
+std::vector<std::unique_ptr<DrawnPoseEntry>>& FreeEntries() {
+    static std::vector<std::unique_ptr<DrawnPoseEntry>> list;
+    return list;
+}
+constexpr size_t kKeptFreeEntries = 256;
 bool g_enabled = true;
 
 // The rigid move from the true to the drawn pose of one entry: drawn(p) = drawnPos + dq·(p − truePos).
@@ -86,7 +93,15 @@ void DrawnPose::Add(Transform& t) {
         return;
     }
     auto& list = Entries();
-    auto e = std::make_unique<DrawnPoseEntry>();
+    auto& free = FreeEntries();
+    std::unique_ptr<DrawnPoseEntry> e;
+    if (!free.empty()) {
+        e = std::move(free.back());
+        free.pop_back();
+        *e = DrawnPoseEntry{};
+    } else {
+        e = std::make_unique<DrawnPoseEntry>();
+    }
     e->transform = &t;
     e->index = list.size();
     e->users = 1;
@@ -100,11 +115,13 @@ void DrawnPose::Forget(Transform& t) {
     t.drawnPose_ = nullptr;
     auto& list = Entries();
     size_t i = e->index;
+    std::unique_ptr<DrawnPoseEntry> gone = std::move(list[i]);
     if (i + 1 != list.size()) {
         list[i] = std::move(list.back());
         list[i]->index = i;
     }
     list.pop_back();
+    if (auto& free = FreeEntries(); free.size() < kKeptFreeEntries) free.push_back(std::move(gone));
 }
 
 void DrawnPose::Remove(Transform& t) {

@@ -103,7 +103,7 @@ void Engine::MergeNewBehaviours() {
     for (Component* c : newBehaviours_)
         if (!c->destroyed_) behaviours_.push_back(c);
     newBehaviours_.clear();
-    std::stable_sort(behaviours_.begin(), behaviours_.end(), [](Component* a, Component* b) {
+    std::sort(behaviours_.begin(), behaviours_.end(), [](Component* a, Component* b) {
         int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
         return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
     });
@@ -121,9 +121,15 @@ void Engine::FlushStarts() {
     MergeNewBehaviours();
     // Starts may enable more components; keep going until none are left that can start.
     while (!pendingStart_.empty()) {
+        // The batch and the pending list trade storage, so neither is ever rebuilt. A Start that
+        // flushes again (it cannot: Start is never nested) would find the batch in use.
         std::vector<Ref<Component>> batch;
+        batch.swap(startBatch_);
+        batch.clear();
         batch.swap(pendingStart_);
-        std::stable_sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+        // Sequence numbers are unique, so a plain sort gives the stable order without the
+        // temporary buffer a stable sort takes.
+        std::sort(batch.begin(), batch.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
             Component* x = a.Get();
             Component* y = b.Get();
             if (!x || !y) return x != nullptr;
@@ -139,6 +145,8 @@ void Engine::FlushStarts() {
             any = true;
             Guarded(c, "Start", [&] { c->Start(); });
         }
+        batch.clear();
+        batch.swap(startBatch_);  // its storage is the next batch's
         MergeNewBehaviours();
         if (!any) break;
     }

@@ -155,6 +155,7 @@ private:
     // do in it, in the same order; rebuilt with every merge, thinned after each run of the phase.
     std::vector<Component*> phaseLists_[3];
     std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<Component>> startBatch_;  // scratch of FlushStarts (its storage kept)
     struct DelayedDestroy {
         Ref<Object> object;
         bool isComponent;

@@ -1,4 +1,6 @@
 #include "engine/core/GameObject.h"
+
+#include <memory>
 #include "engine/core/InvokeGuarded.h"
 
 #include "engine/core/Engine.h"
@@ -29,6 +31,34 @@ void GameObject::SetLayer(int layer) {
         if (!c->destroyed_) c->OnLayerChanged();
 }
 
+namespace {
+// The objects one SetActive changes, collected in a list per nesting level (a callback may switch
+// other objects): reused, so switching objects on and off takes no heap memory once warm.
+class ChangeList {
+public:
+    ChangeList() {
+        if (Lists().size() <= Depth()) Lists().push_back(std::make_unique<std::vector<GameObject*>>());
+        list_ = Lists()[Depth()++].get();
+        list_->clear();
+    }
+    ~ChangeList() { --Depth(); }
+    ChangeList(const ChangeList&) = delete;
+    ChangeList& operator=(const ChangeList&) = delete;
+    std::vector<GameObject*>& get() { return *list_; }
+
+private:
+    static std::vector<std::unique_ptr<std::vector<GameObject*>>>& Lists() {
+        thread_local std::vector<std::unique_ptr<std::vector<GameObject*>>> lists;
+        return lists;
+    }
+    static size_t& Depth() {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    std::vector<GameObject*>* list_;
+};
+}  // namespace
+
 void GameObject::CollectActiveChanges(bool parentActive, std::vector<GameObject*>& changed) {
     bool now = parentActive && activeSelf_;
     if (now != activeInHierarchy_) {
@@ -42,7 +72,8 @@ void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     activeSelf_ = active;
     bool parentActive = transform_.parent() ? transform_.parent()->gameObject()->activeInHierarchy_ : true;
-    std::vector<GameObject*> changed;
+    ChangeList list;
+    std::vector<GameObject*>& changed = list.get();
     CollectActiveChanges(parentActive, changed);
     if (suspended_) return;
     for (GameObject* go : changed) {
@@ -60,7 +91,8 @@ void GameObject::OnReparented() {
 
 void GameObject::PropagateActive() {
     bool parentActive = transform_.parent() ? transform_.parent()->gameObject()->activeInHierarchy_ : true;
-    std::vector<GameObject*> changed;
+    ChangeList list;
+    std::vector<GameObject*>& changed = list.get();
     CollectActiveChanges(parentActive, changed);
     if (suspended_) return;
     for (GameObject* go : changed) {

@@ -86,6 +86,16 @@ public:
         GetComponents<T>(out);
         for (Transform* ch : transform_.children()) ch->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
     }
+    // Calls f(T&) for every live component of type T here and below (in the order
+    // GetComponentsInChildren lists them) without collecting them.
+    template <class T, class F>
+    void ForEachComponentInChildren(F&& f, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+        for (Transform* ch : transform_.children()) ch->gameObject()->ForEachComponentInChildren<T>(f, includeInactive);
+    }
     template <class T>
     T* GetComponentInParent() const {
         for (const Transform* t = &transform_; t; t = t->parent())

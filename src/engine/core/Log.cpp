@@ -39,6 +39,12 @@ thread_local bool inHook = false;
 
 }  // namespace
 
+bool Log::Wanted(LogLevel level) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return (!s.quiet && level >= s.consoleLevel) || !s.hooks.empty();
+}
+
 void Log::Write(LogLevel level, std::string_view message) {
     auto& s = State();
     std::vector<HookEntry> hooks;

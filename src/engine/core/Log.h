@@ -16,13 +16,17 @@ class Log {
 public:
     static void Write(LogLevel level, std::string_view message);
 
+    // Whether a message of this level would be printed or seen by a hook: the text of one that
+    // would not is never built (debug messages sit on paths that run every frame).
+    static bool Wanted(LogLevel level);
+
     template <class... A>
     static void Debug(fmt::format_string<A...> f, A&&... a) {
-        Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
+        if (Wanted(LogLevel::Debug)) Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));
     }
     template <class... A>
     static void Info(fmt::format_string<A...> f, A&&... a) {
-        Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
+        if (Wanted(LogLevel::Info)) Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...));
     }
     template <class... A>
     static void Warning(fmt::format_string<A...> f, A&&... a) {

@@ -83,16 +83,22 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask 
 
 std::vector<RaycastHit> Physics::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layerMask,
                                             QueryTriggerInteraction triggers) {
+    std::vector<RaycastHit> out;
+    RaycastAll(origin, direction, maxDistance, layerMask, triggers, out);
+    return out;
+}
+
+void Physics::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layerMask,
+                         QueryTriggerInteraction triggers, std::vector<RaycastHit>& out) {
+    out.clear();
     PhysicsWorld* w[2];
     int n = Worlds(w);
     bool t = HitTriggers(triggers);
-    std::vector<RaycastHit> out;
     for (int i = 0; i < n; ++i) w[i]->RaycastAll(origin, direction, maxDistance, layerMask.value, t, out);
     std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         return a.collider->state().order < b.collider->state().order;
     });
-    return out;
 }
 
 bool Physics::BoxCast(Vec3 center, Vec3 halfExtents, Vec3 direction, RaycastHit& hit, Quat orientation,

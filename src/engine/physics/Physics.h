@@ -83,6 +83,10 @@ public:
     static std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = Infinity,
                                               LayerMask layerMask = LayerMask::Everything(),
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // The same hits written into `out` (cleared first): a caller that keeps its vector asks
+    // every frame without taking heap memory.
+    static void RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask layerMask,
+                           QueryTriggerInteraction triggers, std::vector<RaycastHit>& out);
 
     // Sweeps an oriented box from `center` along `direction`; first hit. Colliders the box
     // already overlaps where it starts are not reported.

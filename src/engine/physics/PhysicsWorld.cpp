@@ -251,7 +251,14 @@ void PhysicsWorld::Remove(Collider* c) {
     if (!st.registered) return;
     st.registered = false;
     // Pairs end now: their exits are delivered at once, while both colliders still exist.
-    std::vector<Impl::Pair> exits;
+    std::vector<Impl::Pair> deep;
+    const int depth = I.removeDepth++;
+    std::vector<Impl::Pair>& exits = depth < Impl::kExitDepths ? I.exitScratch[depth] : deep;
+    exits.clear();
+    struct DepthGuard {
+        int& d;
+        ~DepthGuard() { --d; }
+    } guard{I.removeDepth};
     for (auto it = I.triggerPairs.begin(); it != I.triggerPairs.end();) {
         if (it->first.first == st.order || it->first.second == st.order) {
             exits.push_back(it->second);
@@ -284,6 +291,7 @@ void PhysicsWorld::Remove(Collider* c) {
             DeliverTrigger(2, b, a);
         }
     }
+    exits.clear();
 }
 
 void PhysicsWorld::Add(Rigidbody* b) {

@@ -19,8 +19,10 @@ void PlayerPathWriter::Awake() {
 }
 
 bool PlayerPathWriter::RespawnableGroundBelow(engine::Vec3 from, float maxDistance) const {
-    auto hits = engine::Physics::RaycastAll(from, -engine::math::kUp, maxDistance, layer,
-                                            engine::QueryTriggerInteraction::Collide);
+    // Asked every frame and for every lane a bot may be put in: the hits go to kept storage.
+    std::vector<engine::RaycastHit>& hits = hits_;
+    engine::Physics::RaycastAll(from, -engine::math::kUp, maxDistance, layer, engine::QueryTriggerInteraction::Collide,
+                                hits);
     if (hits.empty()) return false;
     auto top = std::max_element(hits.begin(), hits.end(), [](const engine::RaycastHit& a, const engine::RaycastHit& b) {
         return a.point.y < b.point.y;

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Physics.h"
 
 namespace game {
 
@@ -66,6 +67,8 @@ private:
     // The highest hit of a ray down from `from` if it is respawnable ground; false otherwise.
     bool RespawnableGroundBelow(engine::Vec3 from, float maxDistance) const;
     bool PlayerDead() const;
+    // Scratch of RespawnableGroundBelow (its storage kept between calls).
+    mutable std::vector<engine::RaycastHit> hits_;
 };
 
 }  // namespace game

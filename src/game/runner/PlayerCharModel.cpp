@@ -28,14 +28,17 @@ void PlayerCharModel::OnEnable() {
         return rd && c->gameObject()->GetComponentInParent<engine::Ragdoll>() == rd &&
                c->gameObject() != rd->gameObject();
     };
-    std::vector<engine::Rigidbody*> bodies;
-    GetComponentsInChildren(bodies, true);
-    for (auto* r : bodies)
-        if (!ragdollOwns(r)) rigs.emplace_back(r);
-    std::vector<engine::Collider*> colliders;
-    GetComponentsInChildren(colliders, true);
-    for (auto* c : colliders)
-        if (!ragdollOwns(c)) _colliders.emplace_back(c);
+    // Walked in place: a reused bot's model is enabled again on every respawn.
+    gameObject()->ForEachComponentInChildren<engine::Rigidbody>(
+        [&](engine::Rigidbody& r) {
+            if (!ragdollOwns(&r)) rigs.emplace_back(&r);
+        },
+        true);
+    gameObject()->ForEachComponentInChildren<engine::Collider>(
+        [&](engine::Collider& c) {
+            if (!ragdollOwns(&c)) _colliders.emplace_back(&c);
+        },
+        true);
     if (withMount && secCharAnimator) {
         _WithMountrigs.clear();
         std::vector<engine::Rigidbody*> mountBodies;

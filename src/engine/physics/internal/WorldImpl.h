@@ -75,6 +75,11 @@ struct PhysicsWorld::Impl {
         }
     };
     PairTable triggerPairs;
+    // Scratch of Remove's exits, one list per nesting level (an exit callback may remove more
+    // colliders): a collider switched off and on again takes no heap memory once warm.
+    static constexpr int kExitDepths = 4;
+    std::vector<Pair> exitScratch[kExitDepths];
+    int removeDepth = 0;
     // Bumped whenever something that does not move with an awake body may have changed (a
     // static or sleeping collider placed, moved, reshaped or re-layered; any full sync). While
     // it holds still, trigger pairs between two resting sides keep last step's answer untested.

@@ -12,6 +12,7 @@
 #include "engine/tween/Tweens.h"
 #include "game/bots/BotFollowTarget.h"
 #include "game/bots/BotRagdollFall.h"
+#include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerAnimator.h"
 #include "game/runner/PlayerCharModel.h"
 #include "game/track/RingBoost.h"
@@ -26,6 +27,11 @@ BotPool& BotPool::Get() {
     if (BotPool* p = instance_.Get(); p && !p->IsDestroying()) return *p;
     engine::GameObject* go = engine::GameObject::Create("BotPool");
     return *go->AddComponent<BotPool>();
+}
+
+BotPool* BotPool::Find() {
+    BotPool* p = instance_.Get();
+    return p && !p->IsDestroying() ? p : nullptr;
 }
 
 void BotPool::Awake() {
@@ -63,6 +69,42 @@ void BotPool::PlayDeathEffect(const engine::TemplateRef& effect, engine::Transfo
     // Dropped from the list when its slot is reused by a scene change (the Ref reads empty).
     std::erase_if(effects_, [](const Effect& e) { return !e.object; });
     effects_.push_back({engine::Ref<engine::GameObject>(fx), from, now + BotRunner::kDeathParticleSeconds});
+}
+
+bool BotPool::Holds(const BotRunner* bot) const {
+    for (const auto& r : ready_)
+        if (r.Get() == bot) return true;
+    for (const Returning& r : returning_)
+        if (r.bot.Get() == bot) return true;
+    return false;
+}
+
+void BotPool::Prewarm(int bots) {
+    // A target, not an increment: laying the grid out again asks for the same spares.
+    prewarm_ = std::max(prewarm_, bots);
+    if (started()) BuildSpares();
+}
+
+void BotPool::Start() { BuildSpares(); }
+
+void BotPool::BuildSpares() {
+    PlayerRespawn* session = PlayerRespawn::Instance.Get();
+    const engine::TemplateRef* botTemplate = session ? &session->botTemplate : nullptr;
+    if (!botTemplate || !*botTemplate) return;
+    // Far below the track and switched off at once: each is built (awoken) but never started
+    // until a replacement takes it.
+    while (ready_.size() < static_cast<size_t>(std::max(prewarm_, 0))) {
+        engine::GameObject* go =
+            engine::Instantiate(*botTemplate, Vec3(0.f, -10000.f, 0.f), engine::Quat(1.f, 0.f, 0.f, 0.f));
+        BotRunner* bot = go ? go->GetComponent<BotRunner>() : nullptr;
+        if (!bot) {
+            if (go) engine::Destroy(go);
+            return;
+        }
+        go->SetActive(false);
+        go->name.reserve(4 + engine::Guid::kTextLength);
+        ready_.emplace_back(bot);
+    }
 }
 
 void BotPool::OnDestroy() {

@@ -46,6 +46,8 @@ public:
 
     // The race's pool (made on first use, in the active scene).
     static BotPool& Get();
+    // The race's pool if it exists.
+    static BotPool* Find();
     // The birth record of a bot just built (its Awake).
     static std::shared_ptr<const BotBirth> RecordBirth(BotRunner& bot);
 
@@ -62,10 +64,19 @@ public:
     // when one is, otherwise made from `effect` and kept for later deaths.
     void PlayDeathEffect(const engine::TemplateRef& effect, engine::Transform& target);
 
+    // Keeps at least `bots` bots ready, building spares from the race's bot template at the
+    // pool's first frame (before the race starts), so replacements need no bot built while the
+    // field races.
+    void Prewarm(int bots);
+
+    // Whether the pool holds `bot` (kept ready, or returned and waiting to be re-armed).
+    bool Holds(const BotRunner* bot) const;
+
     size_t readyCount() const { return ready_.size(); }
     size_t returningCount() const { return returning_.size(); }
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;
@@ -84,6 +95,8 @@ private:
         float freeAt = 0.f;
     };
     std::vector<Effect> effects_;
+    int prewarm_ = 0;
+    void BuildSpares();
 
     std::vector<Returning> returning_;
     std::vector<engine::Ref<BotRunner>> ready_;

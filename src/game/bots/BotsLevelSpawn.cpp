@@ -6,6 +6,7 @@
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/bots/BotPool.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/SpawnLayout.h"
 #include "game/runner/PlayerRunner.h"
@@ -55,6 +56,8 @@ void BotsLevelSpawn::Spawn() {
     SpawnLayout::Shuffle(factors, Utilities::rng());
 
     std::vector<BotRunner*> bots = engine::FindObjectsOfType<BotRunner>(true);
+    // The pool's kept bots are no runners of the level.
+    if (BotPool* pool = BotPool::Find()) std::erase_if(bots, [pool](const BotRunner* b) { return pool->Holds(b); });
     // A level with fewer bots than places lays out the bots it has rather than reading past them.
     const size_t n = std::min(places.size(), bots.size());
     if (bots.size() < places.size())
@@ -70,6 +73,8 @@ void BotsLevelSpawn::Spawn() {
             if (engine::GameObject* arrow = bot->hitArrow.Get()) arrow->SetActive(true);
     }
     placedBots = static_cast<int>(n);
+    // As many spares as bots placed: a field that dies together is replaced without building.
+    if (canBotsRespawn && n > 0) BotPool::Get().Prewarm(static_cast<int>(n));
 }
 
 }  // namespace game

@@ -331,7 +331,9 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
 float RaceAutopilot::EscapeHeading(const PlayerRunner& runner) const {
     engine::Rigidbody* body = runner.rigidbody.Get();
     if (!body) return 0.f;
-    std::vector<engine::Collider*> touching;
+    // Asked every frame: the contacts go to kept storage rather than a new vector.
+    thread_local std::vector<engine::Collider*> touching;
+    touching.clear();
     body->GetTouching(touching);
     const Vec3 pos = runner.transform().position();
     const engine::LayerMask ground(static_cast<uint32_t>(runner._groundMask));

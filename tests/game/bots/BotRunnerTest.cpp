@@ -660,6 +660,42 @@ TEST_F(BotRace, ObstacleDeathShowsTheTemplatesDeathEffectOnTheRagdollForAWhile) 
     EXPECT_EQ(effects(), 0) << "the burst is gone once played";
 }
 
+TEST_F(BotRace, ALevelWhoseBotsRespawnKeepsAsManySparesReadyAndTheGridNeverTakesThem) {
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 3; ++i) bots.push_back(MakeBot(Vec3(0, 1, 100.f + i)));
+    auto* go = engine::GameObject::Create("Spawn");
+    auto* spawn = go->AddComponent<game::BotsLevelSpawn>();
+    spawn->botCount = 3;
+    spawn->horizontalCount = 3;
+    spawn->canBotsRespawn = true;
+    spawn->Spawn();
+    ASSERT_EQ(spawn->placedBots, 3);
+    eng.RunFrames(2);
+    game::BotPool* pool = game::BotPool::Find();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->readyCount(), 3u);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 6u);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 3u) << "the spares stay out of the scene";
+    // Laid out again, the grid takes the level's bots only.
+    spawn->Spawn();
+    EXPECT_EQ(spawn->placedBots, 3);
+    EXPECT_EQ(pool->readyCount(), 3u);
+    // A death is replaced by a spare: nothing is built.
+    PlayerRuns(0.f);
+    bots[0]->startRun(false);
+    path->points.clear();
+    for (int i = 0; i < 10; ++i) path->points.emplace_back(0.f, 1.f, 10.f * i);
+    ASSERT_TRUE(bots[0]->Die());
+    MovePlayer(bots[0]->transform().position().z + 1.3f * -bots[0]->minPlayerDistance);
+    eng.RunFrames(1);
+    EXPECT_EQ(pool->readyCount(), 2u);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 6u);
+    int replacements = 0;
+    for (auto* b : engine::FindObjectsOfType<BotRunner>())
+        if (b->gameObject()->name.rfind("Bot+", 0) == 0 && b->isRun && !b->isDead) ++replacements;
+    EXPECT_EQ(replacements, 1);
+}
+
 TEST_F(BotRace, StartGridLaysOutTheBotsItHasWithoutReadingPastThem) {
     std::vector<BotRunner*> bots;
     for (int i = 0; i < 5; ++i) bots.push_back(MakeBot(Vec3(0, 1, 100.f + i)));

@@ -84,6 +84,9 @@ public:
     void RestoreBaseSettings();
 
     bool Die() override;
+    // A bot paced down to a standstill (on a player who stands) is waiting, not trapped.
+    bool GuardsAgainstStalls() const override { return playerSpeed > kStallPace; }
+    static constexpr float kStallPace = 5.f;
     void StopOnFinish() override;
     void CalculateOther() override;
     void OnTriggerEnterOther(engine::Collider& other) override;

@@ -32,7 +32,12 @@ bool PlayerPathWriter::RespawnableGroundBelow(engine::Vec3 from, float maxDistan
 }
 
 bool PlayerPathWriter::IsSafePoint(engine::Vec3 p) const {
-    return RespawnableGroundBelow(p + engine::math::kUp, kSafeGroundDepth + 1.f);
+    if (!RespawnableGroundBelow(p + engine::math::kUp, kSafeGroundDepth + 1.f)) return false;
+    // Probed from a little above, so ground rising ahead (the foot of a ramp) counts as well.
+    constexpr float kProbeUp = 3.f;
+    for (float d = kRunUpStep; d <= kRunUp + 1e-3f; d += kRunUpStep)
+        if (!RespawnableGroundBelow(p + engine::Vec3(0.f, kProbeUp, d), kProbeUp + kSafeGroundDepth)) return false;
+    return true;
 }
 
 bool PlayerPathWriter::PlayerDead() const {
@@ -52,7 +57,7 @@ void PlayerPathWriter::LateUpdate() {
     if (!p->isRun || p->inAir) return;
     if (engine::Rigidbody* body = p->rigidbody.Get(); body && body->velocity().y < kFallingSpeed) return;
     engine::Vec3 here = transform().position();
-    if (!RespawnableGroundBelow(here + engine::math::kUp, kSafeGroundDepth + 1.f)) return;
+    if (!IsSafePoint(here)) return;
     // Judge the track 10 units ahead as well: only real, respawnable ground yields a point.
     if (!RespawnableGroundBelow(here + engine::Vec3(0.f, 10.f, 10.f), engine::Physics::Infinity)) return;
     timer = time;
@@ -88,7 +93,11 @@ void PlayerPathWriter::OnTriggerExit(engine::Collider& other) {
 }
 
 engine::Vec3 PlayerPathWriter::SuitablePosition(long back, float notAheadOfZ, bool usePit) const {
-    if (usePit && _fixedZMode && _pit.z <= notAheadOfZ && IsSafePoint(_pit)) return _pit;
+    // The pit pin is placed by the level's author at a run-up of its own choosing: ground under
+    // it is enough.
+    if (usePit && _fixedZMode && _pit.z <= notAheadOfZ &&
+        RespawnableGroundBelow(_pit + engine::math::kUp, kSafeGroundDepth + 1.f))
+        return _pit;
     if (points.empty()) return transform().position();
     long n = static_cast<long>(points.size());
     long start = std::clamp(n - back, 0L, n - 1);

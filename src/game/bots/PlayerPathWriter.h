@@ -34,6 +34,10 @@ public:
     static constexpr float kFallingSpeed = -5.f;
     // Points a respawned runner's recorder keeps from its predecessor's path (behind the respawn).
     static constexpr size_t kKeptPoints = 64;
+    // Ground a safe point needs ahead of it, probed every kRunUpStep: a runner brought back at a
+    // ramp's lip or at the edge of a gap starts slow and drops straight into it.
+    static constexpr float kRunUp = 7.5f;
+    static constexpr float kRunUpStep = 2.5f;
 
     engine::Vec3 lastSuitablePosition() const;
     engine::Vec3 preLastSuitablePosition() const;
@@ -50,7 +54,7 @@ public:
     // newest recorded safe point at or behind it.
     engine::Vec3 SafePositionAtOrBehind(engine::Vec3 target) const;
     // True when respawnable ground (tagged "Ground", not rails, a surface a runner can stand on)
-    // lies within kSafeGroundDepth below `p`.
+    // lies within kSafeGroundDepth below `p` and all along the kRunUp ahead of it.
     bool IsSafePoint(engine::Vec3 p) const;
     // What a runner respawned at `at` starts from: the points of `path` behind it (up to
     // kKeptPoints, in recording order) ending with `at`, so a quick second death brings it back

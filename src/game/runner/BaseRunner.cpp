@@ -96,9 +96,28 @@ void BaseRunner::FixedUpdate() {
             } else {
                 timerFall = limitTimerFall;
             }
+            if (GuardsAgainstStalls())
+                CheckStall();
+            else
+                _stallTimer = 0.f;
+        } else {
+            _stallTimer = 0.f;
         }
     }
     OnRunnerUpdate();
+}
+
+void BaseRunner::CheckStall() {
+    float z = transform().position().z;
+    if (_stallTimer <= 0.f || z > _stallBestZ + kStallProgress) {
+        _stallBestZ = z;
+        _stallTimer = engine::Time::fixedDeltaTime();
+        return;
+    }
+    _stallTimer += engine::Time::fixedDeltaTime();
+    // Until an invincibility ends Die refuses; the check repeats every step until it takes.
+    if (_stallTimer >= kStallSeconds && !isFinished && Die())
+        engine::Log::Debug("runner stalled at z {:.1f} for {:.0f} s", z, kStallSeconds);
 }
 
 void BaseRunner::CountBackwardMotion(float vz) {

@@ -73,11 +73,19 @@ public:
     // Times this runner was carried backwards (against the race) while running: a diagnostic the
     // race report shows, since a runner that ends up going backwards has been thrown by a fault.
     int backwardThrows = 0;
+    // Seconds this runner has run without getting kStallProgress further along the track.
+    float _stallTimer = 0.f;
+    float _stallBestZ = 0.f;
 
     // Height above the ground hit at which a runner is placed by the start snap.
     static constexpr float kGroundSnapHeight = 6.3f;
     // Vertical speed at or below which the fall timer counts down.
     static constexpr float kFallSpeed = -110.f;
+    // A running runner that gets no further than kStallProgress along the track in kStallSeconds
+    // is trapped (standing in a shallow gap on the land under the track, held by a block): it
+    // dies and comes back behind, as from a fall, so no race can hold a runner for ever.
+    static constexpr float kStallSeconds = 6.f;
+    static constexpr float kStallProgress = 1.f;
     // Backward speed along z above which a running runner counts as carried backwards.
     static constexpr float kBackwardSpeed = 10.f;
     // Steepest surface a runner stands on (ramps are 15°). A steeper face met by a probe (a
@@ -90,6 +98,9 @@ public:
     // respawn wait are seen, then it goes.
     static constexpr float kDetachedModelSeconds = 6.f;
     virtual bool Die();
+    // The runners that steer themselves (the player's and the bots') are held to kStallSeconds; a
+    // runner moved only by what others give its body is not.
+    virtual bool GuardsAgainstStalls() const { return false; }
     virtual void CalculateOther() {}
     virtual void OnTriggerEnterOther(engine::Collider&) {}
     virtual void StopOnFinish() = 0;
@@ -137,6 +148,7 @@ private:
     void GroundNormalProbe();
     void ModelAlignment();
     void CountBackwardMotion(float vz);
+    void CheckStall();
 
     bool _movingBackward = false;
 };

@@ -71,6 +71,7 @@ public:
     void setMoveFinishCam(Vec3 pos);
 
     bool Die() override;
+    bool GuardsAgainstStalls() const override { return true; }
     void StopOnFinish() override;
     void CalculateOther() override;
 

@@ -156,6 +156,52 @@ TEST(PlayerRespawn, PathPointsAreTakenOnlyWithGroundUnderTheRunner) {
     }
 }
 
+TEST(PlayerRespawn, NoRespawnPointAtARampsLipOrTheEdgeOfAGap) {
+    // A runner brought back at the top of a ramp, or a stride before a gap, starts slow and drops
+    // straight into it: a point needs ground along a run-up ahead of it.
+    Session s(0, [](RaceWorld& w) {
+        TrackWithAGap(w);
+        w.Ramp(150.f);
+    });
+    s.RunFlatOut();
+    s.Seconds(6.f);
+    const auto& points = s.Path()->points;
+    ASSERT_GE(points.size(), 8u);
+    for (const Vec3& p : points)
+        if (p.z < 190.f) {
+            EXPECT_LT(p.z, 150.f - game::PlayerPathWriter::kRunUp + 1.f) << p.z << ", " << p.y;
+        }
+
+    // Points an older recorder took on the ramp's lip are passed over at the respawn as well.
+    auto& kept = s.Path()->points;
+    kept.clear();
+    for (float z = 0.f; z <= 130.f; z += 10.f) kept.emplace_back(0.f, 1.f, z);
+    for (float z : {146.f, 148.f, 149.f}) kept.emplace_back(0.f, 3.2f, z);
+    EXPECT_EQ(s.Path()->SuitablePosition(1), Vec3(0.f, 1.f, 130.f));
+}
+
+TEST(PlayerRespawn, ARunnerTrappedInAShallowGapDiesAndComesBackBehindIt) {
+    // The land under the track can catch a runner in a gap too shallow for a deadly fall; it
+    // stands there against the far piece's face, running on the spot. The race must go on.
+    Session s(0, [](RaceWorld& w) {
+        w.RaceGravity();
+        w.Ground(0.f, -50.f, 150.f);
+        GameObject* land = GameObject::Create("Land");
+        land->transform().SetPosition({0.f, -3.5f, 170.f});
+        land->AddComponent<BoxCollider>()->SetSize({40.f, 1.f, 40.f});
+        GameObject* face = w.Ground(0.f, 190.f, 2000.f);
+        face->transform().SetPosition({0.f, -2.f, 1095.f});
+        face->GetComponent<BoxCollider>()->SetSize({20.f, 4.f, 1810.f});
+    });
+    s.RunFlatOut();
+    PlayerRunner* first = s.Player();
+    for (int i = 0; i < 60 * 20 && s.Player() == first; ++i) s.w.eng.RunFrames(1);
+    ASSERT_NE(s.Player(), first) << "held in the gap for 20 s";
+    EXPECT_EQ(s.session->playerDeaths, 1);
+    EXPECT_LT(s.Player()->transform().position().z, 150.f) << "back before the gap";
+    EXPECT_GT(s.Player()->transform().position().y, -0.5f) << "on the track";
+}
+
 TEST(PlayerRespawn, NoPathPointIsTakenPastTheFinish) {
     // Bots that die after the player's finish come back on its path: a point taken while the
     // finished runner rolls on past the line would put them beyond it, where they never finish

@@ -286,20 +286,33 @@ public:
     }
 };
 
-TEST(MountRide, TheMountStompsFromItsRunClipsEventsOnlyWhileRunningOnTheGround) {
+// A runner half a second into its run on a long straight, with the race session that swaps
+// mounts in and out (the mount template registered).
+struct MountRideStart {
     TrackWorld w;
-    w.RaceGravity();
-    RegisterRenderComponents();
-    racetest::RaceWorld::AddShippedTemplate("PlayerWithMount", "templates/PlayerWithMount.json");
-    w.Ground(0.f, -50.f, 2000.f);
-    w.FinishMarker(1900.f);
-    game::PlayerRunner* foot = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
-    game::PlayerRespawn* session = w.Session();
-    session->playerTemplate = TemplateRef{"Player"};
-    w.Settle();
-    w.Steps(60);
-    foot->startRun();
-    w.Steps(30);
+    game::PlayerRunner* foot = nullptr;
+    game::PlayerRespawn* session = nullptr;
+    explicit MountRideStart(bool renders = false) {
+        w.RaceGravity();
+        if (renders) RegisterRenderComponents();
+        racetest::RaceWorld::AddShippedTemplate("PlayerWithMount", "templates/PlayerWithMount.json");
+        w.Ground(0.f, -50.f, 2000.f);
+        w.FinishMarker(1900.f);
+        foot = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
+        session = w.Session();
+        session->playerTemplate = TemplateRef{"Player"};
+        w.Settle();
+        w.Steps(60);
+        foot->startRun();
+        w.Steps(30);
+    }
+};
+
+TEST(MountRide, TheMountStompsFromItsRunClipsEventsOnlyWhileRunningOnTheGround) {
+    MountRideStart ride(true);
+    TrackWorld& w = ride.w;
+    game::PlayerRunner* foot = ride.foot;
+    game::PlayerRespawn* session = ride.session;
     session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 30.f,
                                             0.f);
     w.Settle();
@@ -359,18 +372,10 @@ TEST(MountRide, TheMountStompsFromItsRunClipsEventsOnlyWhileRunningOnTheGround) 
 }
 
 TEST(MountRide, SwapsInRunsItsTimeWaitsForGroundThenSwapsBackAndHidesTheRider) {
-    TrackWorld w;
-    w.RaceGravity();
-    racetest::RaceWorld::AddShippedTemplate("PlayerWithMount", "templates/PlayerWithMount.json");
-    w.Ground(0.f, -50.f, 2000.f);
-    w.FinishMarker(1900.f);
-    game::PlayerRunner* foot = w.Runner<game::PlayerRunner>({0.f, 1.f, 0.f});
-    game::PlayerRespawn* session = w.Session();
-    session->playerTemplate = TemplateRef{"Player"};
-    w.Settle();
-    w.Steps(60);
-    foot->startRun();
-    w.Steps(30);
+    MountRideStart ride;
+    TrackWorld& w = ride.w;
+    game::PlayerRunner* foot = ride.foot;
+    game::PlayerRespawn* session = ride.session;
     Ref<game::PlayerRunner> footRef(foot);
     // Nothing on the track offers a mount: the ride starts from the race session.
     session->timedReplaceCharacterWithMount(TemplateRef{"PlayerWithMount"}, foot, foot->transform().position(), 1.f,

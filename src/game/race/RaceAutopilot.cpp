@@ -253,8 +253,11 @@ void RaceAutopilot::Drive(PlayerPanelControl& panel, PlayerRunner& runner) {
 }
 
 float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) const {
+    return FreeDistanceFrom(runner, runner.transform().position(), runner.inAir, heading);
+}
+
+float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool inAir, float heading) const {
     Vec3 dir(std::sin(heading * math::kDeg2Rad), 0.f, std::cos(heading * math::kDeg2Rad));
-    Vec3 pos = runner.transform().position();
     engine::LayerMask ground(static_cast<uint32_t>(runner._groundMask));
     float free = lookAhead;
 
@@ -272,7 +275,7 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
     // it is pressed against (or one just beside it, with the box turned) would read as open
     // track. The sweep starts behind the runner and its distances are counted from the runner.
     const float backOff = 1.5f;
-    if (runner.inAir) {
+    if (inAir) {
         // Off a ramp the runner still steers, and what matters is what stands on the ground it
         // comes down on: the sweep runs at running height over the first ground ahead.
         for (float d = 0.f; d <= 40.f; d += 5.f) {
@@ -302,7 +305,7 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
         return true;
     };
     // In the air the gap under the runner is the one it is jumping.
-    bool lastSloped = runner.inAir;
+    bool lastSloped = inAir;
     for (float d = step; d <= free; d += step) {
         bool sloped = false;
         if (supportedAt(d, &sloped)) {
@@ -387,9 +390,28 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
     if (float escape = EscapeHeading(runner); escape != 0.f) return escape;
     float best = 0.f, bestScore = -1e9f;
     int steps = static_cast<int>(std::round(maxHeading / headingStep));
-    for (int i = -steps; i <= steps; ++i) {
-        float h = i * headingStep;
-        float free = FreeDistance(runner, h);
+    float frees[64];
+    const int count = std::min(2 * steps + 1, 64);
+    float bestFree = 0.f;
+    for (int i = 0; i < count; ++i) {
+        frees[i] = FreeDistance(runner, (i - steps) * headingStep);
+        bestFree = std::max(bestFree, frees[i]);
+    }
+    // A straight line finds no way through when the opening lies to one side behind a nearer
+    // edge or block: the heading that runs toward it meets the track's edge first, the one that
+    // stays on the track meets the block. A runner gets there by turning and then running
+    // straight again, so while every line is blocked a heading also counts the room straight
+    // ahead from points along it.
+    const bool planTurns = bestFree < 0.8f * lookAhead && !runner.inAir;
+    const Vec3 pos = runner.transform().position();
+    for (int i = 0; i < count; ++i) {
+        float h = (i - steps) * headingStep;
+        float free = frees[i];
+        if (planTurns && i != steps && free >= 8.f) {
+            const Vec3 dir(std::sin(h * math::kDeg2Rad), 0.f, std::cos(h * math::kDeg2Rad));
+            for (float leg : {0.5f * free, free - 2.5f})
+                free = std::max(free, leg + FreeDistanceFrom(runner, pos + dir * leg, false, 0.f));
+        }
         // Prefer room ahead, then staying near the present heading, then straight. Keeping to a
         // chosen side matters more than the straightest line: between two obstacles both sides
         // look alike, and swapping sides every frame runs the runner into the middle of them.

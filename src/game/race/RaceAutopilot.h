@@ -58,6 +58,8 @@ private:
     void EndLevel(bool finished, VictoryScreen* victory = nullptr);
     void WriteResult();
     float FreeDistance(const PlayerRunner& runner, float heading) const;
+    // The same look-ahead from `pos` (the runner's own or a point on a planned turn).
+    float FreeDistanceFrom(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading) const;
     // Notes finishes as they happen (finish time and order) for the race report.
     void TrackField(PlayerRespawn& session, float now);
     void BuildField(PlayerRespawn& session);

@@ -87,4 +87,43 @@ TEST(RaceAutopilot, SteersOffABlockTheRunnerIsPressedAgainstPastItsNearerEnd) {
     EXPECT_LT(runner->transform().position().x, -2.75f) << "by its left end";
 }
 
+// Two rows 35 apart with their openings on opposite sides, as on the level where the player died
+// 38 times at the second row: past the first row's opening (right of centre) no straight line
+// reaches the second's (far left). The line toward it runs off the track's edge before the row,
+// the ones that stay on the track run into the row; the way through is a turn and then straight.
+TEST(RaceAutopilot, TurnsTowardAnOpeningThatNoStraightLineReaches) {
+    RaceWorld w;
+    w.RaceGravity();
+    w.Ground(0.f, -50.f, 300.f, 14.f);
+    w.FinishMarker(280.f);
+    auto row = [](float z, std::initializer_list<float> xs) {
+        for (float x : xs) {
+            GameObject* o = GameObject::Create("Obstacle");
+            o->SetTag("Obsticle");
+            o->transform().SetPosition({x, 1.25f, z});
+            o->AddComponent<BoxCollider>()->SetSize({2.5f, 2.5f, 1.2f});
+        }
+    };
+    row(60.f, {-4.5f, -1.5f, 4.5f});  // opening at x = 1.5
+    row(95.f, {-1.5f, 1.5f, 4.5f});   // opening at x < -2.75
+    PlayerRunner* runner = w.Runner<PlayerRunner>({1.5f, 1.f, 30.f});
+    RaceAutopilot* pilot = GameObject::Create("Autopilot")->AddComponent<RaceAutopilot>();
+    w.Settle();
+    w.Steps(60);
+    runner->startRun();
+    for (int i = 0; i < 600 && runner->transform().position().z < 62.f; ++i) w.Steps(1);
+    ASSERT_FALSE(runner->isDead) << "through the first opening";
+    EXPECT_LE(pilot->ChooseHeading(*runner), -pilot->headingStep) << "left, toward the far opening";
+    // Steered as the autopilot turns the heading (at most 240° a second), at the runner's pace.
+    float heading = runner->globalAngle;
+    for (int i = 0; i < 600 && !runner->isDead && runner->transform().position().z < 97.f; ++i) {
+        heading = engine::math::MoveTowards(heading, pilot->ChooseHeading(*runner), 240.f * 0.02f);
+        runner->globalAngle = heading;
+        w.Steps(1);
+    }
+    EXPECT_FALSE(runner->isDead);
+    EXPECT_GT(runner->transform().position().z, 97.f) << "past the second row";
+    EXPECT_LT(runner->transform().position().x, -2.75f) << "through its opening";
+}
+
 }  // namespace

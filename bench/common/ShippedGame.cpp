@@ -54,6 +54,8 @@ bool BootShippedLevel(engine::Engine& eng) {
     return true;
 }
 
+__attribute__((noinline)) void TimedFrame(engine::Engine& eng, float dt) { eng.Frame(dt); }
+
 void ReleaseShippedGame() {
     engine::Content::Get().Clear();
     game::GamePrefs::DeleteKey("currentGameLevel");

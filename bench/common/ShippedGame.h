@@ -26,5 +26,9 @@ std::string PrepareShippedGame(const ShippedGameOptions& options);
 bool BootShippedLevel(engine::Engine& eng);
 // Clears the content and the stored level again.
 void ReleaseShippedGame();
+// One frame a row times. Kept out of line so a profile can take the timed frames alone, without
+// the level's boot and warm-up: valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='bench::TimedFrame*' counts only these (instructions per frame = total / frames).
+void TimedFrame(engine::Engine& eng, float dt);
 
 }  // namespace bench

@@ -86,7 +86,7 @@ void Measure(benchmark::State& state, bool burst, float interval) {
     int trains = 0;
     for (auto* st : s.stations) trains += st->runningTrains();
     uint64_t before = bench::AllocationCount();
-    for (auto _ : state) s.eng.Frame(0.02f);
+    for (auto _ : state) bench::TimedFrame(s.eng, 0.02f);
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) /
                                                             static_cast<double>(state.iterations()));
     state.counters["trains"] = trains;

@@ -2,7 +2,8 @@
 // 10 pads, 10 props, 5 wind zones, 3 rockets and 3 springs and 9 bots, against the same level
 // with every interactable removed. Frames are one fixed step each (0.02 s), so a frame's time
 // is the fixed step plus the frame work. Two situations:
-//  - Idle: the race has not started; nothing touches anything. Allocations per frame are counted.
+//  - Idle: the race has not started; nothing touches anything, and what was placed has come to
+//    rest. Allocations per frame are counted.
 //  - Race: the autopilot runs the player through the level with the bots; the time per frame
 //    over the first 15 game seconds of the race, touches included. A race is chaotic: a boost
 //    or a kicked prop changes every later step of the field, and one race's frame cost moves
@@ -18,6 +19,7 @@
 #include "../common/ShippedGame.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/track/Coin.h"
 #include "game/track/LocalTouchImpulse.h"
@@ -65,6 +67,8 @@ struct LevelScene {
 
     // Spreads the missing ones along the first ground of the level (z 40 to 1300), off the
     // lanes the shipped set uses, so the counts are reached however the shipped set changes.
+    // Each stands on the track as a level places it: where a piece is narrower than the lanes,
+    // on its middle (a prop put down over the void beside a piece would only fall).
     template <class T>
     void TopUp(const char* templateName, int target, int salt) {
         const Template* t = Content::Get().FindTemplate(templateName);
@@ -73,8 +77,17 @@ struct LevelScene {
         for (int i = have; i < target; ++i) {
             float z = 40.f + std::fmod(37.f * static_cast<float>(i) + 101.f * static_cast<float>(salt), 1260.f);
             float x = -5.f + static_cast<float>((i + salt) % 5) * 2.5f;
+            if (!OnTrack(x, z)) x = 0.f;
             Content::Get().Instantiate(*t, Vec3(x, 0.f, z), Quat(1, 0, 0, 0));
         }
+    }
+    // Whether the track's top is under a prop's whole footprint (1 either side) at (x, z).
+    static bool OnTrack(float x, float z) {
+        for (float dx : {-1.f, 1.f})
+            if (!Physics::Raycast(Vec3(x + dx, 5.f, z), Vec3(0.f, -1.f, 0.f), 10.f, LayerMask::Everything(),
+                                  QueryTriggerInteraction::Ignore))
+                return false;
+        return true;
     }
 };
 
@@ -84,9 +97,10 @@ void BM_LevelIdle(benchmark::State& state) {
         state.SkipWithError("the shipped level did not load");
         return;
     }
-    s.eng.RunFrames(60, 0.02f);
+    // 3 s: past the 2 s a body coming to rest takes to fall asleep.
+    s.eng.RunFrames(150, 0.02f);
     uint64_t before = bench::AllocationCount();
-    for (auto _ : state) s.eng.Frame(0.02f);
+    for (auto _ : state) bench::TimedFrame(s.eng, 0.02f);
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) /
                                                             static_cast<double>(state.iterations()));
 }
@@ -107,7 +121,7 @@ void BM_LevelRace(benchmark::State& state) {
             game::PickupStats::Reset();
             state.ResumeTiming();
             auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < kFrames; ++i) s.eng.Frame(0.02f);
+            for (int i = 0; i < kFrames; ++i) bench::TimedFrame(s.eng, 0.02f);
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.PauseTiming();
             frames += kFrames;

@@ -373,8 +373,18 @@ void PhysicsWorld::DetectAndDeliverEvents() {
 
     // Solid contacts: a pair starts touching when a point penetrates; it stays touching while
     // its manifold keeps points (so resting contacts do not flicker in and out).
+    //
+    // A manifold whose sides were both at rest as the step began (asleep, or scenery) was left
+    // alone by the step: its points are last step's, and so is the answer. A pair touching then
+    // goes on touching, one that was not cannot start; only the keys of the touching ones are
+    // kept (a settled pile's parts and the ground hold hundreds of such points).
+    auto awakeInStep = [](const ObjectInfo* info) {
+        return info->body && !info->collider && info->body->state().awakeInStep;
+    };
     auto& recs = I.contactRecords;
+    auto& still = I.stillKeys;
     recs.clear();
+    still.clear();
     uint32_t seq = 0;
     int n = I.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -382,11 +392,17 @@ void PhysicsWorld::DetectAndDeliverEvents() {
         const ObjectInfo* i0 = InfoOf(m->getBody0());
         const ObjectInfo* i1 = InfoOf(m->getBody1());
         if (!i0 || !i1 || i0->trigger || i1->trigger) continue;
+        const bool left = !awakeInStep(i0) && !awakeInStep(i1);
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             Collider* c0 = ResolveCollider(i0, p.m_index0);
             Collider* c1 = ResolveCollider(i1, p.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
+            if (left) {
+                Impl::PairKey key = MakeKey(c0, c1);
+                if ((still.empty() || still.back() != key) && I.contactPairs.count(key)) still.push_back(key);
+                continue;
+            }
             bool zeroFirst = c0->state().order < c1->state().order;
             Impl::ContactRecord r;
             r.key = MakeKey(c0, c1);
@@ -421,6 +437,11 @@ void PhysicsWorld::DetectAndDeliverEvents() {
             if (!was) entered.push_back({i, j});
         }
         i = j;
+    }
+    if (!still.empty()) {
+        touchingKeys.insert(touchingKeys.end(), still.begin(), still.end());
+        std::sort(touchingKeys.begin(), touchingKeys.end());
+        touchingKeys.erase(std::unique(touchingKeys.begin(), touchingKeys.end()), touchingKeys.end());
     }
     for (auto it = I.contactPairs.begin(); it != I.contactPairs.end();) {
         if (!std::binary_search(touchingKeys.begin(), touchingKeys.end(), it->first))

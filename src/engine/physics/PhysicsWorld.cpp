@@ -755,6 +755,7 @@ void PhysicsWorld::Step(float dt) {
                 body->setDeactivationTime(body->getDeactivationTime() + dt);
                 if (body->getDeactivationTime() > gDeactivationTime) body->setActivationState(ISLAND_SLEEPING);
             }
+            bs.awakeInStep = body->isActive();
             continue;
         }
         Vec3 lf = ToGlm(body->getLinearFactor());
@@ -777,6 +778,7 @@ void PhysicsWorld::Step(float dt) {
         body->setAngularVelocity(ToBt(w));
         bs.preStepPosition = ToGlm(body->getWorldTransform().getOrigin());
         bs.preStepVelocity = damped;
+        bs.awakeInStep = body->isActive();
     }
 
     I.world.stepSimulation(dt, 1, dt);

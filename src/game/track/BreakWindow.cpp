@@ -5,6 +5,7 @@
 #include "engine/core/Layers.h"
 #include "engine/physics/Collider.h"
 #include "game/runner/BaseRunner.h"
+#include "game/track/LooseParts.h"
 #include "game/track/PickupStats.h"
 
 namespace game {
@@ -15,6 +16,11 @@ float BodySpeed(const BaseRunner& runner) {
     return body ? glm::length(body->velocity()) : 0.f;
 }
 }  // namespace
+
+void BreakWindow::Start() {
+    if (isBreak) return;
+    for (auto& ref : partsWindow) loose_parts::Hold(ref.Get());
+}
 
 void BreakWindow::OnTriggerEnter(engine::Collider& other) {
     if (isBreak || _pending) return;
@@ -45,12 +51,21 @@ void BreakWindow::Break(float force) {
     const float push = force + 100.f;
     for (auto& ref : partsWindow) {
         engine::Rigidbody* shard = ref.Get();
-        if (!shard) continue;
+        if (!shard || !shard->gameObject()->activeInHierarchy()) continue;
+        // A shard's own kinematic flag is kept: only a held one is let go as a free body.
+        if (loose_parts::IsHeld(shard)) shard->SetEnabled(true);
         shard->SetConstraints(engine::RigidbodyConstraints::None);
         const float x = shard->transform().localPosition().x;
         shard->AddForce({-x * push, 0.f, push}, engine::ForceMode::Impulse);
     }
     isBreak = true;
+    StartRoutine(WatchShards());
+}
+
+engine::Routine BreakWindow::WatchShards() {
+    const float floor = transform().position().y - loose_parts::kFallOutDepth;
+    do co_await engine::WaitFixedStep();
+    while (loose_parts::SwitchOffFallen(partsWindow, floor));
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // A window pane across the track: a runner running through it shatters it once. The shards are
-// bodies held frozen in place until the break, then thrown forward and outward.
+// bodies held in place as scenery until the break (see LooseParts.h), then thrown forward and
+// outward; the ones that fall off the track are switched off on the way down.
 #pragma once
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
     static constexpr float kBotWait = 0.25f;
 
     void Bind(engine::SettingsBinder& b) override { b("window", window)("partsWindow", partsWindow); }
+    void Start() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
     // Shatters the pane with `force` (the runner's speed); does nothing once broken.
@@ -31,6 +33,7 @@ public:
 
 private:
     engine::Routine BreakAfter(engine::Ref<BaseRunner> runner, float wait, float speedAtEntry);
+    engine::Routine WatchShards();
     // A runner's break is on its way: its other colliders entering the same step add nothing.
     bool _pending = false;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/runner/BaseRunner.h"
+#include "game/track/LooseParts.h"
 #include "game/track/PickupStats.h"
 
 namespace game {
@@ -27,8 +28,10 @@ void DestructableObjects::Start() {
             if (body->gameObject() != gameObject()) elements.emplace_back(body);
     }
     for (auto& ref : elements)
-        if (engine::Rigidbody* body = ref.Get(); body && body->gameObject() != gameObject())
+        if (engine::Rigidbody* body = ref.Get(); body && body->gameObject() != gameObject()) {
             body->gameObject()->AddComponent<DestructableElement>()->pile = this;
+            if (!_burst) loose_parts::Hold(body);
+        }
 }
 
 bool DestructableObjects::IsElement(const engine::Rigidbody* body) const {
@@ -52,12 +55,22 @@ void DestructableObjects::OnElementCollision(const engine::Collision& collision)
 }
 
 void DestructableObjects::Burst(engine::Vec3 center) {
+    _burst = true;
     for (auto& ref : elements) {
         engine::Rigidbody* body = ref.Get();
-        if (!body) continue;
-        body->SetIsKinematic(false);
+        if (!body || !body->gameObject()->activeInHierarchy()) continue;
+        loose_parts::LetGo(body);
         body->AddExplosionForce(hitPower, center, hitRadius);
     }
+    if (!_watching) StartRoutine(WatchParts());
+}
+
+engine::Routine DestructableObjects::WatchParts() {
+    _watching = true;
+    const float floor = transform().position().y - loose_parts::kFallOutDepth;
+    do co_await engine::WaitFixedStep();
+    while (loose_parts::SwitchOffFallen(elements, floor));
+    _watching = false;
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // A pile of loose bodies on the track (crates, barrels) held still until something runs into
-// it; every such hit bursts the pile apart from the point of impact.
+// it; every such hit bursts the pile apart from the point of impact. Until the first burst the
+// parts are scenery (see LooseParts.h); parts thrown off the track are switched off as they fall.
 #pragma once
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/routine/Routine.h"
 
 namespace game {
 
@@ -34,7 +36,11 @@ public:
 
 private:
     bool IsElement(const engine::Rigidbody* body) const;
+    // Until every part thrown has settled or fallen off the world.
+    engine::Routine WatchParts();
     bool _countedForPlayer = false;
+    bool _burst = false;
+    bool _watching = false;
 };
 
 }  // namespace game

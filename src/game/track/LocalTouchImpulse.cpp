@@ -7,6 +7,7 @@
 #include "engine/core/Layers.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/BaseRunner.h"
+#include "game/track/LooseParts.h"
 #include "game/track/PickupStats.h"
 
 namespace game {
@@ -29,6 +30,8 @@ void LocalTouchImpulse::Start() {
     _playerLayer = engine::LayerMask::NameToLayer("Player");
     cforce = GetComponent<engine::ConstantForce>();
     _respawn = PlayerRespawn::Instance;
+    _fallOutY = transform().position().y - loose_parts::kFallOutDepth;
+    if (!_activate) loose_parts::Hold(localRg.Get());
 }
 
 bool LocalTouchImpulse::InReach(const BaseRunner& runner) const {
@@ -78,7 +81,7 @@ void LocalTouchImpulse::Knock(BaseRunner& runner) {
     u.y = engine::math::Clamp(u.y, -0.25f, 0.15f);
     u.z = std::fabs(u.z);
     if (engine::Rigidbody* body = localRg.Get()) {
-        body->SetIsKinematic(false);
+        loose_parts::LetGo(body);
         body->AddForce((Direction(v) + u) * glm::length(v) * force, engine::ForceMode::Impulse);
     }
     Vec3 again = runner.rigidbody ? runner.rigidbody->velocity() : Vec3(0.f);
@@ -89,7 +92,8 @@ void LocalTouchImpulse::Knock(BaseRunner& runner) {
 void LocalTouchImpulse::LateUpdate() {
     PlayerRespawn* session = _respawn.Get();
     BaseRunner* player = session ? session->currentPlayer.Get() : nullptr;
-    if (player && player->transform().position().z - transform().position().z > kBehindPlayer)
+    const engine::Vec3 at = transform().position();
+    if ((player && player->transform().position().z - at.z > kBehindPlayer) || at.y < _fallOutY)
         engine::Destroy(gameObject());
 }
 

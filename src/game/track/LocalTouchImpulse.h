@@ -1,5 +1,6 @@
-// A prop on the track (cone, barrel, crate) that a runner knocks away: it flies off ahead of the
-// runner and is cleared once the player is well past it.
+// A prop on the track (cone, barrel, crate) that a runner knocks away: it stands as scenery until
+// then (see LooseParts.h), flies off ahead of the runner and is cleared once the player is well
+// past it or it has fallen off the world.
 #pragma once
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
@@ -26,6 +27,7 @@ public:
     int _playerLayer = 0;
     engine::Ref<PlayerRespawn> _respawn;
     float _colliderRadius = 0.f;
+    float _fallOutY = -1e30f;  // below this the prop has fallen off the world
 
     // How near a runner must be to knock the prop (3-D distance between their positions).
     static constexpr float kPlayerReach = 120.f;

@@ -312,5 +312,62 @@ TEST_F(EventTest, ASleepingBodysTriggerPairsGoOnAsWhenAwake) {
     EXPECT_EQ(stepEvents(), (std::vector<std::string>{"Prop stay Ground"}));
 }
 
+// A stack settles and falls asleep: the step no longer looks at its contacts, yet what each box
+// touches goes on as when awake, with no new enters; a ball landing on top wakes it and is one
+// enter, and a box lifted off ends its contacts at once.
+TEST_F(EventTest, ASleepingStackKeepsItsContactsUntilWokenAndSeparated) {
+    Physics::SetGravity(Vec3(0, -30, 0));
+    Box("Ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
+    auto box = [&](const char* name, float y) {
+        GameObject* go = Box(name, Vec3(0, y, 0), Vec3(1));
+        go->AddComponent<Rigidbody>();
+        go->AddComponent<EventLog>()->log = &log;
+        return go;
+    };
+    GameObject* lower = box("Lower", 0.5f);
+    GameObject* upper = box("Upper", 1.5f);
+    auto* lowerBody = lower->GetComponent<Rigidbody>();
+    auto* upperBody = upper->GetComponent<Rigidbody>();
+    auto touching = [](Rigidbody* b) {
+        std::vector<Collider*> out;
+        b->GetTouching(out);
+        std::vector<std::string> names;
+        for (Collider* c : out) names.push_back(c->gameObject()->name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto enters = [&] {
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("collide") != l.npos; });
+    };
+    Step(200);
+    ASSERT_TRUE(lowerBody->IsSleeping() && upperBody->IsSleeping());
+    const auto lowerTouches = touching(lowerBody);
+    ASSERT_EQ(lowerTouches, (std::vector<std::string>{"Ground", "Upper"}));
+    ASSERT_EQ(touching(upperBody), std::vector<std::string>{"Lower"});
+    const auto settled = enters();
+    for (int i = 0; i < 30; ++i) {
+        Step();
+        ASSERT_EQ(touching(lowerBody), lowerTouches) << "asleep, step " << i;
+        ASSERT_EQ(touching(upperBody), std::vector<std::string>{"Lower"}) << "asleep, step " << i;
+    }
+    EXPECT_EQ(enters(), settled) << "no enter while the stack sleeps";
+
+    GameObject* ball = Sphere("Ball", Vec3(0, 4, 0), 0.4f, true);
+    ball->AddComponent<EventLog>()->log = &log;
+    log.clear();
+    Step(40);
+    auto count = [&](const std::string& what) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(what) != l.npos; });
+    };
+    EXPECT_EQ(count("Upper collide Ball"), 1) << "the ball lands once";
+    EXPECT_EQ(count("Upper collide Lower"), 0) << "the boxes' contact went on through the wake";
+    EXPECT_EQ(count("Lower collide Ground"), 0);
+
+    upperBody->SetUseGravity(false);
+    upperBody->MovePosition(Vec3(0, 20, 0));
+    Step();
+    EXPECT_EQ(touching(lowerBody), std::vector<std::string>{"Ground"}) << "lifted off: the contact ends";
+}
+
 }  // namespace
 }  // namespace engine::test

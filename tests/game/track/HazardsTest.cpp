@@ -4,10 +4,12 @@
 
 #include "TrackTestWorld.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
 #include "game/track/BreakWindow.h"
 #include "game/track/DestructableObjects.h"
 #include "game/track/FixAnimDotPOs.h"
+#include "game/track/LooseParts.h"
 #include "game/track/PickupStats.h"
 #include "game/track/PlayerNoFlyZone.h"
 #include "game/track/SleepGuy.h"
@@ -202,6 +204,71 @@ TEST(DestructableObjects, StandsStillOnTheGroundThenBurstsAwayFromWhatHitsIt) {
     s.w.Steps(6);
     EXPECT_GT(glm::length(s.parts[0]->velocity() - v), 1.f) << "hit again";
     EXPECT_EQ(PickupStats::Get(PickupStats::DestructableObjects), 1);
+}
+
+// Bodies the physics world simulates in the test scene.
+size_t SimulatedBodies(GameObject* any) { return PhysicsWorld::Of(*any->scene()).bodyCount(); }
+
+// A pile on the right edge of the track bursts from its middle: the part thrown over the edge
+// falls and is switched off once it is kFallOutDepth below the pile, the one thrown across the
+// track lands, slides to rest and sleeps. Until the burst the parts are scenery, not bodies.
+TEST(DestructableObjects, APartThrownOffTheTrackIsSwitchedOffAndOneOnItSettles) {
+    TrackWorld w;
+    w.RaceGravity();
+    GameObject* ground = w.Ground(0.f, -50.f, 200.f);
+    ground->transform().SetPosition(ground->transform().position() + Vec3(-7.f, 0.f, 0.f));  // x -17 to 3
+    GameObject* root = GameObject::Create("Pile");
+    root->transform().SetPosition({0.f, 0.f, 20.f});
+    std::vector<Rigidbody*> parts;
+    for (float x : {-1.f, 2.4f}) {
+        GameObject* box = GameObject::Create("Crate", &root->transform());
+        box->transform().SetLocalPosition({x, 0.55f, 0.f});
+        auto* body = box->AddComponent<Rigidbody>();
+        body->SetIsKinematic(true);
+        box->AddComponent<BoxCollider>()->SetSize(Vec3(1.1f));
+        parts.push_back(body);
+    }
+    auto* pile = root->AddComponent<game::DestructableObjects>();
+    pile->hitRadius = 10.f;
+    pile->hitPower = 400.f;
+    w.Settle();
+    w.Steps(5);
+    EXPECT_EQ(SimulatedBodies(root), 0u) << "a waiting pile is scenery";
+    pile->Burst({0.f, 0.55f, 20.f});
+    bool gone = false;
+    for (int i = 0; i < 400 && !gone; ++i) {
+        w.Steps(1);
+        gone = !parts[1]->gameObject()->activeSelf();
+        if (!gone) {
+            ASSERT_GT(parts[1]->position().y, -game::loose_parts::kFallOutDepth - 2.f) << "step " << i;
+        }
+    }
+    ASSERT_TRUE(gone) << "the part over the edge was switched off";
+    EXPECT_LT(parts[1]->position().y, -game::loose_parts::kFallOutDepth + 0.5f) << "only once fallen that far";
+    w.Steps(200);
+    ASSERT_TRUE(parts[0]->gameObject()->activeSelf());
+    EXPECT_NEAR(parts[0]->position().y, 0.55f, 0.05f) << "on the track";
+    EXPECT_LT(parts[0]->position().x, -1.5f) << "thrown across it";
+    EXPECT_TRUE(parts[0]->IsSleeping()) << "at rest";
+    EXPECT_EQ(SimulatedBodies(root), 1u);
+}
+
+// The shards of a window at the end of the track fly on past it and are switched off as they
+// fall; the pane's shards stand as scenery until the break.
+TEST(BreakWindow, ShardsThrownOffTheTrackAreSwitchedOffOnTheWayDown) {
+    WindowScene s(195.f);
+    s.w.Settle();
+    s.w.Steps(2);
+    EXPECT_EQ(SimulatedBodies(s.pane), 0u) << "an unbroken window's shards are scenery";
+    s.window->Break(30.f);
+    s.w.Steps(3);
+    EXPECT_EQ(SimulatedBodies(s.pane), s.shards.size());
+    s.w.Steps(150);
+    for (Rigidbody* shard : s.shards) {
+        EXPECT_FALSE(shard->gameObject()->activeSelf());
+        EXPECT_LT(shard->position().y, 2.f - game::loose_parts::kFallOutDepth + 0.5f);
+    }
+    EXPECT_EQ(SimulatedBodies(s.pane), 0u);
 }
 
 TEST(PlayerNoFlyZone, AnAirborneRunnerIsLeftAloneUntilItLandsInsideAndReleasedOnExit) {

@@ -3,8 +3,10 @@
 
 #include "TrackTestWorld.h"
 #include "engine/physics/ConstantForce.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/track/Coin.h"
 #include "game/track/LocalTouchImpulse.h"
+#include "game/track/LooseParts.h"
 #include "game/track/PickupStats.h"
 #include "game/track/WindZoneBonus.h"
 #include "game/ui/MainScreen.h"
@@ -110,6 +112,46 @@ TEST(LocalTouchImpulse, PropFarBehindThePlayerIsRemoved) {
     player->transform().SetPosition({0.f, 7.f, 111.f});
     w.Steps(2);
     EXPECT_FALSE(ref);
+}
+
+// A crate standing at the end of the track waits as scenery; knocked, it flies on past the end
+// and is removed once it has fallen kFallOutDepth below where it stood, not before.
+TEST(LocalTouchImpulse, APropKnockedOffTheTrackIsRemovedOnceFallenOffTheWorld) {
+    TrackWorld w;
+    w.RaceGravity();
+    w.Ground(0.f, -50.f, 30.f);
+    GameObject* prop = GameObject::Create("Crate");
+    prop->transform().SetPosition({0.f, 0.f, 28.f});
+    prop->AddComponent<Rigidbody>();
+    auto* reach = prop->AddComponent<SphereCollider>();
+    reach->SetIsTrigger(true);
+    reach->SetRadius(3.2f);
+    reach->SetCenter({0.f, 1.f, 0.f});
+    GameObject* solid = GameObject::Create("Solid", &prop->transform());
+    solid->SetLayer(LayerMask::NameToLayer("RaceBonus"));
+    auto* box = solid->AddComponent<BoxCollider>();
+    box->SetSize(Vec3(1.8f));
+    box->SetCenter({0.f, 0.9f, 0.f});
+    prop->AddComponent<ConstantForce>();
+    auto* touch = prop->AddComponent<game::LocalTouchImpulse>();
+    touch->force = 3.f;
+    auto* r = w.Runner<TestRunner>({0.f, 1.f, 10.f}, "Bot");
+    r->isSetOnGround = false;  // stays low, at the crate's height
+    r->rigidbody->SetUseGravity(false);
+    w.Settle();
+    w.Steps(30);
+    EXPECT_EQ(PhysicsWorld::Of(*prop->scene()).bodyCount(), 1u) << "only the runner is simulated";
+    EXPECT_EQ(prop->transform().position(), Vec3(0.f, 0.f, 28.f));
+    Ref<GameObject> ref(prop);
+    float lowest = 0.f;
+    for (int i = 0; i < 300 && ref; ++i) {
+        r->rigidbody->SetVelocity({0.f, 0.f, 20.f});
+        w.Steps(1);
+        if (ref) lowest = std::min(lowest, prop->transform().position().y);
+    }
+    EXPECT_FALSE(ref) << "removed once off the world";
+    EXPECT_LT(lowest, 2.f - game::loose_parts::kFallOutDepth) << "it fell most of the way first";
+    EXPECT_GT(lowest, -game::loose_parts::kFallOutDepth - 5.f) << "and no further";
 }
 
 TEST(Coin, GoesIntoTheCounterOnceAndFliesIntoThePlayer) {

@@ -82,6 +82,9 @@ struct BodyState {
     Vec3 angImpulse{0.f};            // torque impulses (need the inertia at the step)
     Vec3 preStepPosition{0.f};
     Vec3 preStepVelocity{0.f};
+    // Active as the step began: Bullet's collision pass looks only at pairs with an active side,
+    // so a manifold between two bodies (or a body and scenery) without it kept last step's points.
+    bool awakeInStep = false;
 };
 
 struct JointState {

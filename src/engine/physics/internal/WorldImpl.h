@@ -111,6 +111,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<ContactRecord> contactRecords;
     std::vector<PairKey> touchingKeys;
+    std::vector<PairKey> stillKeys;                        // touching pairs of manifolds the step left alone
     std::vector<ContactPoint> contactScratch;              // room for the contacts of a collision enter
     std::vector<std::pair<size_t, size_t>> enteredGroups;  // ranges of contactRecords
 };

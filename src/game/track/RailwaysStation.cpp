@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Time.h"
 #include "game/audio/GameSounds.h"
@@ -144,6 +145,11 @@ engine::GameObject* RailwaysStation::MakeCar(bool locomotive, engine::Transform&
     engine::GameObject* go = engine::Instantiate(locomotive ? locomotiveTemplate : wagonTemplate, &root);
     if (!go) return nullptr;
     ++carsMade_;
+    // The train is one kinematic body (its root's) with a collider per car: a car's own body
+    // would be one more body to move, bound and test against the zones every frame.
+    std::vector<engine::Rigidbody*> bodies;
+    go->GetComponentsInChildren(bodies, true);
+    for (engine::Rigidbody* b : bodies) b->SetEnabled(false);
     go->AddComponent<TrainCar>()->station = this;
     auto* look = go->AddComponent<TrainCarLook>();
     look->locomotive = locomotive;
@@ -189,7 +195,10 @@ std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
             root = nullptr;
         }
     }
-    if (!root) root = engine::GameObject::Create("Train", trainsDomain.Get());
+    if (!root) {
+        root = engine::GameObject::Create("Train", trainsDomain.Get());
+        root->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    }
     // Back along the start pivot's own forward by the train's length, so the whole train starts
     // behind the pivot, inside the tunnel, however the crossing is turned. The world's forward
     // would do only for a crossing laid along z: turned 90 degrees, the train would start beside

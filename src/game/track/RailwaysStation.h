@@ -3,10 +3,11 @@
 // they come out past the start and takes them away as they pass the end. Trains touch runners
 // only through their cars' colliders and tags. Trains are pooled whole: a train that has left
 // waits, parked far below the line, to run again as the next one, so a running station makes
-// new cars only while more trains overlap than ever before. A car stays active and in the
-// physics world all its life; it is shown and hidden by its renderers (moving bodies in and out
-// of the world every time a car came out of the tunnel or left cost a full physics sync and
-// several heap allocations a frame).
+// new cars only while more trains overlap than ever before. A train is one kinematic body, its
+// root's, with each car's collider a part of it. A car stays active and in the physics world all
+// its life; it is shown and hidden by its renderers (moving bodies in and out of the world every
+// time a car came out of the tunnel or left cost a full physics sync and several heap
+// allocations a frame).
 #pragma once
 #include <memory>
 #include <set>

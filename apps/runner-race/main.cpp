@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         wo.height = opt.height;
         wo.fullscreen = opt.fullscreen;
         wo.offscreen = opt.headless || !DisplayAvailable();
+        wo.readBack = wantsPicture;
         backend = CreateWindowBackend(wo);
         if (!backend) {
             if (wantsPicture) {

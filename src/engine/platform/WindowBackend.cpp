@@ -230,6 +230,7 @@ std::unique_ptr<WindowBackend> WindowBackend::Create(const WindowOptions& option
     Engine& engine = Engine::Current();
     RenderSystem* rs = engine.GetSystem<RenderSystem>();
     if (!rs) rs = &engine.AddSystem<RenderSystem>();
+    rs->SetComposeToWindow(options.offscreen || !options.readBack);
     if (!rs->Initialize(b->width_, b->height_)) {
         Log::Error("window backend: the renderer could not start");
         return nullptr;

@@ -20,6 +20,11 @@ struct WindowOptions {
     // frame at the target rate, no frame cap) so pictures are the same on every run.
     bool offscreen = false;
     bool vsync = true;
+    // A window whose frames are read back (screenshots): its frame is composed in an own
+    // target and copied to the window, because a window's picture is gone once presented.
+    // Without it (and always offscreen, where the surface keeps it) the frame is composed
+    // straight into the window's framebuffer, one full-screen copy less.
+    bool readBack = false;
     // Skip OpenGL ES and take the desktop OpenGL 3.3 core context (same shaders, translated at
     // compile time). Without it that path is only taken when no ES 3.0 context can be made, or
     // when the environment variable RUNNER_GL is "desktop".

@@ -39,6 +39,10 @@ bool LinkProgram(Program& prog, const char* vs, const char* fs, const char* what
     glAttachShader(prog.id, v);
     glAttachShader(prog.id, f);
     glLinkProgram(prog.id);
+    // Detached, the shader objects (and the compiler's copy of their code) are freed now
+    // rather than kept for as long as the program lives.
+    glDetachShader(prog.id, v);
+    glDetachShader(prog.id, f);
     glDeleteShader(v);
     glDeleteShader(f);
     GLint ok = 0;

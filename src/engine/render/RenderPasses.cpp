@@ -1,6 +1,6 @@
 // The per-camera passes of the render system: clear or sky, culled and batched meshes (opaque
-// sorted by material, blended back to front), blob shadows, trails, particles, and the world
-// batches and debug lines of the draw queue.
+// sorted by material, blended back to front), blob shadows, trails, particles, and the debug
+// lines of the draw queue.
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -401,20 +401,12 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
     DrawParticles(vp, camPos, camRot * math::kRight, camRot * math::kUp, cam, stats);
 
     auto& q = detail::Queue();
-    if (isMain && !q.worldBatches.empty()) {
-        color3.Use();
-        SetCommon(color3, vp, camPos, true);
-        color3.Set("uBendOn", 1.f);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        for (auto& b : q.worldBatches) {
-            if (b.depthTest)
-                glEnable(GL_DEPTH_TEST);
-            else
-                glDisable(GL_DEPTH_TEST);
-            scratch3.assign(q.worldVertices.begin() + b.first, q.worldVertices.begin() + b.first + b.count);
-            DrawStream3(scratch3, GL_TRIANGLES, b.texture, false);
-        }
-        glEnable(GL_DEPTH_TEST);
+    if (isMain) {
+        // Its world-space UI is drawn over the finished picture (RenderSystem::FinishFrame).
+        worldView.valid = true;
+        worldView.viewProj = vp;
+        worldView.camPos = camPos;
+        worldView.pixelRect = cam.pixelRect();
     }
     if (isMain && !q.lines.empty()) {
         color3.Use();

@@ -1,6 +1,6 @@
 // The render system's frame hooks: set-up and tear-down, every camera drawn into the scene
-// target, then the motion blur, the F3 overlay and the 2-D queue into the output target that
-// the window presents and screenshots read.
+// target, then one pass that brings it to the output (scaled up, motion-blurred), the world-
+// space UI, the F3 overlay and the 2-D queue; the window presents it and screenshots read it.
 #include "engine/render/RenderSystem.h"
 
 #include <GLES3/gl3.h>
@@ -52,15 +52,23 @@ void RenderSystem::Resize(int width, int height) {
 }
 
 void RenderSystem::SetRenderScale(float scale) {
-    scale = std::isfinite(scale) ? std::clamp(scale, 0.5f, 1.f) : 1.f;
-    if (scale == impl_->renderScale) return;
-    impl_->renderScale = scale;
+    if (scale != kAutoRenderScale) scale = std::isfinite(scale) ? std::clamp(scale, 0.5f, 1.f) : kAutoRenderScale;
+    if (scale == impl_->renderScaleSetting) return;
+    impl_->renderScaleSetting = scale;
     if (!impl_->ready) return;
     impl_->DestroyTargets();
     impl_->CreateTargets(impl_->width, impl_->height);
 }
 
-float RenderSystem::renderScale() const { return impl_->renderScale; }
+float RenderSystem::renderScale() const {
+    const Impl& d = *impl_;
+    if (d.ready) return d.scale;
+    return d.renderScaleSetting == kAutoRenderScale ? 1.f : d.renderScaleSetting;
+}
+int RenderSystem::sceneWidth() const { return impl_->sceneWidth; }
+int RenderSystem::sceneHeight() const { return impl_->sceneHeight; }
+
+void RenderSystem::SetComposeToWindow(bool direct) { impl_->composeToWindow = direct; }
 
 void RenderSystem::OnRender() {
     Impl& d = *impl_;
@@ -70,10 +78,8 @@ void RenderSystem::OnRender() {
     if (showColliders && q.colliderSource) q.colliderSource();
     RenderStats stats;
     d.streamDraws = d.streamTriangles = 0;
-    MotionBlur* mb = MotionBlur::Active();
-    const bool scaled = d.sceneWidth != d.width || d.sceneHeight != d.height;
-    d.renderedDirect = !scaled && !(mb && mb->intensity() * mb->strength > 1e-4f);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.renderedDirect ? d.directFbo : d.sceneFbo);
+    d.worldView.valid = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
     glViewport(0, 0, d.sceneWidth, d.sceneHeight);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -82,10 +88,11 @@ void RenderSystem::OnRender() {
     auto cameras = Camera::allCameras();
     Camera* mainCam = Camera::main();
     for (Camera* c : cameras) d.DrawCamera(*c, stats, c == mainCam);
-    // Depth is not needed after the scene: tell the driver not to keep it.
-    // (ES 3.0 core; on the desktop fallback it would need GL 4.3, so it is skipped there.)
-    if (d.dialect == gl::ShaderDialect::Es300) {
-        const GLenum depth[] = {GL_DEPTH_STENCIL_ATTACHMENT};
+    // Unless the world-space UI still tests against it, depth is not needed after the scene:
+    // tell the driver not to keep it. (ES 3.0 core; on the desktop fallback it would need
+    // GL 4.3, so it is skipped there.)
+    if (d.dialect == gl::ShaderDialect::Es300 && (!d.worldView.valid || q.worldBatches.empty())) {
+        const GLenum depth[] = {GL_DEPTH_ATTACHMENT};
         glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, depth);
     }
     stats.drawCalls += d.streamDraws;
@@ -99,36 +106,127 @@ void RenderSystem::OnRender() {
     stats_ = stats;
 }
 
+void RenderSystem::Impl::Composite(float blurAmount, int blurSamples) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    // A plain copy (scaled up at a render scale below 1): the cheapest full-screen pass there is.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, OutputFbo());
+    const bool scaled = sceneWidth != width || sceneHeight != height;
+    glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      scaled ? GL_LINEAR : GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
+    glViewport(0, 0, width, height);
+    if (blurAmount <= 0.f) return;
+
+    // At speed: the zoom blur at half the scene's size (a quarter of its pixels), laid over the
+    // copy with a weight that is nothing in the calm middle and whole towards the edges, where
+    // the smear is many pixels long and the half size cannot be told.
+    constexpr float kCalm = 0.12f, kRamp = 0.16f;
+    glBindFramebuffer(GL_FRAMEBUFFER, blurFbo);
+    glViewport(0, 0, blurWidth, blurHeight);
+    zoomBlur.Use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    zoomBlur.Set("uScene", 0);
+    zoomBlur.Set("uSceneSize", Vec2(static_cast<float>(sceneWidth), static_cast<float>(sceneHeight)));
+    zoomBlur.Set("uAmount", blurAmount);
+    zoomBlur.Set("uCalm", kCalm);
+    zoomBlur.Set("uSamples", blurSamples);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    // The weight on a grid of cells; cells calm at all four corners are left out.
+    constexpr int kCells = 16;
+    overlay.clear();
+    auto corner = [&](int i, int j) {
+        const float u = static_cast<float>(i) / kCells, v = static_cast<float>(j) / kCells;
+        const float r = std::hypot(u - 0.5f, v - 0.5f);
+        const float t = std::clamp((r - kCalm) / kRamp, 0.f, 1.f);
+        return Vertex2D{{u * static_cast<float>(width), v * static_cast<float>(height)},
+                        {u, v},
+                        Color(1.f, 1.f, 1.f, t * t * (3.f - 2.f * t))};
+    };
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            const Vertex2D a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1), e = corner(i, j + 1);
+            if (a.color.a + b.color.a + c.color.a + e.color.a <= 0.f) continue;
+            overlay.insert(overlay.end(), {a, b, c, a, c, e});
+        }
+    glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
+    glViewport(0, 0, width, height);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    color2.Use();
+    color2.Set("uScreen", Vec2(static_cast<float>(width), static_cast<float>(height)));
+    color2.Set("uTex", 0);
+    color2.Set("uAdditive", 0.f);
+    color2.Set("uAlphaTex", 0.f);
+    glBindTexture(GL_TEXTURE_2D, blurColor);
+    glBindVertexArray(vao2);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlay.size() * sizeof(Vertex2D)), overlay.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size()));
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+void RenderSystem::Impl::DrawWorldUi() {
+    auto& q = detail::Queue();
+    if (!worldView.valid || q.worldBatches.empty()) return;
+    const Vec4 r = worldView.pixelRect;
+    GLint x = static_cast<GLint>(std::lround(r.x)), y = static_cast<GLint>(std::lround(r.y));
+    GLsizei w = std::max(1, static_cast<int>(std::lround(r.z))), h = std::max(1, static_cast<int>(std::lround(r.w)));
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    worldUi.Use();
+    SetCommon(worldUi, worldView.viewProj, worldView.camPos, true);
+    worldUi.Set("uBendOn", 1.f);
+    worldUi.Set("uScreen", Vec2(static_cast<float>(width), static_cast<float>(height)));
+    worldUi.Set("uTex", 0);
+    worldUi.Set("uDepth", 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, sceneDepth);
+    glBindVertexArray(vao3);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo3);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(q.worldVertices.size() * sizeof(Vertex3D)),
+                 q.worldVertices.data(), GL_STREAM_DRAW);
+    for (auto& b : q.worldBatches) {
+        Bind(b.texture, 0);
+        worldUi.Set("uAlphaTex", b.texture && b.texture->format() == TextureFormat::R8 ? 1.f : 0.f);
+        worldUi.Set("uDepthTest", b.depthTest ? 1.f : 0.f);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+        ++worldUiDraws;
+        worldUiTriangles += static_cast<int>(b.count / 3);
+    }
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+}
+
 void RenderSystem::FinishFrame() {
     Impl& d = *impl_;
     if (!d.ready) return;
     double t0 = NowMs();
-    glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);
-    glViewport(0, 0, d.width, d.height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
     MotionBlur* mb = MotionBlur::Active();
-    float amount = mb ? mb->intensity() * mb->strength : 0.f;
-    if (d.renderedDirect) {
-        // The scene is already in the output target.
-    } else if (amount > 1e-4f) {
-        d.blur.Use();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, d.sceneColor);
-        d.blur.Set("uScene", 0);
-        d.blur.Set("uAmount", amount);
-        d.blur.Set("uSamples", mb->samples);
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    } else {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.outFbo);
-        const bool scaled = d.sceneWidth != d.width || d.sceneHeight != d.height;
-        glBlitFramebuffer(0, 0, d.sceneWidth, d.sceneHeight, 0, 0, d.width, d.height, GL_COLOR_BUFFER_BIT,
-                          scaled ? GL_LINEAR : GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);
-    }
+    const float amount = mb ? mb->intensity() * mb->strength : 0.f;
+    d.worldUiDraws = d.worldUiTriangles = 0;
+    d.Composite(amount > 1e-4f ? amount : 0.f, mb ? mb->samples : 1);
+    d.DrawWorldUi();
+    // The world-space UI belongs to the scene's count; it is drawn here only to stay sharp.
+    stats_.drawCalls += d.worldUiDraws;
+    stats_.triangles += d.worldUiTriangles;
 
     // Frame rate over windows of about half a second of FinishFrame calls.
     if (d.fpsWindowStartMs < 0.0) {
@@ -197,7 +295,6 @@ void RenderSystem::FinishFrame() {
         glDisable(GL_BLEND);
     }
     q.Clear();
-    d.renderedDirect = false;
     stats_.drawCalls2d = draws2d;
     stats_.triangles2d = triangles2d;
     stats_.finishMs = NowMs() - t0;
@@ -205,7 +302,7 @@ void RenderSystem::FinishFrame() {
 
 void RenderSystem::BlitToDefault(int windowWidth, int windowHeight) {
     Impl& d = *impl_;
-    if (!d.ready) return;
+    if (!d.ready || d.composeToWindow) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.outFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, d.width, d.height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
@@ -219,15 +316,17 @@ Image RenderSystem::ReadPixels() const {
     if (!d.ready) return img;
     img.width = d.width;
     img.height = d.height;
-    std::vector<uint8_t> raw(static_cast<size_t>(d.width) * d.height * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.outFbo);
+    img.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.OutputFbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    img.rgba.resize(raw.size());
-    size_t row = static_cast<size_t>(d.width) * 4;
-    for (int y = 0; y < d.height; ++y)
-        std::memcpy(&img.rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(d.height - 1 - y) * row], row);
+    // GL rows run bottom-up: flip in place rather than through a second frame-sized copy.
+    const size_t row = static_cast<size_t>(d.width) * 4;
+    for (int top = 0, bottom = d.height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(img.rgba.begin() + static_cast<std::ptrdiff_t>(top * row),
+                         img.rgba.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                         img.rgba.begin() + static_cast<std::ptrdiff_t>(bottom * row));
     return img;
 }
 

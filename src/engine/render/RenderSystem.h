@@ -1,7 +1,8 @@
 // The renderer hooked into the frame. OnRender draws every enabled camera (all loaded scenes)
-// in depth order into an offscreen target; FinishFrame() applies the motion blur, draws the
-// 2-D queue (UI, F3 overlay) and leaves the picture in the output target, from which the
-// window backend presents and screenshots are read. Needs a current OpenGL ES 3 context
+// in depth order into the scene target, at the render scale; FinishFrame() brings it to the
+// output in one pass (scaled up, with the motion blur), then draws the world-space UI, the 2-D
+// queue (UI, F3 overlay) at the output's own size: the window's framebuffer, or an output
+// target from which the window backend presents and screenshots are read. Needs a current OpenGL ES 3 context
 // between Initialize() and Shutdown(); outside that it draws nothing.
 #pragma once
 #include <cstdint>
@@ -46,9 +47,19 @@ public:
     bool initialized() const;
     void Resize(int width, int height);
     // The 3-D scene is drawn at this share of the output's size (0.5 to 1) and scaled up, so a
-    // weak device renders fewer pixels; the UI stays at full size. 1 by default.
+    // weak device renders fewer pixels; the UI (world-space labels included) stays at full
+    // size. kAutoRenderScale (the default) takes AutoRenderScale of the output's size.
+    static constexpr float kAutoRenderScale = 0.f;
     void SetRenderScale(float scale);
+    // The scale in force (the automatic one resolved for the output's size).
     float renderScale() const;
+    static float AutoRenderScale(int width, int height);
+    int sceneWidth() const;
+    int sceneHeight() const;
+    // Frames composed straight into the window's framebuffer, which must then keep its picture
+    // after presentation for ReadPixels (an offscreen surface does); otherwise into an own
+    // output target that BlitToDefault copies to the window. Takes effect at Initialize.
+    void SetComposeToWindow(bool direct);
     int width() const;
     int height() const;
     // The context is desktop OpenGL (shaders translated to GLSL 3.30 core), not OpenGL ES.
@@ -56,7 +67,8 @@ public:
 
     // Post effect and 2-D queue into the output target (the backend calls it after Engine::Render).
     void FinishFrame();
-    // Copies the output target to the bound default framebuffer (the window).
+    // Copies the output target to the window's framebuffer (nothing to do when the frame was
+    // composed into the window).
     void BlitToDefault(int windowWidth, int windowHeight);
     // The last finished frame.
     Image ReadPixels() const;

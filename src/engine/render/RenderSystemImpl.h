@@ -42,18 +42,33 @@ constexpr GLuint kInstanceLocation = 4;
 struct RenderSystem::Impl {
     bool ready = false;
     int width = 0, height = 0;
-    float renderScale = 1.f;
-    int sceneWidth = 0, sceneHeight = 0;  // the scene target: the output's size times renderScale
+    // The share of the output's size the scene is drawn at; 0 picks it from the output's size
+    // (RenderSystem::kAutoRenderScale). `scale` is the one in force.
+    float renderScaleSetting = 0.f;
+    float scale = 1.f;
+    int sceneWidth = 0, sceneHeight = 0;  // the scene target: the output's size times `scale`
     uint32_t generation = 0;
     gl::ShaderDialect dialect = gl::ShaderDialect::Es300;
+    // The scene's depth is a texture: the world-space UI, drawn after the scene reached the
+    // output, tests itself against it.
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    // The motion blur's target: half the scene's size.
+    GLuint blurFbo = 0, blurColor = 0;
+    int blurWidth = 0, blurHeight = 0;
+    std::vector<Vertex2D> overlay;  // the blur's weighted cells over the copied scene
+    // The output: the window's own framebuffer when the frame is composed straight into it,
+    // else a target of the output's size that BlitToDefault copies to the window.
+    bool composeToWindow = false;
     GLuint outFbo = 0, outColor = 0;
-    // The output colour with the scene depth: the scene is drawn straight into the output when
-    // no post effect reads it, which saves a full-screen copy (and, on a software rasteriser,
-    // waiting for the scene at that copy).
-    GLuint directFbo = 0;
-    bool renderedDirect = false;
-    gl::Program mesh, sky, particle, color3, color2, blur;
+    GLuint OutputFbo() const { return composeToWindow ? 0 : outFbo; }
+    // The main camera of the last OnRender, for the world-space UI drawn by FinishFrame.
+    struct WorldView {
+        bool valid = false;
+        Mat4 viewProj{1.f};
+        Vec3 camPos{0.f};
+        Vec4 pixelRect{0.f};
+    } worldView;
+    gl::Program mesh, sky, particle, color3, color2, zoomBlur, worldUi;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0, blendedInstanceVbo = 0;
     size_t instanceCapacity = 0, blendedCapacity = 0;
@@ -78,6 +93,7 @@ struct RenderSystem::Impl {
     // Draws and triangles of the streamed geometry (shadows, trails, world UI, lines) since
     // the last OnRender began.
     int streamDraws = 0, streamTriangles = 0;
+    int worldUiDraws = 0, worldUiTriangles = 0;  // of the last FinishFrame
     // Frame rate: FinishFrame calls counted over a window of about half a second.
     double fpsWindowStartMs = -1.0;
     int fpsWindowFrames = 0;
@@ -101,6 +117,8 @@ struct RenderSystem::Impl {
     void DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, Vec3 up, Camera& cam, RenderStats& stats);
     void DrawTrails(const Mat4& vp, Vec3 camPos, Camera& cam);
     void DrawShadows(const Mat4& vp, Vec3 camPos, Camera& cam);
+    void Composite(float blurAmount, int blurSamples);
+    void DrawWorldUi();
 };
 
 }  // namespace engine

@@ -28,7 +28,8 @@ bool RenderSystem::Impl::Create(int w, int h) {
               gl::LinkProgram(particle, shaders::kParticleVs, shaders::kParticleFs, "particle", true, dialect) &&
               gl::LinkProgram(color3, shaders::kColor3Vs, shaders::kColorFs, "color3", true, dialect) &&
               gl::LinkProgram(color2, shaders::kColor2Vs, shaders::kColorFs, "color2", false, dialect) &&
-              gl::LinkProgram(blur, shaders::kPostVs, shaders::kBlurFs, "blur", false, dialect);
+              gl::LinkProgram(zoomBlur, shaders::kPostVs, shaders::kZoomBlurFs, "zoom blur", false, dialect) &&
+              gl::LinkProgram(worldUi, shaders::kColor3Vs, shaders::kWorldUiFs, "world UI", true, dialect);
     if (!ok) return false;
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
@@ -91,48 +92,58 @@ bool RenderSystem::Impl::Create(int w, int h) {
     return true;
 }
 
+// The scene about kAutoSceneSide pixels across the output's short side (a 1080x1920 phone:
+// 720x1280): what a phone GPU fills at a steady frame rate, and on a small screen the full size.
+float RenderSystem::AutoRenderScale(int w, int h) {
+    constexpr float kAutoSceneSide = 720.f;
+    const int shortSide = std::max(1, std::min(w, h));
+    return std::clamp(kAutoSceneSide / static_cast<float>(shortSide), 0.5f, 1.f);
+}
+
 bool RenderSystem::Impl::CreateTargets(int w, int h) {
     width = std::max(1, w);
     height = std::max(1, h);
-    sceneWidth = std::max(1, static_cast<int>(std::lround(width * renderScale)));
-    sceneHeight = std::max(1, static_cast<int>(std::lround(height * renderScale)));
-    auto colorTex = [&](GLuint& tex, int tw, int th) {
+    scale = renderScaleSetting == kAutoRenderScale ? RenderSystem::AutoRenderScale(width, height) : renderScaleSetting;
+    sceneWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    sceneHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    auto texture = [&](GLuint& tex, GLint format, GLenum layout, GLenum type, GLint filter, int tw, int th) {
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
         // glTexImage2D rather than immutable storage: the desktop 3.3 core fallback lacks the latter.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, format, tw, th, 0, layout, type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     };
-    colorTex(sceneColor, sceneWidth, sceneHeight);
-    glGenRenderbuffers(1, &sceneDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, sceneWidth, sceneHeight);
+    texture(sceneColor, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, sceneWidth, sceneHeight);
+    // Depth textures are read unfiltered.
+    texture(sceneDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST, sceneWidth, sceneHeight);
     glGenFramebuffers(1, &sceneFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, sceneDepth, 0);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    colorTex(outColor, width, height);
-    glGenFramebuffers(1, &outFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outColor, 0);
+    blurWidth = std::max(1, sceneWidth / 2);
+    blurHeight = std::max(1, sceneHeight / 2);
+    texture(blurColor, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, blurWidth, blurHeight);
+    glGenFramebuffers(1, &blurFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, blurFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, blurColor, 0);
     ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!composeToWindow) {
+        texture(outColor, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, width, height);
+        glGenFramebuffers(1, &outFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outColor, 0);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glGenFramebuffers(1, &directFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, directFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, outColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-    // Drawn into only at full scale (its depth is the scene's, smaller otherwise).
-    if (sceneWidth == width && sceneHeight == height)
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
-    glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    worldView.valid = false;
     if (!ok) Log::Error("renderer: offscreen target {}x{} is incomplete", width, height);
     Screen::SetSize(width, height);
     return ok;
@@ -141,18 +152,20 @@ bool RenderSystem::Impl::CreateTargets(int w, int h) {
 void RenderSystem::Impl::DestroyTargets() {
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
     if (outFbo) glDeleteFramebuffers(1, &outFbo);
-    if (directFbo) glDeleteFramebuffers(1, &directFbo);
-    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    if (blurFbo) glDeleteFramebuffers(1, &blurFbo);
+    if (blurColor) glDeleteTextures(1, &blurColor);
+    blurFbo = blurColor = 0;
+    if (sceneDepth) glDeleteTextures(1, &sceneDepth);
     if (sceneColor) glDeleteTextures(1, &sceneColor);
     if (outColor) glDeleteTextures(1, &outColor);
-    sceneFbo = outFbo = directFbo = sceneDepth = sceneColor = outColor = 0;
-    renderedDirect = false;
+    sceneFbo = outFbo = sceneDepth = sceneColor = outColor = 0;
+    worldView.valid = false;
 }
 
 void RenderSystem::Impl::Destroy() {
     if (!generation) return;
     DestroyTargets();
-    for (gl::Program* p : {&mesh, &sky, &particle, &color3, &color2, &blur})
+    for (gl::Program* p : {&mesh, &sky, &particle, &color3, &color2, &zoomBlur, &worldUi})
         if (p->id) {
             glDeleteProgram(p->id);
             p->id = 0;

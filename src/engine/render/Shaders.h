@@ -239,24 +239,51 @@ void main() {
 }
 )";
 
-// Zoom blur towards the centre: samples along the line to the centre, longer at the edges.
-inline constexpr const char* kBlurFs = R"(
+// The zoom blur towards the centre, drawn into a target of half the scene's size: the smear
+// grows from nothing at uCalm (the runner's part of the screen) to its full length at the
+// edges; each pixel takes one tap per two scene texels of its smear, at most uSamples.
+inline constexpr const char* kZoomBlurFs = R"(
 precision mediump float;
 in vec2 vUV;
 uniform sampler2D uScene;
+uniform vec2 uSceneSize;
 uniform float uAmount;
+uniform float uCalm;
 uniform int uSamples;
 out vec4 fragColor;
 void main() {
     vec2 d = vUV - vec2(0.5);
+    float r = max(length(d), 1e-4);
+    vec2 smear = d * (uAmount * max(r - uCalm, 0.0) / r);
+    int n = clamp(int(ceil(length(smear * uSceneSize) * 0.5)) + 1, 1, clamp(uSamples, 1, 16));
     vec3 s = vec3(0.0);
-    int n = clamp(uSamples, 1, 16);
+    float step = 1.0 / float(max(n - 1, 1));
     for (int i = 0; i < 16; ++i) {
         if (i >= n) break;
-        float t = float(i) / float(max(n - 1, 1));
-        s += texture(uScene, vUV - d * (uAmount * t)).rgb;
+        s += textureLod(uScene, vUV - smear * (float(i) * step), 0.0).rgb;
     }
     fragColor = vec4(s / float(n), 1.0);
+}
+)";
+
+// World-space UI (labels over runners), drawn after the scene reached the screen so it is
+// neither smeared nor scaled. It hides behind nearer geometry by the scene's depth, read at
+// the render scale, instead of a depth buffer of the screen's size.
+inline constexpr const char* kWorldUiFs = R"(
+precision highp float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform highp sampler2D uDepth;
+uniform vec2 uScreen;
+uniform float uDepthTest;
+uniform float uAlphaTex;
+out vec4 fragColor;
+void main() {
+    if (uDepthTest > 0.5 && gl_FragCoord.z > textureLod(uDepth, gl_FragCoord.xy / uScreen, 0.0).r + 1e-6) discard;
+    vec4 t = texture(uTex, vUV);
+    if (uAlphaTex > 0.5) t = vec4(1.0, 1.0, 1.0, t.r);
+    fragColor = t * vColor;
 }
 )";
 

@@ -39,7 +39,7 @@ GameSettings GameSettings::Clamped() const {
     c.effectsVolume = Range(effectsVolume, 0.f, 1.f, d.effectsVolume);
     c.musicVolume = Range(musicVolume, 0.f, 1.f, d.musicVolume);
     c.steering = Range(steering, 0.5f, 2.f, d.steering);
-    c.renderScale = Range(renderScale, 0.5f, 1.f, d.renderScale);
+    if (!autoRenderScale()) c.renderScale = Range(renderScale, 0.5f, 1.f, d.renderScale);
     c.particles = Range(particles, 0.25f, 1.f, d.particles);
     return c;
 }
@@ -90,6 +90,14 @@ void GameSettings::Set(const GameSettings& value) {
     Apply();
 }
 
+float GameSettings::EffectiveRenderScale() const {
+    if (!autoRenderScale()) return renderScale;
+    if (engine::Engine::HasCurrent())
+        if (auto* r = engine::Engine::Current().GetSystem<engine::RenderSystem>(); r && r->initialized())
+            return r->renderScale();
+    return 1.f;
+}
+
 void GameSettings::Apply() {
     const GameSettings& s = Current();
     engine::Audio::SetGroupMuted(engine::AudioGroup::Effects, !s.effectsOn);
@@ -98,7 +106,8 @@ void GameSettings::Apply() {
     engine::Audio::SetGroupGain(engine::AudioGroup::Music, s.musicVolume);
     engine::ParticleSystem::SetDensity(s.particles);
     if (engine::Engine::HasCurrent())
-        if (auto* r = engine::Engine::Current().GetSystem<engine::RenderSystem>()) r->SetRenderScale(s.renderScale);
+        if (auto* r = engine::Engine::Current().GetSystem<engine::RenderSystem>())
+            r->SetRenderScale(s.autoRenderScale() ? engine::RenderSystem::kAutoRenderScale : s.renderScale);
 }
 
 }  // namespace game

@@ -13,8 +13,11 @@ struct GameSettings {
     float musicVolume = 0.7f;    // 0..1
     float steering = 1.f;        // 0.5..2, times the shipped drag-to-angle factor
     bool reducedMotion = false;  // no motion blur, no field-of-view kick, no camera shake
-    float renderScale = 1.f;     // 0.5..1 of the screen's pixels for the 3-D scene
-    float particles = 1.f;       // 0.25..1 of the shipped particle emission
+    // 0.5..1 of the screen's size for the 3-D scene, or automatic: about 720 pixels across the
+    // screen's short side (a 1080x1920 phone draws its scene at 720x1280), full size below that.
+    static constexpr float kAutoRenderScale = 0.f;
+    float renderScale = kAutoRenderScale;
+    float particles = 1.f;  // 0.25..1 of the shipped particle emission
 
     bool operator==(const GameSettings&) const = default;
 
@@ -31,6 +34,10 @@ struct GameSettings {
     static void Reload();
 
     GameSettings Clamped() const;
+    bool autoRenderScale() const { return renderScale == kAutoRenderScale; }
+    // The render scale in force: the set one, or what the renderer chose for its screen (1
+    // without a renderer).
+    float EffectiveRenderScale() const;
     static bool ReducedMotion() { return Current().reducedMotion; }
     static float SteeringScale() { return Current().steering; }
 };

@@ -99,9 +99,14 @@ void SettingsScreen::Build() {
     AddRow(c, y, "REDUCED MOTION", [](const GameSettings& s) { return OnOff(s.reducedMotion); },
            {{"motion", [](GameSettings& s) { s.reducedMotion = !s.reducedMotion; }}});
     y -= row;
-    AddRow(c, y, "RENDER SCALE", [](const GameSettings& s) { return Percent(s.renderScale); },
-           {{"scale-", [](GameSettings& s) { s.renderScale = Step(s.renderScale, -0.1f, 0.5f, 1.f); }},
-            {"scale+", [](GameSettings& s) { s.renderScale = Step(s.renderScale, 0.1f, 0.5f, 1.f); }}});
+    // Automatic sits above 100%: "-" leaves it from the scale it chose, "+" past 100% returns to it.
+    AddRow(c, y, "RENDER SCALE",
+           [](const GameSettings& s) { return s.autoRenderScale() ? std::string("AUTO") : Percent(s.renderScale); },
+           {{"scale-", [](GameSettings& s) { s.renderScale = Step(s.EffectiveRenderScale(), -0.1f, 0.5f, 1.f); }},
+            {"scale+", [](GameSettings& s) {
+                 s.renderScale = s.autoRenderScale() || s.renderScale >= 1.f ? GameSettings::kAutoRenderScale
+                                                                             : Step(s.renderScale, 0.1f, 0.5f, 1.f);
+             }}});
     y -= row;
     AddRow(c, y, "PARTICLES", [](const GameSettings& s) { return Percent(s.particles); },
            {{"particles-", [](GameSettings& s) { s.particles = Step(s.particles, -0.25f, 0.25f, 1.f); }},

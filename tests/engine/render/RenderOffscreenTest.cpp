@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "Demos.h"
@@ -279,6 +280,55 @@ TEST_F(Offscreen, Draw2DQueuesQuadsOverThePictureWithClipAndAlphaTextures) {
     EXPECT_GT(px(105, 105)[0], 250);  // texel (0,0) opaque
     EXPECT_LT(px(135, 105)[0], 5);    // texel (1,0) clear
     EXPECT_GT(px(135, 135)[0], 250);  // texel (1,1) opaque
+}
+
+// The render scale shrinks the scene's target only, within half and full size; automatic puts
+// about 720 pixels across the short side. The 2-D UI is still drawn at the output's pixels.
+TEST_F(Offscreen, RenderScaleShrinksOnlyTheSceneWithinHalfAndFullSize) {
+    RenderSystem& r = backend->renderer();
+    struct Case {
+        float scale;
+        int sceneW, sceneH;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (Case c : {Case{0.5f, 90, 160}, Case{0.75f, 135, 240}, Case{0.1f, 90, 160}, Case{2.f, kW, kH},
+                   Case{nan, kW, kH}, Case{RenderSystem::kAutoRenderScale, kW, kH}}) {
+        r.SetRenderScale(c.scale);
+        EXPECT_EQ(r.sceneWidth(), c.sceneW) << c.scale;
+        EXPECT_EQ(r.sceneHeight(), c.sceneH) << c.scale;
+    }
+    struct Screen {
+        int w, h, sceneW, sceneH;
+    };
+    for (Screen s : {Screen{1080, 1920, 720, 1280}, Screen{1920, 1080, 1280, 720}, Screen{540, 960, 540, 960},
+                     Screen{1600, 2560, 800, 1280}}) {
+        r.Resize(s.w, s.h);
+        EXPECT_EQ(r.sceneWidth(), s.sceneW) << s.w << "x" << s.h;
+        EXPECT_EQ(r.sceneHeight(), s.sceneH) << s.w << "x" << s.h;
+    }
+    r.Resize(kW, kH);
+
+    ASSERT_TRUE(BuildDemoScene());
+    r.SetRenderScale(0.5f);
+    auto& hook = eng.AddSystem<DrawHook>();
+    hook.draw = [] { Draw2D::Rect({61, 0, 1, kH}, Color(1, 0, 1, 1)); };
+    Image img = Frame(2);
+    ASSERT_EQ(img.width, kW);
+    EXPECT_EQ(r.sceneWidth(), kW / 2);
+    int line = 0, beside = 0;
+    for (int y = 0; y < kH; ++y) {
+        auto magenta = [&](int x) {
+            const uint8_t* p = img.At(x, y);
+            return p[0] > 250 && p[1] < 5 && p[2] > 250;
+        };
+        line += magenta(61);
+        beside += magenta(60) + magenta(62);
+    }
+    EXPECT_EQ(line, kH);   // one output pixel wide, not two
+    EXPECT_EQ(beside, 0);  // a 2-D line upscaled with the scene would bleed into its neighbours
+    const uint8_t* marker = At(img, Vec3(0.f, 1.5f, 10.f));
+    EXPECT_GT(marker[0], 170);  // the scene is there, drawn smaller and scaled up
+    EXPECT_LT(marker[1], 70);
 }
 
 TEST_F(Offscreen, ScreenshotWritesThePictureAsPng) {

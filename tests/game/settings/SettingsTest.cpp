@@ -7,13 +7,16 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <tuple>
 
 #include "../race/RaceTestWorld.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/LaunchOptions.h"
+#include "engine/platform/WindowBackend.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/MotionBlur.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/settings/GameSettings.h"
@@ -86,7 +89,7 @@ TEST(GameSettings, RoundTripThroughTheStoreAndClamp) {
     EXPECT_EQ(headless.musicVolume, 0.2f);
     EXPECT_EQ(headless.steering, 1.f);
     EXPECT_FALSE(headless.reducedMotion);
-    EXPECT_EQ(headless.renderScale, 1.f);
+    EXPECT_EQ(headless.renderScale, GameSettings::kAutoRenderScale);
     EXPECT_EQ(headless.particles, 1.f);
 }
 
@@ -152,6 +155,49 @@ TEST(GameSettings, ReducedMotionLeavesTheBlurAtZero) {
     };
     EXPECT_GT(blurAfterRunning(false), 0.05f);
     EXPECT_EQ(blurAfterRunning(true), 0.f);
+}
+
+// The render scale reaches the renderer: automatic (shipped) gives a 1080x1920 phone a 720-pixel
+// wide scene, a set scale is held within 50-100 %, and the panel steps out of and back into AUTO.
+TEST(GameSettings, RenderScaleReachesTheRenderer) {
+    engine::Engine eng;
+    Store store;
+    engine::WindowOptions o;
+    o.width = 1080;
+    o.height = 1920;
+    o.offscreen = true;
+    auto backend = engine::WindowBackend::Create(o);
+    ASSERT_TRUE(backend) << "no offscreen GL context";
+    engine::RenderSystem& r = backend->renderer();
+    GameSettings::Apply();
+    EXPECT_TRUE(GameSettings::Current().autoRenderScale());
+    EXPECT_EQ(r.sceneWidth(), 720);
+    EXPECT_EQ(r.sceneHeight(), 1280);
+    GameSettings s = GameSettings::Current();
+    for (auto [set, kept, sceneWidth] : {std::tuple{0.5f, 0.5f, 540}, {0.2f, 0.5f, 540}, {0.8f, 0.8f, 864}}) {
+        s.renderScale = set;
+        GameSettings::Set(s);
+        EXPECT_EQ(GameSettings::Current().renderScale, kept) << set;
+        EXPECT_EQ(r.sceneWidth(), sceneWidth) << set;
+        EXPECT_EQ(r.width(), 1080) << "the output (and the UI) keep the screen's size";
+    }
+    s.renderScale = GameSettings::kAutoRenderScale;
+    GameSettings::Set(s);
+    EXPECT_EQ(r.sceneWidth(), 720);
+
+    auto* screen = GameObject::Create("Settings")->AddComponent<game::SettingsScreen>();
+    eng.Frame(0.f);
+    screen->Open();
+    EXPECT_TRUE(screen->Press("scale-"));  // from the automatic 67 %
+    EXPECT_NEAR(GameSettings::Current().renderScale, 0.57f, 1e-5f);
+    for (int i = 0; i < 4; ++i) screen->Press("scale+");
+    EXPECT_NEAR(GameSettings::Current().renderScale, 0.97f, 1e-5f);
+    screen->Press("scale+");
+    EXPECT_EQ(GameSettings::Current().renderScale, 1.f);
+    screen->Press("scale+");
+    EXPECT_TRUE(GameSettings::Current().autoRenderScale());
+    EXPECT_EQ(r.sceneWidth(), 720);
+    screen->Close();
 }
 
 TEST(SettingsScreen, ControlsChangeStoreAndShow) {

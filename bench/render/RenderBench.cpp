@@ -1,11 +1,11 @@
 // Frame time of the renderer's benchmark scene (2,000 instanced boxes, 30 capsules, 5 particle
-// systems of 500) at 540x960 on the offscreen GL path. Counters: submit_ms is the CPU time of
-// OnRender (culling, batching and the GL calls; Mesa's software renderer shades and bins
-// vertices inside those calls), prepare_ms the renderer's own share of it (culling, sorting,
-// instance data); finish_ms the post effect and 2-D pass; frame_ms the whole
-// frame including the wait for the GPU (glFinish), which on Mesa's software renderer is the
-// rasterisation itself. Under `valgrind --tool=callgrind --instr-atstart=no` only the
-// measured frames are counted (instructions per frame do not depend on the machine's load).
+// systems of 500) on the offscreen GL path, at 540x960 and 1080x1920, standing still and with
+// the motion blur of top speed (arguments: width, height, blur intensity in percent). Counters: submit_ms is the CPU
+// time of OnRender (culling, batching and the GL calls; Mesa's software renderer shades and bins vertices inside those
+// calls), prepare_ms the renderer's own share of it (culling, sorting, instance data); finish_ms the post effect and
+// 2-D pass; frame_ms the whole frame including the wait for the GPU (glFinish), which on Mesa's software renderer is
+// the rasterisation itself. Under `valgrind --tool=callgrind --instr-atstart=no` only the measured frames are counted
+// (instructions per frame do not depend on the machine's load).
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -27,6 +27,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/WindowBackend.h"
+#include "engine/render/MotionBlur.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 
@@ -36,8 +37,8 @@ void BM_BenchSceneFrame(benchmark::State& state) {
     engine::Log::SetQuiet(true);
     engine::Engine eng;
     engine::WindowOptions o;
-    o.width = 540;
-    o.height = 960;
+    o.width = static_cast<int>(state.range(0));
+    o.height = static_cast<int>(state.range(1));
     o.offscreen = true;
     auto backend = engine::WindowBackend::Create(o);
     if (!backend) {
@@ -45,6 +46,8 @@ void BM_BenchSceneFrame(benchmark::State& state) {
         return;
     }
     BuildRenderBenchScene(2000, 30, 5, 500);
+    if (engine::MotionBlur* blur = engine::MotionBlur::Active())
+        blur->SetIntensity(static_cast<float>(state.range(2)) / 100.f);
     for (int i = 0; i < 30; ++i) {  // let particles reach their steady count
         backend->PumpEvents(eng);
         eng.Frame(backend->NextFrameDelta());
@@ -77,10 +80,18 @@ void BM_BenchSceneFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frame / n;
     state.counters["particles"] = particles;
     state.counters["draw_calls"] = draws;
+    state.counters["triangles"] = backend->renderer().stats().triangles;
     state.counters["instances"] = backend->renderer().stats().instances;
     state.counters["culled"] = backend->renderer().stats().culled;
 }
-BENCHMARK(BM_BenchSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BenchSceneFrame)
+    ->ArgNames({"width", "height", "blur"})
+    ->Args({540, 960, 0})
+    ->Args({540, 960, 100})
+    ->Args({1080, 1920, 0})
+    ->Args({1080, 1920, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 

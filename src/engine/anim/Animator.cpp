@@ -376,6 +376,8 @@ void Animator::Start() {
 }
 
 bool Animator::IsSeen() const {
+    // Nothing drawn lately (a headless run): no renderer below can have been seen.
+    if (!MeshRenderer::anyVisible()) return false;
     // Reused (main thread only): a culled animator asks every frame and allocates nothing.
     static std::vector<MeshRenderer*> renderers;
     renderers.clear();

@@ -15,9 +15,22 @@ void MeshRenderer::Bind(SettingsBinder& b) {
     }
 }
 
-bool MeshRenderer::isVisible() const {
+namespace {
+uint64_t g_lastDrawnFrame = 0;  // lastVisibleFrame of the renderer drawn last (main thread only)
+
+bool Recent(uint64_t drawnFrame) {
     uint64_t now = Time::frameCount() + 1;
-    return lastVisibleFrame != 0 && lastVisibleFrame + 1 >= now;
+    return drawnFrame != 0 && drawnFrame + 1 >= now;
+}
+}  // namespace
+
+bool MeshRenderer::isVisible() const { return Recent(lastVisibleFrame); }
+
+bool MeshRenderer::anyVisible() { return Recent(g_lastDrawnFrame); }
+
+void MeshRenderer::MarkDrawn() {
+    lastVisibleFrame = Time::frameCount() + 1;
+    g_lastDrawnFrame = lastVisibleFrame;
 }
 
 void MeshRenderer::Awake() {

@@ -32,6 +32,11 @@ public:
     // True when a camera drew this renderer in the last rendered frame (or the one before, so a
     // reader in the frame's updates sees the picture just shown).
     bool isVisible() const;
+    // Whether any renderer would answer isVisible() now: false all the time in a headless run,
+    // so a per-frame visibility check there need not look at a single renderer.
+    static bool anyVisible();
+    // Called by the camera pass for every renderer it draws.
+    void MarkDrawn();
     uint64_t lastVisibleFrame = 0;  // Time::frameCount() + 1 of the last frame a camera drew it
 
     // Renderer-side cache.

@@ -376,7 +376,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
             stats.culled++;
             continue;
         }
-        mr->lastVisibleFrame = Time::frameCount() + 1;
+        mr->MarkDrawn();
         Material* mat = mr->sharedMaterial ? mr->sharedMaterial.get() : Material::Default().get();
         DrawItem item{mr, mr->mesh.get(), mat, glm::dot(drawnBounds.center - camPos, fwd)};
         (mat->IsBlended() ? blended : opaque).push_back(item);

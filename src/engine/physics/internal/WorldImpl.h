@@ -13,6 +13,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/internal/BodyCompoundAlgorithm.h"
 #include "engine/physics/internal/PhysicsState.h"
 
 namespace engine {
@@ -21,7 +22,7 @@ struct PhysicsWorld::Impl {
     Impl();
     ~Impl();
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{physics_detail::BodyAlgorithmsConfiguration()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -64,10 +64,12 @@ public:
     virtual void LateUpdate() { phasesWithout_ |= kLatePhase; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
-    virtual void OnCollisionEnter(const Collision&) {}
+    // Likewise for the physics messages, which go to every component of both objects of a pair
+    // on every step a trigger pair lasts.
+    virtual void OnTriggerEnter(Collider&) { messagesWithout_ |= kTriggerEnterMessage; }
+    virtual void OnTriggerStay(Collider&) { messagesWithout_ |= kTriggerStayMessage; }
+    virtual void OnTriggerExit(Collider&) { messagesWithout_ |= kTriggerExitMessage; }
+    virtual void OnCollisionEnter(const Collision&) { messagesWithout_ |= kCollisionEnterMessage; }
     virtual void OnApplicationFocus(bool focused) {}
     virtual void OnApplicationPause(bool paused) {}
     // Named message (animation events, native callbacks). Return true when handled.
@@ -93,6 +95,12 @@ public:
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }
 
+    // Physics messages by bit; Hears(bit) is false once the type's handler is known to be the
+    // empty base one.
+    static constexpr uint8_t kTriggerEnterMessage = 1, kTriggerStayMessage = 2, kTriggerExitMessage = 4,
+                             kCollisionEnterMessage = 8;
+    bool Hears(uint8_t message) const { return (messagesWithout_ & message) == 0; }
+
     // What the physics sync looks for on a moved object, told without a dynamic_cast.
     enum class PhysicsRole : uint8_t { None, Collider, Body };
     PhysicsRole physicsRole() const { return physicsRole_; }
@@ -110,7 +118,8 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyed_ = false;
     static constexpr uint8_t kFixedPhase = 1, kUpdatePhase = 2, kLatePhase = 4;
-    uint8_t phasesWithout_ = 0;  // phases whose method is the empty base one
+    uint8_t phasesWithout_ = 0;    // phases whose method is the empty base one
+    uint8_t messagesWithout_ = 0;  // physics messages whose handler is the empty base one
     uint64_t sequence_ = 0;
 };
 

@@ -8,6 +8,7 @@
 namespace engine {
 namespace {
 uint64_t g_stampCounter = 0;
+uint64_t g_worldVersion = 0;
 uint64_t g_hierarchyVersion = 0;
 // Changed transforms with physics on or below them, each once (main thread only).
 std::vector<Transform*>& MovedPhysics() {
@@ -68,17 +69,26 @@ void Transform::SetLocalScale(Vec3 s) {
     Touch();
 }
 
-Mat4 Transform::localToWorldMatrix() const {
+const Transform::WorldPose& Transform::World() const {
+    const WorldPose* up = parent_ ? &parent_->World() : nullptr;
+    WorldPose& w = world_;
+    if (w.stamp == stamp_ && w.parent == parent_ && (!up || w.parentVersion == up->version)) return w;
     Mat4 local =
         glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    w.matrix = up ? up->matrix * local : local;
+    w.rotation = up ? up->rotation * localRotation_ : localRotation_;
+    w.stamp = stamp_;
+    w.parent = parent_;
+    w.parentVersion = up ? up->version : 0;
+    w.version = ++g_worldVersion;
+    return w;
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? Vec3(parent_->localToWorldMatrix() * Vec4(localPosition_, 1.f)) : localPosition_;
+    return parent_ ? Vec3(parent_->World().matrix * Vec4(localPosition_, 1.f)) : localPosition_;
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const { return parent_ ? parent_->World().rotation * localRotation_ : localRotation_; }
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 

@@ -42,7 +42,7 @@ public:
     Vec3 up() const { return rotation() * math::kUp; }
     Vec3 right() const { return rotation() * math::kRight; }
 
-    Mat4 localToWorldMatrix() const;
+    Mat4 localToWorldMatrix() const { return World().matrix; }
     Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     Vec3 TransformPoint(Vec3 p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.f)); }
     Vec3 InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.f)); }
@@ -92,6 +92,20 @@ private:
     void Touch();
     void DetachChild(Transform* child);
 
+    // The world pose, kept from the last time it was asked for: still good while this
+    // transform's stamp, its parent and the parent's own world pose are the ones it was made
+    // from. Reading it checks the parent chain without a matrix product per level (runners'
+    // bones are asked for their poses many times a frame, and only some of them move).
+    struct WorldPose {
+        Mat4 matrix{1.f};
+        Quat rotation{1.f, 0.f, 0.f, 0.f};
+        uint64_t stamp = ~0ull;             // stamp_ it was made from
+        const Transform* parent = nullptr;  // parent_ it was made under
+        uint64_t parentVersion = 0;         // the parent's version it was made from
+        uint64_t version = 0;               // changes whenever this pose is made anew
+    };
+    const WorldPose& World() const;
+
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -104,6 +118,7 @@ private:
     bool physicsQueued_ = false;
     // Set while this transform is drawn between fixed steps (DrawnPose owns the entry).
     DrawnPoseEntry* drawnPose_ = nullptr;
+    mutable WorldPose world_;  // main thread only, like every transform change
 };
 
 }  // namespace engine

@@ -27,8 +27,9 @@ void Guarded(Component* c, const char* what, F&& f) {
 }
 
 // The objects that hear about a collider's events: its own and, if different, its body's.
+// Components whose type has no handler of its own for `message` are passed over.
 template <class F>
-void ForEachReceiver(Collider* self, F&& f) {
+void ForEachReceiver(Collider* self, uint8_t message, F&& f) {
     // A scene being torn down hears nothing: its objects go one by one.
     if (self->gameObject()->scene() && self->gameObject()->scene()->unloading()) return;
     GameObject* objects[2] = {self->gameObject(), nullptr};
@@ -40,7 +41,7 @@ void ForEachReceiver(Collider* self, F&& f) {
         for (size_t i = 0; i < go->components().size(); ++i) {
             if (!guard) return;
             Component* c = go->components()[i].get();
-            if (c->IsDestroying()) continue;
+            if (c->IsDestroying() || !c->Hears(message)) continue;
             f(c);
         }
     }
@@ -272,8 +273,10 @@ namespace physics_detail {
 
 void DeliverTrigger(int kind, Collider* self, Collider* other) {
     static const char* names[3] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
+    static const uint8_t messages[3] = {Component::kTriggerEnterMessage, Component::kTriggerStayMessage,
+                                        Component::kTriggerExitMessage};
     Ref<Collider> otherRef(other);
-    ForEachReceiver(self, [&](Component* c) {
+    ForEachReceiver(self, messages[kind], [&](Component* c) {
         if (!otherRef) return;
         Guarded(c, names[kind], [&] {
             if (kind == 0)
@@ -488,7 +491,7 @@ void PhysicsWorld::DetectAndDeliverEvents() {
                 }
                 col.contacts.push_back(q);
             }
-            ForEachReceiver(self, [&](Component* c) {
+            ForEachReceiver(self, Component::kCollisionEnterMessage, [&](Component* c) {
                 if (!ra || !rb) return;
                 Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(col); });
             });

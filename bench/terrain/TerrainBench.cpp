@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include <random>
@@ -239,10 +240,19 @@ void BM_GlobalRaycast200(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobalRaycast200)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// CPU time of every thread of the process (the software rasteriser's included), in ms: on a
+// loaded machine the wall time of a frame says more about the other programs than about the frame.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 // Arg 0: 1 with the level's world (terrain, its objects and waterfall), 0 with it switched off.
 // The shipped game on Level01 at 540x960 on the offscreen GL path, three seconds into the race
-// with the autopilot. Counters: frame_ms (the whole frame with the wait for the GPU), draw calls,
-// instances, and the triangles of every renderer a camera drew.
+// with the autopilot. Counters, means per frame: frame_ms (the whole frame with the wait for the
+// GPU), cpu_ms (the CPU time all threads spent on it), and the renderer's draw calls, mesh
+// instances and triangles.
 void BM_ShippedLevelFrame(benchmark::State& state) {
     Log::SetQuiet(true);
     Engine eng;
@@ -284,28 +294,32 @@ void BM_ShippedLevelFrame(benchmark::State& state) {
     if (state.range(0) == 0) world->SetActive(false);
     for (int i = 0; i < 10; ++i) frame();
     glFinish();
-    double ms = 0;
-    int draws = 0, instances = 0;
-    double triangles = 0;
+    double ms = 0, cpuMs = 0, draws = 0, instances = 0, triangles = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessCpuMs();
         frame();
         glFinish();
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        draws = backend->renderer().stats().drawCalls;
-        instances = backend->renderer().stats().instances;
+        cpuMs += ProcessCpuMs() - c0;
+        const RenderStats& s = backend->renderer().stats();
+        draws += s.drawCalls;
+        instances += s.instances;
+        triangles += s.triangles;
     }
-    for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>())
-        if (r->isVisible() && r->mesh) triangles += static_cast<double>(r->mesh->triangles.size() / 3);
-    state.counters["frame_ms"] = ms / static_cast<double>(state.iterations());
-    state.counters["draw_calls"] = draws;
-    state.counters["instances"] = instances;
-    state.counters["triangles"] = triangles;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = ms / n;
+    state.counters["cpu_ms"] = cpuMs / n;
+    state.counters["draw_calls"] = draws / n;
+    state.counters["instances"] = instances / n;
+    state.counters["triangles"] = triangles / n;
     Content::Get().Clear();
     game::GamePrefs::DeleteKey("currentGameLevel");
     Log::SetQuiet(false);
 }
-BENCHMARK(BM_ShippedLevelFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed number of frames, so both rows cover the same two seconds of the race whatever the
+// machine's speed (a time budget let the faster row run on to the finish and its crowds).
+BENCHMARK(BM_ShippedLevelFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 

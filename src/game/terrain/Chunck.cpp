@@ -12,10 +12,13 @@
 #include "engine/jobs/JobHandle.h"
 #include "engine/jobs/ParallelFor.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "game/terrain/TerrainFloor.h"
+#include "game/visual/ToonCurvedControl.h"
 
 namespace game {
 
@@ -88,7 +91,7 @@ void Chunck::Bind(engine::SettingsBinder& b) {
         "maxCountObjects", maxCountObjects)("countStepSpawnObjectsX", countStepSpawnObjectsX)(
         "countStepSpawnObjectsZ", countStepSpawnObjectsZ)("rangeRandomX", rangeRandomX)("rangeRandomZ", rangeRandomZ)(
         "offsetX", offsetX)("offsetZ", offsetZ)("objectsHeight", objectsHeight)("rocksHeight", rocksHeight)(
-        "withCollider", withCollider);
+        "withCollider", withCollider)("objectsDrawDistance", objectsDrawDistance);
 }
 
 void Chunck::Start() {
@@ -235,7 +238,31 @@ void Chunck::Update() {
     if (isChange && isInit) ScheduleDeformation();
 }
 
-void Chunck::LateUpdate() { CompleteDeformation(); }
+void Chunck::LateUpdate() {
+    CompleteDeformation();
+    if (engine::Camera* cam = engine::Camera::main()) CullObjects(cam->transform().position());
+}
+
+float Chunck::ObjectsDrawDistance() const {
+    if (objectsDrawDistance > 0.f) return objectsDrawDistance;
+    const engine::RenderSettings& rs = engine::RenderSettings::Get();
+    return rs.fog && rs.fogEnd > 0.f ? rs.fogEnd : std::numeric_limits<float>::infinity();
+}
+
+void Chunck::CullObjects(engine::Vec3 camPos) {
+    if (placedObjects.empty()) return;
+    const float limit = ObjectsDrawDistance();
+    for (PlacedObject& o : placedObjects) {
+        // The bend stretches an object by up to about half again at the distances that matter,
+        // so its sphere counts twice: no part of a hidden object can come back inside.
+        const float d = glm::length(ToonCurvedControl::BentPoint(o.center, camPos) - camPos) - 2.f * o.radius;
+        const bool show = d <= limit;
+        if (show == o.shown) continue;
+        o.shown = show;
+        for (auto& r : o.renderers)
+            if (engine::MeshRenderer* mr = r.Get()) mr->SetEnabled(show);
+    }
+}
 
 void Chunck::OnDestroy() {
     // The job writes into this chunk's buffers: it must end before they go.
@@ -253,6 +280,32 @@ float Chunck::SurfaceHeight(float cellX, float cellZ) const {
     float a = h(i, j) + (h(i, j + 1) - h(i, j)) * fx;
     float b = h(i + 1, j) + (h(i + 1, j + 1) - h(i + 1, j)) * fx;
     return a + (b - a) * fz;
+}
+
+void Chunck::Track(engine::GameObject* go) {
+    PlacedObject o;
+    o.object = engine::Ref<engine::GameObject>(go);
+    std::vector<engine::MeshRenderer*> renderers;
+    go->GetComponentsInChildren<engine::MeshRenderer>(renderers, true);
+    bool any = false;
+    engine::Bounds all;
+    for (engine::MeshRenderer* r : renderers) {
+        // Only what draws is switched: a renderer off in the template stays off.
+        if (!r->enabled()) continue;
+        o.renderers.emplace_back(r);
+        const engine::Bounds b = r->worldBounds();
+        if (!any) {
+            all = b;
+            any = true;
+        } else {
+            all.Encapsulate(b.min());
+            all.Encapsulate(b.max());
+        }
+    }
+    if (!any) return;
+    o.center = all.center;
+    o.radius = glm::length(all.extents);
+    placedObjects.push_back(std::move(o));
 }
 
 void Chunck::SpawnObjects() {
@@ -281,6 +334,7 @@ void Chunck::SpawnObjects() {
         if (go) {
             float s = rng.NextFloat(0.8f, 1.25f);
             go->transform().SetLocalScale(go->transform().localScale() * s);
+            Track(go);
         }
     };
     int nx = std::max(1, scalePolX), nz = std::max(1, scalePolY);

@@ -84,6 +84,21 @@ public:
     // A static mesh collider on the finished surface (on the chunk's layer) for terrain a runner
     // or a ray must meet; distant scenery goes without.
     bool withCollider = false;
+    // Objects are drawn as far as objectsDrawDistance from the main camera. 0 (the default) is
+    // the fog's end, where the fog paints everything in its own colour, the sky's at the horizon:
+    // what lies past it costs the frame and shows nothing. Without fog, 0 sets no limit.
+    float objectsDrawDistance = 0.f;
+
+    // An object the chunk set out, as the draw-distance check sees it: a sphere around its
+    // renderers and whether they are on.
+    struct PlacedObject {
+        engine::Ref<engine::GameObject> object;
+        std::vector<engine::Ref<engine::MeshRenderer>> renderers;
+        engine::Vec3 center{0.f};
+        float radius = 0.f;
+        bool shown = true;
+    };
+    std::vector<PlacedObject> placedObjects;
 
     void Bind(engine::SettingsBinder& b) override;
     void Start() override;
@@ -100,9 +115,17 @@ public:
     // Height of the deformed surface at chunk-local cell coordinates (bilinear between vertices
     // of a grid surface).
     float SurfaceHeight(float cellX, float cellZ) const;
+    // The draw distance in effect (objectsDrawDistance, or what 0 stands for; infinity for none).
+    float ObjectsDrawDistance() const;
+    // Switches the renderers of the placed objects on within the draw distance of a camera at
+    // camPos (measured where the world bend draws them) and off past it. Run every frame after
+    // the updates; an object's renderers are touched only when it crosses the distance.
+    void CullObjects(engine::Vec3 camPos);
 
 private:
     void SpawnObjects();
+    // Adds a placed object to placedObjects.
+    void Track(engine::GameObject* go);
     // The scene's TerrainFloors in this chunk's local units (read when the chunk starts).
     void FindFloors();
     std::vector<LayerStruct> jobLayers_;

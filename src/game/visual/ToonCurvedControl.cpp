@@ -1,5 +1,8 @@
 #include "game/visual/ToonCurvedControl.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Shader.h"
@@ -17,6 +20,16 @@ int ToonCurvedControl::BiasId() {
 int ToonCurvedControl::OffsetId() {
     static const int id = engine::Shader::PropertyToID("_V_CW_Offset");
     return id;
+}
+
+engine::Vec3 ToonCurvedControl::BentPoint(engine::Vec3 p, engine::Vec3 camPos) {
+    const engine::Vec4 bend = engine::Shader::GetGlobalVector(BendId());
+    const engine::Vec4 bias = engine::Shader::GetGlobalVector(BiasId());
+    const engine::Vec4 offset = engine::Shader::GetGlobalVector(OffsetId());
+    const engine::Vec3 rel = p - (camPos + engine::Vec3(offset));
+    const float d = std::max(0.f, std::sqrt(rel.x * rel.x + rel.z * rel.z) - bias.x);
+    const float k = d * d * 0.001f;
+    return p + engine::Vec3(bend.y * k, -bend.x * k, 0.f);
 }
 
 void ToonCurvedControl::Bind(engine::SettingsBinder& b) { b("Blend", Blend)("Bias", Bias)("Offset", Offset); }

@@ -23,6 +23,10 @@ public:
     // All three vectors, as an edit of the settings writes them.
     void WriteAll();
 
+    // Where the toon shaders draw the world point p for a camera at camPos under the bend the
+    // global vectors hold now (the shaders' own formula, for culling and placing on the CPU).
+    static engine::Vec3 BentPoint(engine::Vec3 p, engine::Vec3 camPos);
+
     void Bind(engine::SettingsBinder& b) override;
     void Awake() override;
     void Start() override;

@@ -17,7 +17,11 @@
 #include "engine/jobs/ParallelFor.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RegisterRender.h"
+#include "engine/render/RenderSettings.h"
 #include "game/RegisterGame.h"
 #include "game/terrain/Biom.h"
 #include "game/terrain/Chunck.h"
@@ -416,6 +420,81 @@ TEST_F(TerrainWorld, DecorationsSpreadTheirBudgetOverTheChunkAndKeepOffTheFloors
     }
     EXPECT_GE(nearHalf, 15);
     EXPECT_GE(farHalf, 15) << "the far part of the chunk is not left bare";
+}
+
+TEST_F(TerrainWorld, ObjectsAreDrawnOnlyAsFarAsTheFogLetsThemShow) {
+    // A long narrow chunk of trees with a camera at its near end. A tree's renderers are on
+    // while any part of it can be nearer than the draw distance where the bend draws it, off
+    // past it, and back on when the camera comes close; a renderer off in the template stays
+    // off. The draw distance is the fog's end unless the chunk sets one, and none without fog.
+    RegisterRenderComponents();
+    Expect(Content::Get().AddTemplate(
+        "Tree", Json{{"name", "Tree"},
+                     {"components", {{{"type", "ChunkTemplate"}}}},
+                     {"children",
+                      {{{"name", "Crown"},
+                        {"position", {0, 2, 0}},
+                        {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}}}}},
+                       {{"name", "Spare"},
+                        {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"enabled", false}}}}}}}}));
+    Expect(Content::Get().AddTemplate("DecoChunk", Json{{"name", "DecoChunk"},
+                                                        {"components",
+                                                         {{{"type", "Chunck"},
+                                                           {"countStepSpawnObjectsX", 5},
+                                                           {"countStepSpawnObjectsZ", 8},
+                                                           {"objectsHeight", {-100, 100}}}}}}));
+    Json biome = Biome(10);
+    biome["scalePolZ"] = 400;
+    biome["_Objects"] = {"Tree"};
+    GameObject* camGo = GameObject::Create("Camera");
+    camGo->AddComponent<Camera>();
+    struct Case {
+        bool fog;
+        float fogEnd, drawDistance, expected;
+    };
+    const float none = std::numeric_limits<float>::infinity();
+    for (const Case& k :
+         {Case{true, 120.f, 0.f, 120.f}, Case{true, 120.f, 200.f, 200.f}, Case{false, 120.f, 0.f, none}}) {
+        RenderSettings::Get().fog = k.fog;
+        RenderSettings::Get().fogEnd = k.fogEnd;
+        WayGen* w = Run({{"sizeZ", 1}, {"chunckWave", "DecoChunk"}, {"_bioms", {{{"index", 0}, {"biom", biome}}}}});
+        ASSERT_NE(w, nullptr);
+        Chunck* c = w->_chuncks[0].Get();
+        c->objectsDrawDistance = k.drawDistance;
+        EXPECT_EQ(c->ObjectsDrawDistance(), k.expected);
+        for (float camZ : {-10.f, 250.f}) {
+            camGo->transform().SetPosition({5.f, 3.f, camZ});
+            eng.RunFrames(1);
+            ASSERT_GT(c->placedObjects.size(), 40u);
+            int shown = 0, hidden = 0;
+            for (const Chunck::PlacedObject& o : c->placedObjects) {
+                ASSERT_TRUE(o.object);
+                GameObject* tree = o.object.Get();
+                const Vec3 p = tree->transform().position();
+                const float d = glm::length(Vec3(p.x, p.y + 2.f, p.z) - Vec3(5.f, 3.f, camZ));
+                // A unit box grown by at most 1.25 (its crown half a unit off at most): the object's
+                // sphere counted twice reaches 2.2 past its centre.
+                const bool near = d<k.expected - 0.5f, far = d> k.expected + 3.f;
+                const bool on = tree->transform().Find("Crown")->gameObject()->GetComponent<MeshRenderer>()->enabled();
+                if (near) {
+                    EXPECT_TRUE(on) << "a tree " << d << " away is drawn";
+                }
+                if (far) {
+                    EXPECT_FALSE(on) << "a tree " << d << " away is not drawn";
+                }
+                EXPECT_FALSE(tree->transform().Find("Spare")->gameObject()->GetComponent<MeshRenderer>()->enabled());
+                (on ? shown : hidden) += 1;
+            }
+            EXPECT_GT(shown, 0);
+            if (std::isfinite(k.expected)) {
+                EXPECT_GT(hidden, 0) << "camera at z " << camZ;
+            }
+        }
+        for (const Chunck::PlacedObject& o : c->placedObjects) eng.DestroyImmediate(o.object.Get());
+        eng.DestroyImmediate(w->gameObject());
+    }
+    RenderSettings::Reset();
+    eng.DestroyImmediate(camGo);
 }
 
 TEST_F(TerrainWorld, NoisePlaneReappliesAChangedPowerWithoutRebuilding) {

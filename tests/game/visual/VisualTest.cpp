@@ -142,6 +142,32 @@ TEST(DynamicLevelDisplacing, BendFollowsThePlayersProgressAfterEveryFrame) {
     EXPECT_EQ(Shader::GetGlobalVector("_V_CW_Bend"), Vec4(0.f));
 }
 
+TEST(ToonCurvedControl, BentPointIsWhereTheShadersDrawAPoint) {
+    // Past Bias.x the point drops by Blend.x and slides by Blend.y times a thousandth of the
+    // square of its horizontal distance from the pivot (the camera moved by Offset).
+    Engine eng;
+    Shader::ResetGlobals();
+    auto* control = GameObject::Create("Bend")->AddComponent<game::ToonCurvedControl>();
+    control->Blend = Vec3(1.f, 0.5f, 0.f);
+    control->Bias = Vec3(20.f, 0.f, 0.f);
+    control->Offset = Vec3(0.f, 0.f, 10.f);
+    control->WriteAll();
+    const Vec3 cam(0.f, 5.f, -10.f);
+    struct Case {
+        Vec3 p, bent;
+    };
+    for (const Case& c : {Case{{0.f, 0.f, 120.f}, {5.f, -10.f, 120.f}},                     // 100 past the bias: k = 10
+                          Case{{0.f, 7.f, 15.f}, {0.f, 7.f, 15.f}},                         // within the bias: unmoved
+                          Case{{-60.f, 0.f, 80.f}, {-60.f + 0.5f * 6.4f, -6.4f, 80.f}}}) {  // 80 past
+        const Vec3 b = game::ToonCurvedControl::BentPoint(c.p, cam);
+        EXPECT_NEAR(b.x, c.bent.x, 1e-3f);
+        EXPECT_NEAR(b.y, c.bent.y, 1e-3f);
+        EXPECT_NEAR(b.z, c.bent.z, 1e-3f);
+    }
+    eng.DestroyImmediate(control->gameObject());
+    EXPECT_EQ(game::ToonCurvedControl::BentPoint(Vec3(0.f, 0.f, 500.f), cam), Vec3(0.f, 0.f, 500.f)) << "no bend left";
+}
+
 TEST(ParticleDirectionController, FollowsTheVelocityAndKeepsItsRotationAtRest) {
     RaceWorld w;
     GameObject* body = GameObject::Create("Body");

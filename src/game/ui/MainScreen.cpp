@@ -4,6 +4,7 @@
 #include "engine/tween/Tweens.h"
 #include "game/race/GamePrefs.h"
 #include "game/race/LevelManager.h"
+#include "game/ui/SkullFlyScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
 
@@ -120,6 +121,9 @@ void MainScreen::saveMoney() {
 
 void MainScreen::HideAllUI() {
     isHideAllUI = true;
+    // The knock-down counter goes with the rest: no skull flies on toward it.
+    if (UIManager* ui = UIManager::Get())
+        if (SkullFlyScreen* skulls = ui->GetScreen<SkullFlyScreen>()) skulls->EndFlights();
     if (globalGroup) GroupAlpha(*globalGroup, 1.f, 0.f, 0.25f);
 }
 

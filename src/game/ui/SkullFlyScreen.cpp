@@ -34,7 +34,20 @@ std::array<engine::Vec3, 3> SkullFlyScreen::SkullPath(engine::Vec3 start, engine
     return {start, engine::Vec3(m.x + 0.5f * r.x, 0.5f * r.y, 0.5f * r.z), end};
 }
 
+void SkullFlyScreen::EndFlights() {
+    flightsEnded_ = true;
+    // Completing a flight runs its callback, which may start no new one now; take the list first.
+    std::vector<engine::Sequence> flying;
+    flying.swap(flights_);
+    for (const engine::Sequence& f : flying)
+        if (f.IsActive()) f.Complete();
+}
+
 void SkullFlyScreen::SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function<void()> onComplete) {
+    if (flightsEnded_) {
+        if (onComplete) onComplete();
+        return;
+    }
     const engine::Template* t = skullTemplate.get();
     if (!t) {
         // Without the icon the knock-down still counts.
@@ -73,6 +86,9 @@ void SkullFlyScreen::SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function
         if (skullRef) engine::Destroy(skullRef.Get());
         if (onComplete) onComplete();
     });
+    // Landed flights leave the list as new ones start, so it holds about those in the air.
+    std::erase_if(flights_, [](const engine::Sequence& f) { return !f.IsActive(); });
+    flights_.push_back(all);
 }
 
 }  // namespace game

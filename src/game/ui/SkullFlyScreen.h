@@ -3,9 +3,11 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Math.h"
+#include "engine/tween/Tween.h"
 #include "game/ui/UIScreen.h"
 
 namespace game {
@@ -20,7 +22,14 @@ public:
     static constexpr float kFlightSeconds = 1.5f;
 
     // Starts one skull at the screen point of `worldPositionOfPoint`; any number may fly at once.
+    // Once the flights are over (EndFlights), the knock-down is counted at once, with no skull.
     void SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function<void()> onComplete);
+
+    // The counter a skull flies to has gone (the HUD hides at the finish): every skull in flight
+    // lands at once (its callback runs, it goes), and later knock-downs fly no skull. Without
+    // this, skulls kept crossing the finish view toward a counter that was no longer there.
+    void EndFlights();
+    bool flightsEnded() const { return flightsEnded_; }
 
     // The three path points for a flight from `start` to `end`; `i` is -1 or 0 (the bend's side).
     static std::array<engine::Vec3, 3> SkullPath(engine::Vec3 start, engine::Vec3 end, int i);
@@ -31,6 +40,10 @@ protected:
     void OnStart() override;
     engine::Routine OnShow() override;
     engine::Routine OnHide() override;
+
+private:
+    std::vector<engine::Sequence> flights_;
+    bool flightsEnded_ = false;
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "engine/ui/RegisterUi.h"
 #include "engine/ui/UiImage.h"
 #include "game/ui/FlyBarComtroll.h"
+#include "game/ui/MainScreen.h"
 #include "game/ui/SkullFlyScreen.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIMoveAnimator.h"
@@ -96,6 +97,30 @@ TEST(SkullFlyScreen, ASkullEndsAtTheCounterAtTheCountersScale) {
     // The flight ends at the counter's world scale, taken as the skull's own scale.
     EXPECT_NEAR(scaleAtArrival.x, s.counter->transform().lossyScale().x, 1e-3f);
     EXPECT_FALSE(skullRef) << "destroyed on arrival";
+}
+
+TEST(SkullFlyScreen, EndedFlightsLandAtOnceAndLaterKnockDownsFlyNoSkull) {
+    // The HUD hides at the finish: the skulls in the air land that moment (counted once, gone),
+    // and a knock-down after it is counted without a skull crossing the view.
+    engine::Engine eng;
+    SkullScene s = MakeSkullScene();
+    int arrived = 0;
+    s.screen->SpawnSkull({10, 20, 0}, [&] { ++arrived; });
+    eng.RunFrames(30);
+    s.screen->SpawnSkull({500, 300, 0}, [&] { ++arrived; });
+    eng.RunFrames(10);
+    ASSERT_EQ(s.screen->transform().childCount(), 3u);
+    ASSERT_EQ(arrived, 0);
+    auto* hud = GameObject::Create("HUD")->AddComponent<game::MainScreen>();
+    hud->HideAllUI();
+    EXPECT_TRUE(s.screen->flightsEnded());
+    EXPECT_EQ(arrived, 2);
+    s.screen->SpawnSkull({200, 200, 0}, [&] { ++arrived; });
+    EXPECT_EQ(arrived, 3) << "counted at once";
+    eng.RunFrames(2);
+    EXPECT_EQ(s.screen->transform().childCount(), 1u) << "no skull left on the overlay";
+    eng.RunFrames(120);
+    EXPECT_EQ(arrived, 3) << "no flight calls back a second time";
 }
 
 TEST(FlyBarComtroll, CountdownEmptiesTheFillAndFadesInThenOut) {

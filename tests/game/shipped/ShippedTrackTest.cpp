@@ -252,4 +252,31 @@ TEST(ShippedTrack, EveryKindOfTrackObjectIsInEachOfTheLastTenLevelsPlayed) {
     }
 }
 
+TEST(ShippedTrack, TheFirstLevelTeachesOnOneWideTrackWithoutDrops) {
+    // The tutorial: full-width ground from start to finish, a few rows with wide openings, and
+    // nothing that throws a runner into the air or off the track.
+    std::vector<std::string> list = LevelList();
+    ASSERT_FALSE(list.empty());
+    for (const Level& l : ShippedLevels()) {
+        if (l.file != list.front() + ".json") continue;
+        float end = l.ground.front().z1;
+        for (const Piece& p : l.ground) {
+            EXPECT_GE(p.width, 14.f) << "a narrow piece from z " << p.z0;
+            EXPECT_LE(p.z0, end + 0.01f) << "a gap before z " << p.z0;
+            end = std::max(end, p.z1);
+        }
+        std::map<float, int> rows;
+        if (const Json* track = Child(l.json, "Track"))
+            for (const Json& o : (*track)["children"])
+                if (o.value("tag", "") == "Obsticle") ++rows[At(o["position"], 2, 0.f)];
+        EXPECT_LE(rows.size(), 5u);
+        for (const auto& [z, blocks] : rows) EXPECT_LE(blocks, 2) << "the row at z " << z << " leaves one lane open";
+        std::set<std::string> kinds = KindsIn(l);
+        for (const char* k : {"gaps", "pits", "wind", "springs", "rockets", "trains", "vehicles"})
+            EXPECT_FALSE(kinds.count(k)) << "the first level has " << k;
+        return;
+    }
+    FAIL() << "no level file for " << list.front();
+}
+
 }  // namespace

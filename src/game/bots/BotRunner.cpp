@@ -422,11 +422,13 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
                            *value = x;
                            BotRunner* b = self.Get();
                            if (!b) return;
-                           // The boost fades to nothing at maxPlayerDistance ahead; further ahead it
-                           // stays at nothing rather than turning negative (a negative limit would
-                           // throw the bot backward).
+                           // The boost fades to nothing at maxPlayerDistance ahead and further ahead
+                           // brakes the bot, harder the further it leads: a bot boosted after a
+                           // player who then fell and came back far behind waits for the player
+                           // instead of running off out of sight. The brake stops at a standstill
+                           // (a negative limit would throw the bot backward).
                            if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f)
-                               x = std::max(0.f, 1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x;
+                               x = std::max(-1.f, (1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x);
                            b->_respawnBoost = x;
                        },
                        0.f, additionalTime - k)

@@ -782,23 +782,35 @@ TEST_F(BotRace, CatchUpBoostWithAStandingPlayerDoesNothingAndOtherwiseEnds) {
     EXPECT_FLOAT_EQ(other->_respawnBoost, 0.f);
 }
 
-TEST_F(BotRace, CatchUpBoostFarAheadFadesToNothingAndNeverBelow) {
+TEST_F(BotRace, CatchUpBoostAheadOfThePlayerHoldsTheBotBackDownToAStandstillNeverBelow) {
     PlayerRuns(30.f);
     BotRunner* bot = MakeBot(Vec3(0, 1, -40));
     bot->resurrected = true;
     bot->_wayCompleteness = 0.1f;
     bot->isSetOnGround = false;
+    bot->botSpeedDifference = 1.f;
     eng.RunFrames(2);
     bot->rigidbody->SetIsKinematic(true);
     ASSERT_GT(bot->_respawnBoost, 0.f);
-    // The player drops far behind the boosted bot (beyond maxPlayerDistance): no boost, and no
-    // negative one either (that would turn the speed limit negative and throw the bot backward).
-    MovePlayer(-40.f - 3.f * bot->maxPlayerDistance);
+    // Past maxPlayerDistance ahead the boost turns into a brake that grows with the lead...
+    MovePlayer(-40.f - 1.5f * bot->maxPlayerDistance);
     eng.RunFrames(3);
-    EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
+    EXPECT_LT(bot->_respawnBoost, 0.f);
+    EXPECT_GT(bot->_respawnBoost, -1.f);
+    // ...and far ahead it holds the bot to a standstill, never to a negative limit (that would
+    // throw the bot backward); a bot held so is waiting for the player, not stalled.
+    MovePlayer(-40.f - 4.f * bot->maxPlayerDistance);
+    eng.RunFrames(3);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, -1.f);
     bot->startRun(false);
     eng.RunFrames(2);
-    EXPECT_GE(bot->limitSpeed, 0.f);
+    EXPECT_FLOAT_EQ(bot->limitSpeed, 0.f);
+    EXPECT_FALSE(bot->GuardsAgainstStalls());
+    // With the player back within reach the bot runs on at the player's pace again.
+    MovePlayer(-35.f);
+    eng.RunFrames(3);
+    EXPECT_GE(bot->_respawnBoost, 0.f);
+    EXPECT_TRUE(bot->GuardsAgainstStalls());
 }
 
 TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {

@@ -26,7 +26,9 @@ const UiMesh& Graphic::Mesh(float pixelsPerUnit) {
     return mesh_;
 }
 
-void Graphic::Bind(SettingsBinder& b) { b("color", color)("raycastTarget", raycastTarget); }
+void Graphic::Bind(SettingsBinder& b) {
+    b("color", color)("raycastTarget", raycastTarget)("keepsLabelsOut", keepsLabelsOut);
+}
 
 void Graphic::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();

@@ -13,6 +13,9 @@ class Graphic : public Component {
 public:
     Color color;
     bool raycastTarget = true;
+    // Screen-space elements only: world-space labels kept in view (Canvas::keepInView) are drawn
+    // clear of this element's rectangle while it shows, so a HUD pill never hides a label.
+    bool keepsLabelsOut = false;
 
     // Multiplies the drawn colour without touching `color` (button tints).
     Color tint{1.f, 1.f, 1.f, 1.f};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -275,8 +276,8 @@ void UiSystem::BuildDrawList(UiDrawList& out) {
     }
 }
 
-void UiSystem::FitBillboardInView(const Canvas& c, const Camera& cam, float pixelsPerUnitAtOne, float depth, Vec3& at,
-                                  Vec3& scale) {
+void UiSystem::FitBillboardInView(const Canvas& c, const Camera& cam, float pixelsPerUnitAtOne, float depth,
+                                  const std::vector<Rect>& keepOut, Vec3& at, Vec3& scale) {
     const RectTransform* rt = c.rectTransform();
     if (!rt) return;
     Vec2 size = rt->rect().size();
@@ -298,7 +299,56 @@ void UiSystem::FitBillboardInView(const Canvas& c, const Camera& cam, float pixe
     Vec3 moved = screen;
     moved.x = x0 <= x1 ? std::clamp(screen.x, x0, x1) : px.x + 0.5f * viewW;
     moved.y = y0 <= y1 ? std::clamp(screen.y, y0, y1) : px.y + 0.5f * viewH;
+    // Out from under the HUD's pills: each overlapped rectangle pushes the label past its nearest
+    // side that keeps it in view. A few rounds settle a label between pills that stand close.
+    for (int round = 0; round < 4; ++round) {
+        bool pushed = false;
+        for (const Rect& r : keepOut) {
+            const Vec2 lo = r.min(), hi = r.max();
+            if (moved.x + halfW <= lo.x || moved.x - halfW >= hi.x || moved.y + halfH <= lo.y ||
+                moved.y - halfH >= hi.y)
+                continue;
+            const float left = lo.x - halfW, right = hi.x + halfW, down = lo.y - halfH, up = hi.y + halfH;
+            float best = std::numeric_limits<float>::infinity();
+            Vec2 to(moved.x, moved.y);
+            auto offer = [&](Vec2 p, bool fits) {
+                const float d = std::abs(p.x - moved.x) + std::abs(p.y - moved.y);
+                if (fits && d < best) best = d, to = p;
+            };
+            offer({left, moved.y}, left >= x0);
+            offer({right, moved.y}, right <= x1);
+            offer({moved.x, down}, down >= y0);
+            offer({moved.x, up}, up <= y1);
+            if (best == std::numeric_limits<float>::infinity()) continue;
+            moved.x = to.x;
+            moved.y = to.y;
+            pushed = true;
+        }
+        if (!pushed) break;
+    }
     if (moved.x != screen.x || moved.y != screen.y) at = cam.ScreenToWorldPoint(moved);
+}
+
+void UiSystem::CollectLabelKeepOut(std::vector<Rect>& out) {
+    out.clear();
+    SortedCanvases(sorted_);
+    for (Canvas* c : sorted_) {
+        if (c->renderMode != CanvasRenderMode::ScreenSpaceOverlay) continue;
+        auto visit = [&](Graphic& g, const Mat4& world, const WalkState& st) {
+            if (!g.keepsLabelsOut || st.alpha <= 0.f) return;
+            const RectTransform* rt = g.rectTransform();
+            if (!rt) return;
+            const Rect r = rt->rect();
+            Vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+            for (Vec2 corner : {r.min(), r.max(), Vec2(r.x, r.y + r.height), Vec2(r.x + r.width, r.y)}) {
+                const Vec4 p = world * Vec4(corner, 0.f, 1.f);
+                lo = glm::min(lo, Vec2(p));
+                hi = glm::max(hi, Vec2(p));
+            }
+            out.push_back({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+        };
+        Walk(c->transform(), c->transform().localToWorldMatrix(), WalkState{}, visit);
+    }
 }
 
 void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vector<UiDrawBatch>& batches) {
@@ -321,6 +371,8 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
                                  ? h / (2.f * std::max(1e-3f, cam->orthographicSize))
                                  : h / (2.f * std::tan(glm::radians(std::clamp(cam->fieldOfView, 1.f, 179.f)) * 0.5f));
     }
+    // The pills' rectangles are gathered once per frame, on the first label that needs them.
+    bool keptOut = false;
     for (auto& r : canvases_) {
         Canvas* c = r.Get();
         if (!c || !c->isActiveAndEnabled() || c->renderMode != CanvasRenderMode::WorldSpace || !c->isRootCanvas())
@@ -334,8 +386,13 @@ void UiSystem::BuildWorldDrawList(std::vector<WorldVertex>& vertices, std::vecto
         Vec3 at = DrawnPose::Position(t);
         float depth = haveCam && !ortho ? std::max(0.1f, glm::dot(at - camPos, camRot * math::kForward)) : 1.f;
         if (c->billboard && haveCam) {
-            if (!ortho && (c->maxViewportHeight > 0.f || c->keepInView))
-                FitBillboardInView(*c, *camera, pixelsPerUnitAtOne, depth, at, scale);
+            if (!ortho && (c->maxViewportHeight > 0.f || c->keepInView)) {
+                if (!keptOut) {
+                    CollectLabelKeepOut(keepOut_);
+                    keptOut = true;
+                }
+                FitBillboardInView(*c, *camera, pixelsPerUnitAtOne, depth, keepOut_, at, scale);
+            }
             root = glm::scale(glm::translate(Mat4(1.f), at) * glm::mat4_cast(camRot), scale);
         }
         // Glyphs are baked at about the size the label covers on screen, in steps of a factor

@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiMesh.h"
 
 namespace engine {
@@ -67,9 +68,13 @@ public:
     const std::vector<Ref<Canvas>>& canvases() const { return canvases_; }
 
 private:
-    // A billboard's drawn position and scale kept to the canvas's size limit and inside the view.
-    static void FitBillboardInView(const Canvas& c, const Camera& cam, float pixelsPerUnitAtOne, float depth, Vec3& at,
-                                   Vec3& scale);
+    // A billboard's drawn position and scale kept to the canvas's size limit, inside the view and
+    // clear of the screen rectangles in `keepOut`.
+    static void FitBillboardInView(const Canvas& c, const Camera& cam, float pixelsPerUnitAtOne, float depth,
+                                   const std::vector<Rect>& keepOut, Vec3& at, Vec3& scale);
+    // The screen rectangles of the shown screen-space graphics that keep labels out.
+    void CollectLabelKeepOut(std::vector<Rect>& out);
+    std::vector<Rect> keepOut_;
     struct PointerState {
         bool down = false;
         PointerEventData data;

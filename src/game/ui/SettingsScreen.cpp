@@ -61,6 +61,7 @@ void SettingsScreen::Build() {
     auto* gear = CreateUiElement<UiImage>("Gear", root, {1.f, 1.f}, {1.f, 1.f}, {-39.f, -199.f}, {46.f, 46.f});
     gear->color = Color(1.f, 1.f, 1.f, 0.95f);
     gear->shape = ImageShape::Circle;
+    gear->keepsLabelsOut = true;
     gear->gameObject()->AddComponent<Button>()->onClick.AddListener([self = Ref<SettingsScreen>(this)] {
         if (self) self->Open();
     });

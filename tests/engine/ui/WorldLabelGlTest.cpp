@@ -224,3 +224,56 @@ TEST_F(WorldLabel, ALabelBesideTheCameraIsDrawnSmallAndWholeWhenItsCanvasAsks) {
     // Whole: as wide as its 100 x 40 rectangle says for that height, not cut by the edge.
     EXPECT_NEAR(float(fitted.width()) / float(fitted.height()), 2.5f, 0.3f);
 }
+
+TEST_F(WorldLabel, ALabelKeptInViewIsDrawnClearOfAPillThatKeepsLabelsOut) {
+    // A bot's label projects right under a HUD pill (drawn over the 3-D picture).
+    Transform& ct = cam->transform();
+    const Vec3 p = ct.position() + ct.forward() * 8.f + ct.up() * 1.f;
+    Canvas* label = Label(p, Color(1.f, 0.f, 0.f));
+    label->keepInView = true;
+    const Vec3 s = cam->WorldToScreenPoint(p);
+    ASSERT_TRUE(s.z > 0.f && s.x > 40.f && s.x < kW - 40.f && s.y > 40.f && s.y < kH - 40.f);
+    GameObject* hud = GameObject::Create("Hud");
+    auto* canvas = hud->AddComponent<Canvas>();
+    canvas->scaleWithScreenSize = false;  // canvas units are screen pixels
+    GameObject* pillGo = GameObject::Create("Pill", &hud->transform());
+    auto* pill = pillGo->AddComponent<UiImage>();
+    pill->color = Color(0.f, 0.f, 1.f);
+    RectTransform* rt = pillGo->GetComponent<RectTransform>();
+    rt->SetAnchorMin({0.f, 0.f});
+    rt->SetAnchorMax({0.f, 0.f});
+    rt->SetPivot({0.f, 0.f});
+    // Narrower than the label and taller: the label's ends show on either side of it.
+    const float pxPerUnit = glm::length(Vec2(cam->WorldToScreenPoint(p + ct.right()) - s));
+    const Vec2 pillSize(0.6f * pxPerUnit, 0.6f * pxPerUnit);
+    rt->SetSizeDelta(pillSize);
+    rt->SetAnchoredPosition(Vec2(s) - 0.5f * pillSize);
+    // Image rows run top-down: the pill's pixel rectangle.
+    const int px0 = int(s.x - 0.5f * pillSize.x), px1 = int(s.x + 0.5f * pillSize.x);
+    const int py0 = kH - int(s.y + 0.5f * pillSize.y), py1 = kH - int(s.y - 0.5f * pillSize.y);
+    auto blueAt = [&](const Image& img) { return img.At(int(s.x), kH - 1 - int(s.y))[2] > 200; };
+
+    // A pill that does not ask covers the label.
+    Image covered = Frame();
+    ASSERT_TRUE(blueAt(covered)) << "the pill is not drawn where its rectangle says";
+    Box under = RedBox(covered);
+    ASSERT_GE(under.x1, 0) << "no part of the label shows beside the pill";
+    EXPECT_TRUE(under.x0 < px0 && under.x1 > px1) << "the label is not under the pill";
+
+    pill->keepsLabelsOut = true;
+    Image clear = Frame(1);
+    EXPECT_TRUE(blueAt(clear));
+    Box fitted = RedBox(clear);
+    ASSERT_GE(fitted.x1, 0) << "the label is not drawn";
+    EXPECT_TRUE(fitted.x1 < px0 || fitted.x0 > px1 || fitted.y1 < py0 || fitted.y0 > py1)
+        << "the label overlaps the pill: label x " << fitted.x0 << ".." << fitted.x1 << " y " << fitted.y0 << ".."
+        << fitted.y1 << ", pill x " << px0 << ".." << px1 << " y " << py0 << ".." << py1;
+    // Whole and inside the view: as wide as its 100 x 40 rectangle says for its height.
+    EXPECT_NEAR(float(fitted.width()) / float(fitted.height()), 2.5f, 0.3f);
+    EXPECT_TRUE(fitted.x0 > 0 && fitted.y0 > 0 && fitted.x1 < kW - 1 && fitted.y1 < kH - 1);
+
+    // A hidden pill keeps nothing out: the label goes back under where it projects.
+    pillGo->SetActive(false);
+    Image back = Frame(1);
+    EXPECT_GT(back.At(int(s.x), kH - 1 - int(s.y))[0], 200);
+}

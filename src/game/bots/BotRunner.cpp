@@ -155,7 +155,7 @@ BotSteering::Pose BotRunner::ScanPose() const {
     pose.position = transform().position();
     pose.rotation = transform().rotation();
     pose.inAir = inAir;
-    pose.targetDirection = targetDirection;
+    pose.targetDirection = glm::dot(targetDirection, targetDirection) > 0.f ? targetDirection : pieceDirection_;
     pose.baseDirection = _baseDirection;
     pose.inAirAngle = _inAirAngle;
     return pose;
@@ -331,6 +331,23 @@ void BotRunner::OnRunnerUpdate() {
         _distanceToMainPlayer < minPlayerDistance)
         Teleport();
     ControlGhostMode();
+    ProbePieceAhead();
+}
+
+void BotRunner::ProbePieceAhead() {
+    if (inAir || _ghostMode) {
+        pieceDirection_ = Vec3(0.f);
+        return;
+    }
+    if (++pieceProbeStep_ < kPieceProbeSteps) return;
+    pieceProbeStep_ = 0;
+    // The bot's heading moves it across the track only slowly, so a narrow or shifted piece is
+    // made for long before it begins (a magnetizer zone before it may start too late), and the
+    // bot keeps to its middle along it.
+    Vec3 target;
+    const Vec3 at = transform().position();
+    pieceDirection_ =
+        BotSteering::PieceAhead(at, kPieceReach, target) ? BotSteering::TowardPiece(at, target) : Vec3(0.f);
 }
 
 float BotRunner::CalculateDistanceToMainPlayer() const {
@@ -377,6 +394,13 @@ Vec3 BotRunner::SpreadAcrossTrack(const PlayerPathWriter& path, Vec3 at) {
                  .empty())
             continue;
         if (!clearAhead(p)) continue;
+        // Nor a lane whose ground ends within the run-up (the track narrows or moves across
+        // there): the bot could not steer onto the piece in time.
+        bool groundAhead = true;
+        for (float d = kSpreadRunUp / 3.f; d <= kSpreadRunUp + 0.01f && groundAhead; d += kSpreadRunUp / 3.f)
+            groundAhead = BotSteering::PieceAt(p.x - kSpreadMargin, p.y, p.z + d) &&
+                          BotSteering::PieceAt(p.x + kSpreadMargin, p.y, p.z + d);
+        if (!groundAhead) continue;
         return p;
     }
     // The player's own line: it ran on from here.
@@ -452,8 +476,14 @@ void BotRunner::ControlGhostMode() {
 // ---- death ----
 
 bool BotRunner::Die() {
+    const char* cause = dyingOf_ ? dyingOf_ : timerFall < 0.f ? "a fall" : "an unknown cause";
+    dyingOf_ = nullptr;
     if (!BaseRunner::Die()) return false;
     ++deaths;
+    // Where and of what bots die, to find the pieces of a level that trap them.
+    const Vec3 at = transform().position();
+    engine::Log::Debug("bot '{}' died of {} at x {:.1f} y {:.1f} z {:.1f} (death {})", raceName, cause, at.x, at.y,
+                       at.z, deaths);
     Rigidbody* body = rigidbody.Get();
     lastVelocity = body ? body->velocity() : Vec3(0.f);
     if (auto* hint = hitTextTutorial.Get()) hint->SetActive(false);
@@ -492,6 +522,7 @@ void BotRunner::OnKill(bool isAddForce, bool showDeathParticle) {
 }
 
 void BotRunner::directedPunch(Vec3 direct, bool spawnDeathParticles) {
+    dyingOf_ = "a stomp";
     if (!Die()) return;
     GameSounds::Play(Sfx::KnockDown, transform().position());
     if (spawnDeathParticles) SpawnDeathParticle();
@@ -500,11 +531,13 @@ void BotRunner::directedPunch(Vec3 direct, bool spawnDeathParticles) {
 
 void BotRunner::OnCollisionEnter(const engine::Collision& collision) {
     if (isDead || !collision.gameObject || !collision.gameObject->CompareTag("Obsticle")) return;
+    dyingOf_ = "an obstacle";
     if (Die()) OnKill(false, true);
 }
 
 void BotRunner::OnTriggerEnterOther(engine::Collider& other) {
     if (other.CompareTag("ObstacleDown")) {
+        dyingOf_ = "a falling obstacle";
         if (Die()) OnKill(false, false);
         return;
     }
@@ -545,6 +578,7 @@ bool BotRunner::TriggerVolumesTouch(const BaseRunner& a, const BaseRunner& b) {
 engine::Routine BotRunner::Kick(bool isRight) {
     co_await engine::NextFrame();
     BotRace::EmitDamage(isRight);
+    dyingOf_ = "a kick";
     if (Die()) OnKill(true, false);
     BotRace::FlySkull(isRight);
     BotRace::ShakeCamera();

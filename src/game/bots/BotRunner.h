@@ -134,6 +134,16 @@ protected:
     void OnRunnerUpdate() override;
 
 private:
+    // The wanted direction toward the track's next narrow or shifted piece (BotSteering::
+    // PieceAhead), refreshed every few fixed steps; zero when the line ahead is on ground.
+    // Followed while no magnetizer zone gives a target.
+    engine::Vec3 pieceDirection_{0.f};
+    int pieceProbeStep_ = 0;
+    static constexpr int kPieceProbeSteps = 4;
+    static constexpr float kPieceReach = 150.f;
+    void ProbePieceAhead();
+    // What the death about to be asked of Die comes from (for its debug log); none for a fall.
+    const char* dyingOf_ = nullptr;
     // Answers this bot's scan from the frame's batch of every bot's scans (one batched parallel
     // query); false when the batch cannot answer it exactly (the bot, its settings or anything
     // the queries see changed since), and the bot scans alone.

@@ -1,5 +1,8 @@
 #include "game/bots/BotSteering.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 
@@ -120,6 +123,66 @@ void BotSteering::ScanAnswers(const BotAgentSettings& agent, const Pose& pose, c
         }
         targets[i] = std::max(0.f, glm::dot(pose.rotation * d, wanted));
     }
+}
+
+const engine::Collider* BotSteering::PieceAt(float x, float y, float z) {
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(Vec3(x, y + 4.f, z), -engine::math::kUp, hit, 12.f, GroundMask(),
+                                  engine::QueryTriggerInteraction::Ignore))
+        return nullptr;
+    if (!hit.collider || !hit.collider->CompareTag("Ground") || hit.normal.y < 0.6f) return nullptr;
+    return hit.collider;
+}
+
+bool BotSteering::PieceAhead(Vec3 position, float reach, Vec3& target) {
+    const Vec3 p = position;
+    const engine::Collider* under = PieceAt(p.x, p.y, p.z);
+    if (!under) return false;
+    const float m = kPieceLineMargin;
+    const float step = 5.f;
+    for (float d = step; d <= reach; d += step) {
+        const float z = p.z + d;
+        if (PieceAt(p.x - m, p.y, z) && PieceAt(p.x + m, p.y, z)) continue;
+        // The line misses ground here: the piece across the track nearest the line, if any.
+        const engine::Collider* best = nullptr;
+        float bestGap = 1e9f;
+        for (float x = -12.f; x <= 12.f; x += 1.f) {
+            const engine::Collider* c = PieceAt(x, p.y, z);
+            if (!c) continue;
+            const engine::Bounds b = c->bounds();
+            const float gap = std::fabs(std::clamp(p.x, b.min().x + m, std::max(b.min().x + m, b.max().x - m)) - p.x);
+            if (gap < bestGap) {
+                bestGap = gap;
+                best = c;
+            }
+        }
+        if (!best) return false;
+        const engine::Bounds b = best->bounds();
+        const float x = b.size().x < kNarrowPieceWidth
+                            ? b.center.x
+                            : std::clamp(p.x, b.min().x + m, std::max(b.min().x + m, b.max().x - m));
+        target = Vec3(x, p.y, std::max(z, std::min(b.min().z + 2.f * step, b.max().z)));
+        // Bounded by the piece under the bot: on a narrow one it goes no further across than
+        // the piece's own room until the piece ends.
+        const engine::Bounds own = under->bounds();
+        if (own.size().x < kNarrowPieceWidth && best != under)
+            target.x = std::clamp(target.x, own.min().x + m, std::max(own.min().x + m, own.max().x - m));
+        return true;
+    }
+    const engine::Bounds b = under->bounds();
+    if (b.size().x >= kNarrowPieceWidth) return false;
+    target = Vec3(b.center.x, p.y, std::min(p.z + 4.f * step, b.max().z));
+    return target.z > p.z;
+}
+
+Vec3 BotSteering::TowardPiece(Vec3 position, Vec3 target) {
+    Vec3 d = target - position;
+    d.y = 0.f;
+    const float len = glm::length(d);
+    if (len < 0.00001f) return Vec3(0.f);
+    const Vec3 n = d / len;
+    const float pull = std::clamp(d.x / 2.f, -1.f, 1.f);
+    return Vec3(n.x + pull, 0.f, n.z);
 }
 
 void BotSteering::ChooseDirection(const std::vector<Vec3>& dirs, const std::vector<float>& targets,

@@ -53,6 +53,25 @@ public:
     // bot's rotation, pitched by inAirAngle while airborne.
     static engine::Quat BoxOrientation(engine::Vec3 d, engine::Quat botRotation, bool inAir, engine::Quat inAirAngle);
 
+    // Where a bot running along +z from `position` must head for to stay on the track when the
+    // ground ahead leaves its line: the track narrows or moves across (a narrow piece), within
+    // `reach` ahead. The answer is the middle of the piece the track goes on over, where the
+    // line first misses ground; for a bot on a narrow piece already, the piece's middle further
+    // along (bounded by the piece). False when the line ahead stays on ground, when nothing
+    // carries on across the track there (a gap, which is jumped), and in the air.
+    static bool PieceAhead(engine::Vec3 position, float reach, engine::Vec3& target);
+    // The ground piece a runner at (x, z) would stand on: tagged "Ground", a surface to stand
+    // on, not far below `y` (ramps rise a few units; a piece far down is not the track going on).
+    static const engine::Collider* PieceAt(float x, float y, float z);
+    // Ground narrower than this is a narrow piece (the full track is 14 wide).
+    static constexpr float kNarrowPieceWidth = 10.f;
+    // How far either side of a bot's line ground must reach to count as under it.
+    static constexpr float kPieceLineMargin = 1.5f;
+    // The wanted direction toward a PieceAhead target: the straight line to it plus a sideways
+    // pull that fades over the last two units across (the form a magnetizer zone pulls with, so
+    // the bot's slight heading still moves it across in time).
+    static engine::Vec3 TowardPiece(engine::Vec3 position, engine::Vec3 target);
+
     // Sums the weighted directions into safeDirection and moves moveDirection halfway toward the
     // normalised sum scaled by resultSpeed / 10 (zero when every weight is zero).
     static void ChooseDirection(const std::vector<engine::Vec3>& dirs, const std::vector<float>& targets,

@@ -14,6 +14,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
@@ -55,6 +56,7 @@ protected:
     PlayerRunner* player = nullptr;
     game::PlayerPathWriter* path = nullptr;
     PlayerRespawn* session = nullptr;
+    engine::GameObject* ground = nullptr;
 
     void SetUp() override {
         engine::RegisterPhysicsComponents();
@@ -83,7 +85,7 @@ protected:
             "Bot", ReadJson(std::string(RUNNER_CONTENT_DIR) + "/templates/bots/Bot.json"), "templates/bots/Bot.json");
         ASSERT_TRUE(errors.ok()) << errors.Joined();
 
-        Box("Ground", Vec3(0, -0.5f, 500), Vec3(200, 1, 2000), "Ground", "Ground");
+        ground = Box("Ground", Vec3(0, -0.5f, 500), Vec3(200, 1, 2000), "Ground", "Ground");
         auto* finish = engine::GameObject::Create("Finish");
         finish->SetTag("FinishMarker");
         finish->transform().SetPosition(Vec3(0, 0, 1000));
@@ -821,6 +823,56 @@ TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {
     EXPECT_LT(push.x, -1.4f);  // b is to the right: a is pushed left with weight 1.5
     EXPECT_FLOAT_EQ(push.y, 0.f);
     (void)b;
+}
+
+// The track as a level lays it out: full width, then a narrow piece on the left (6.46 wide, 71
+// long). A bot's heading moves it across only slowly, so bots on the right must be making for the
+// piece from 170 before it begins (a magnetizer zone would start 50 before it), and along it the
+// others' push must not drive them off an edge. Each seed gives the bots other start headings.
+TEST_F(BotRace, BotsMakeForANarrowPieceOnTheOtherSideInTimeAndKeepToIt) {
+    const Vec3 gravity = engine::Physics::gravity();
+    engine::Physics::SetGravity({0.f, -30.f, 0.f});
+    engine::Destroy(ground);
+    Box("Full", Vec3(0, -0.5f, 115.4f), Vec3(14, 1, 330.8f), "Ground", "Ground");
+    Box("Left", Vec3(-3.77f, -0.5f, 316.3f), Vec3(6.462f, 1, 71), "Ground", "Ground");
+    Box("After", Vec3(0, -0.5f, 500.f), Vec3(14, 1, 296), "Ground", "Ground");
+    int fell = 0;
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        engine::Random::Seed(seed);
+        std::vector<BotRunner*> bots;
+        for (float x : {2.6f, 3.8f, 5.f}) bots.push_back(MakeBot(Vec3(x, 1, 110.f)));
+        eng.RunFrames(2);
+        PlayerRuns(41.f);  // the player's pace at its own cap
+        for (BotRunner* b : bots) {
+            b->botSpeedDifference = 1.f;
+            b->startRun(false);
+        }
+        auto lead = [&] {
+            float z = 0.f;
+            for (BotRunner* b : bots) z = std::max(z, b->transform().position().z);
+            return z;
+        };
+        for (int i = 0; i < 60 * 30 && lead() < 400.f; ++i) {
+            MovePlayer(lead() + 10.f);  // just ahead: no teleport, no ghost
+            eng.RunFrames(1);
+        }
+        for (BotRunner* b : bots) {
+            const Vec3 at = b->transform().position();
+            if (b->deaths > 0) {
+                ++fell;
+            } else {
+                EXPECT_GT(at.z, 360.f) << "seed " << seed << ": along the piece and past it";
+            }
+            b->canRespawn = false;
+            engine::Destroy(b->gameObject());
+        }
+        MovePlayer(0.f);
+        eng.RunFrames(2);
+    }
+    // Running straight on, every one of the nine fell at the piece. One that starts on the far
+    // side and is pushed outward by the other two may still be short of it.
+    EXPECT_LE(fell, 1) << "of 9 bots";
+    engine::Physics::SetGravity(gravity);
 }
 
 }  // namespace

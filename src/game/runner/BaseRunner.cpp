@@ -123,7 +123,12 @@ void BaseRunner::CheckStall() {
 void BaseRunner::CountBackwardMotion(float vz) {
     // One count per episode: re-armed once the runner moves forward again.
     if (vz < -kBackwardSpeed) {
-        if (!_movingBackward) ++backwardThrows;
+        if (!_movingBackward) {
+            ++backwardThrows;
+            const engine::Vec3 p = transform().position();
+            engine::Log::Debug("{} moves backward at {:.1f} (x {:.1f} y {:.1f} z {:.1f}{})", gameObject()->name, vz, p.x,
+                               p.y, p.z, inAir ? ", in the air" : "");
+        }
         _movingBackward = true;
     } else if (vz > 0.f) {
         _movingBackward = false;

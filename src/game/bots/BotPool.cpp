@@ -37,6 +37,7 @@ BotPool* BotPool::Find() {
 void BotPool::Awake() {
     instance_ = this;
     returning_.reserve(32);
+    held_.reserve(32);
     ready_.reserve(32);
     particles_.reserve(16);
     effects_.reserve(16);
@@ -46,29 +47,39 @@ void BotPool::PlayDeathEffect(const engine::TemplateRef& effect, engine::Transfo
     const engine::Template* from = effect.get();
     if (!from) return;
     const float now = engine::Time::time();
-    const Vec3 at = target.position();
+    Effect* free = nullptr;
     for (Effect& e : effects_) {
         engine::GameObject* fx = e.object.Get();
-        if (!fx || fx->IsDestroying() || e.from != from || e.freeAt > now) continue;
-        fx->transform().SetPosition(at);
-        if (auto* follow = fx->GetComponent<BotFollowTarget>()) follow->target = &target;
-        fx->SetActive(true);
-        particles_.clear();
-        fx->GetComponentsInChildren(particles_, true);
-        for (engine::ParticleSystem* p : particles_) {
-            p->Stop(false, engine::ParticleStopBehavior::StopEmittingAndClear);
-            p->Play(false);
+        if (fx && !fx->IsDestroying() && e.from == from && e.freeAt <= now) {
+            free = &e;
+            break;
         }
-        particles_.clear();
-        e.freeAt = now + BotRunner::kDeathParticleSeconds;
-        return;
     }
-    engine::GameObject* fx = engine::Instantiate(effect, at, engine::Quat(1.f, 0.f, 0.f, 0.f));
-    if (!fx) return;
-    fx->AddComponent<BotFollowTarget>()->target = &target;
+    if (!free) free = MakeEffect(effect);
+    if (!free) return;
+    engine::GameObject* fx = free->object.Get();
+    fx->transform().SetPosition(target.position());
+    if (auto* follow = fx->GetComponent<BotFollowTarget>()) follow->target = &target;
+    fx->SetActive(true);
+    particles_.clear();
+    fx->GetComponentsInChildren(particles_, true);
+    for (engine::ParticleSystem* p : particles_) {
+        p->Stop(false, engine::ParticleStopBehavior::StopEmittingAndClear);
+        p->Play(false);
+    }
+    particles_.clear();
+    free->freeAt = now + BotRunner::kDeathParticleSeconds;
+}
+
+BotPool::Effect* BotPool::MakeEffect(const engine::TemplateRef& effect) {
+    engine::GameObject* fx = engine::Instantiate(effect, Vec3(0.f, -10000.f, 0.f), engine::Quat(1.f, 0.f, 0.f, 0.f));
+    if (!fx) return nullptr;
+    fx->AddComponent<BotFollowTarget>();
+    fx->SetActive(false);
     // Dropped from the list when its slot is reused by a scene change (the Ref reads empty).
     std::erase_if(effects_, [](const Effect& e) { return !e.object; });
-    effects_.push_back({engine::Ref<engine::GameObject>(fx), from, now + BotRunner::kDeathParticleSeconds});
+    effects_.push_back({engine::Ref<engine::GameObject>(fx), effect.get(), 0.f});
+    return &effects_.back();
 }
 
 bool BotPool::Holds(const BotRunner* bot) const {
@@ -105,6 +116,16 @@ void BotPool::BuildSpares() {
         go->name.reserve(4 + engine::Guid::kTextLength);
         ready_.emplace_back(bot);
     }
+    // Deaths come in bunches (a kick, a train): a burst for every spare, so no effect is built
+    // while the field races.
+    BotRunner* sample = ready_.empty() ? nullptr : ready_.back().Get();
+    if (!sample || !sample->_botDeathParticle) return;
+    const engine::Template* from = sample->_botDeathParticle.get();
+    int have = 0;
+    for (const Effect& e : effects_)
+        if (e.object && e.from == from) ++have;
+    while (have++ < prewarm_)
+        if (!MakeEffect(sample->_botDeathParticle)) break;
 }
 
 void BotPool::OnDestroy() {
@@ -165,8 +186,24 @@ BotRunner* BotPool::Take(Vec3 position) {
     return nullptr;
 }
 
+void BotPool::Hold(BotRunner& dead) {
+    engine::Transform* model = dead._ragdoll.Get();
+    if (!dead._birth || !model || model->gameObject()->IsDestroying() || model->parent() != nullptr) return;
+    for (const Held& h : held_)
+        if (h.bot.Get() == &dead) return;
+    engine::Engine::Current().CancelDestroy(model->gameObject());
+    held_.push_back({engine::Ref<BotRunner>(&dead), engine::Ref<engine::GameObject>(model->gameObject()),
+                     dead._diedAt + BaseRunner::kDetachedModelSeconds});
+}
+
 bool BotPool::Return(BotRunner& dead) {
     engine::Transform* model = dead._ragdoll.Get();
+    for (size_t i = 0; i < held_.size(); ++i)
+        if (held_[i].bot.Get() == &dead) {
+            held_[i] = held_.back();
+            held_.pop_back();
+            break;
+        }
     if (!dead._birth || !model || model->gameObject()->IsDestroying() || model->parent() != nullptr) return false;
     engine::Engine& eng = engine::Engine::Current();
     // The model stays as long as it would have: until its death time is up, or a few seconds
@@ -198,6 +235,20 @@ void BotPool::Update() {
     // A death effect whose burst is over leaves the scene until the next death takes it.
     for (Effect& e : effects_)
         if (engine::GameObject* fx = e.object.Get(); fx && e.freeAt <= now && fx->activeSelf()) fx->SetActive(false);
+    // A held body leaves the scene when its time is up; one whose bot went away goes with it.
+    for (size_t i = 0; i < held_.size();) {
+        Held& h = held_[i];
+        BotRunner* bot = h.bot.Get();
+        engine::GameObject* model = h.model.Get();
+        if (bot && !bot->IsDestroying() && model && !model->IsDestroying()) {
+            if (h.hideAt <= now && model->activeSelf()) model->SetActive(false);
+            ++i;
+            continue;
+        }
+        if (model && !model->IsDestroying()) engine::Destroy(model);
+        held_[i] = held_.back();
+        held_.pop_back();
+    }
     for (size_t i = 0; i < returning_.size();) {
         Returning& r = returning_[i];
         if (!r.deactivated || r.readyAt > now) {
@@ -229,6 +280,9 @@ void BotPool::ReArm(BotRunner& bot, engine::GameObject& model) {
     if (auto* fall = model.GetComponentInChildren<BotRagdollFall>(true)) fall->ResetFall();
     engine::Tweens::KillLinked(&model);
     model.transform().SetParent(&go.transform(), false);
+    // Switched off after lying its time while the replacement waited (the bot is still off, so
+    // the model starts with it).
+    if (!model.activeSelf()) model.SetActive(true);
     model.transform().SetLocalPosition(b.modelPosition);
     model.transform().SetLocalRotation(b.modelRotation);
     model.transform().SetLocalScale(b.modelScale);

@@ -2,7 +2,8 @@
 // one's place in the race and the fallen body has been seen (the few seconds the detached model
 // lingers), the dead bot and its model are put back together, re-armed as they were when first
 // built, and kept inactive; the next replacement is taken from here instead of from the bot
-// template. The pool starts empty and grows only while every kept bot is still in use.
+// template. The pool is filled with spares at the level's start and grows only while every kept
+// bot is still in use.
 #pragma once
 #include <array>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     // A re-armed bot moved to `position`, upright, and activated (its components start on the
     // next frame as a new bot's would), or null when none is ready.
     BotRunner* Take(engine::Vec3 position);
+    // Takes over a dead bot's detached model at the death: it lies in the scene for its usual
+    // time and is then switched off instead of destroyed, so the bot can still be re-armed
+    // however long its replacement waits for the player to come near.
+    void Hold(BotRunner& dead);
     // Takes a dead bot whose replacement has just been placed. It leaves the scene at the end of
     // the frame and its model lingers as before; both are re-armed together when the model's
     // time is up. False when it cannot be reused (it has no birth record or its model is gone):
@@ -74,6 +79,7 @@ public:
 
     size_t readyCount() const { return ready_.size(); }
     size_t returningCount() const { return returning_.size(); }
+    size_t heldCount() const { return held_.size(); }
 
     void Awake() override;
     void Start() override;
@@ -95,9 +101,17 @@ private:
         float freeAt = 0.f;
     };
     std::vector<Effect> effects_;
+    // A new death effect, switched off and free (kept in effects_).
+    Effect* MakeEffect(const engine::TemplateRef& effect);
     int prewarm_ = 0;
     void BuildSpares();
 
+    struct Held {
+        engine::Ref<BotRunner> bot;
+        engine::Ref<engine::GameObject> model;
+        float hideAt = 0.f;
+    };
+    std::vector<Held> held_;
     std::vector<Returning> returning_;
     std::vector<engine::Ref<BotRunner>> ready_;
     std::vector<engine::ParticleSystem*> particles_;  // scratch of ReArm

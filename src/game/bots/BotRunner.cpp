@@ -585,6 +585,8 @@ engine::Routine BotRunner::Kick(bool isRight) {
 }
 
 engine::Routine BotRunner::RespawnRoutine() {
+    // The fallen body stays reusable however long the replacement waits.
+    BotPool::Get().Hold(*this);
     const PlayerPathWriter* pathAtDeath = BotRace::PlayerPath();
     Vec3 spawn = pathAtDeath ? pathAtDeath->preLastSuitablePosition() : transform().position();
     if (Rigidbody* body = rigidbody.Get()) body->SetIsKinematic(true);

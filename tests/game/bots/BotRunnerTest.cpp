@@ -453,6 +453,58 @@ TEST_F(BotRace, ADeadBotIsReArmedAndTakenForALaterReplacementInsteadOfANewOne) {
     EXPECT_EQ(session->ActiveCharacters.size(), 2u);  // the player and the re-armed bot
 }
 
+// A bot that dies far from the player waits for its replacement longer than its fallen body
+// lies in the scene: the body is switched off, not destroyed, and the bot is still re-armed and
+// taken for the next replacement.
+TEST_F(BotRace, ADeadBotWhoseReplacementWaitsLongerThanItsBodyLiesIsStillReArmed) {
+    BotRunner* first = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    first->startRun(false);
+    engine::Transform* firstModel = first->_ragdoll.Get();
+    ASSERT_NE(firstModel, nullptr);
+    game::BotPool& pool = game::BotPool::Get();
+    auto die = [&](BotRunner* dead) {
+        const float playerZ = dead->transform().position().z + 1.3f * -dead->minPlayerDistance;
+        path->points.clear();
+        for (int i = 0; i < 10; ++i) path->points.emplace_back(0.f, 1.f, playerZ - 90.f + 10.f * i);
+        EXPECT_TRUE(dead->Die());
+        return playerZ;
+    };
+    const float playerZ = die(first);
+    // The player stays level with it: no replacement for longer than the body lies.
+    Seconds(game::BaseRunner::kDetachedModelSeconds + 2.f);
+    ASSERT_NE(first->_ragdoll.Get(), nullptr) << "the body was destroyed";
+    EXPECT_FALSE(firstModel->gameObject()->activeSelf()) << "out of the scene once its time was up";
+    EXPECT_EQ(pool.heldCount(), 1u);
+    MovePlayer(playerZ);
+    eng.RunFrames(1);
+    BotRunner* second = nullptr;
+    for (auto* b : engine::FindObjectsOfType<BotRunner>())
+        if (b != first && !b->isDead) second = b;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pool.heldCount(), 0u);
+    EXPECT_EQ(pool.returningCount(), 1u);
+    eng.RunFrames(2);
+    // Re-armed at once (its body had lain its time): back on the bot and switched on with it.
+    ASSERT_EQ(pool.readyCount(), 1u);
+    EXPECT_EQ(firstModel->parent(), &first->transform());
+    EXPECT_TRUE(firstModel->gameObject()->activeSelf());
+
+    const float nextZ = die(second);
+    MovePlayer(nextZ);
+    eng.RunFrames(1);
+    BotRunner* third = nullptr;
+    for (auto* b : engine::FindObjectsOfType<BotRunner>())
+        if (!b->isDead) third = b;
+    ASSERT_EQ(third, first) << "the re-armed bot is taken instead of a new one";
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 2u) << "no bot was built for it";
+    EXPECT_TRUE(firstModel->gameObject()->activeInHierarchy()) << "its body runs with it";
+    Seconds(1.f);
+    EXPECT_FALSE(third->isDead);
+    EXPECT_EQ(session->ActiveCharacters.size(), 2u);
+}
+
 TEST_F(BotRace, BotsNeverWearThePlayersSkinAndAReplacementWearsItsPredecessors) {
     auto* model = engine::GameObject::Create("Model", &player->transform());
     auto* playerRig = model->AddComponent<engine::CharacterRig>();

@@ -15,7 +15,14 @@
 #include "game/race/RaceSdk.h"
 #include "game/runner/PlayerPanelControl.h"
 #include "game/runner/PlayerRunner.h"
+#include "game/track/Coin.h"
 #include "game/track/PickupStats.h"
+#include "game/track/PlayerBoost.h"
+#include "game/track/RingBoost.h"
+#include "game/track/RocketBonus.h"
+#include "game/track/SpringJumper.h"
+#include "game/track/VehicleController.h"
+#include "game/track/VehicleHelper.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/Utilities.h"
 #include "game/ui/VictoryScreen.h"
@@ -29,7 +36,8 @@ namespace math = engine::math;
 
 void RaceAutopilot::Bind(engine::SettingsBinder& b) {
     b("touchDelay", touchDelay)("victoryWait", victoryWait)("finishWait", finishWait)("levelTimeout", levelTimeout)(
-        "lookAhead", lookAhead)("headingStep", headingStep)("maxHeading", maxHeading);
+        "lookAhead", lookAhead)("headingStep", headingStep)("maxHeading", maxHeading)("pickupReach", pickupReach)(
+        "pickupClearance", pickupClearance)("pickupPreference", pickupPreference);
 }
 
 void RaceAutopilot::Awake() {
@@ -233,6 +241,7 @@ void RaceAutopilot::Drive(PlayerPanelControl& panel, PlayerRunner& runner) {
         panel.OnBeginDrag(centre);
         fingerDown_ = true;
         touchedRunner_ = &runner;
+        CollectPickups();
         smoothedHeading_ = runner.globalAngle;
         return;
     }
@@ -253,13 +262,14 @@ void RaceAutopilot::Drive(PlayerPanelControl& panel, PlayerRunner& runner) {
 }
 
 float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) const {
-    return FreeDistanceFrom(runner, runner.transform().position(), runner.inAir, heading);
+    return FreeDistanceFrom(runner, runner.transform().position(), runner.inAir, heading, lookAhead);
 }
 
-float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool inAir, float heading) const {
+float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool inAir, float heading,
+                                      float range) const {
     Vec3 dir(std::sin(heading * math::kDeg2Rad), 0.f, std::cos(heading * math::kDeg2Rad));
     engine::LayerMask ground(static_cast<uint32_t>(runner._groundMask));
-    float free = lookAhead;
+    float free = range;
 
     // Obstacles: a runner-sized box swept along the heading; ground (ramps) does not block.
     uint32_t runners = 0;
@@ -286,8 +296,8 @@ float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool
             }
         }
     }
-    if (engine::Physics::BoxCast(from - dir * backOff, half, dir, hit, math::LookRotation(dir), lookAhead + backOff,
-                                 solid, engine::QueryTriggerInteraction::Ignore)) {
+    if (engine::Physics::BoxCast(from - dir * backOff, half, dir, hit, math::LookRotation(dir), range + backOff, solid,
+                                 engine::QueryTriggerInteraction::Ignore)) {
         engine::GameObject* go = hit.gameObject();
         if (go && !go->CompareTag("Ground")) free = std::min(free, std::max(0.f, hit.distance - backOff));
     }
@@ -329,6 +339,91 @@ float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool
         lastSloped = false;
     }
     return free;
+}
+
+void RaceAutopilot::CollectPickups() {
+    pickups_.clear();
+    engine::detail::ForEachObject(false, [this](engine::GameObject* go) {
+        for (const auto& c : go->components()) {
+            engine::Component* comp = c.get();
+            if (comp->IsDestroying() || !comp->enabled()) continue;
+            engine::Collider* trigger = nullptr;
+            bool vehicle = false, isCoin = false;
+            if (auto* coin = dynamic_cast<Coin*>(comp)) {
+                trigger = coin->sphere.Get();
+                isCoin = true;
+            } else if (auto* v = dynamic_cast<VehicleController*>(comp)) {
+                trigger = v->trigger.Get();
+                vehicle = true;
+            } else if (dynamic_cast<RingBoost*>(comp) || dynamic_cast<PlayerBoost*>(comp) ||
+                       dynamic_cast<RocketBonus*>(comp) || dynamic_cast<SpringJumper*>(comp)) {
+                for (const auto& o : go->components())
+                    if (auto* col = dynamic_cast<engine::Collider*>(o.get()); col && col->isTrigger()) {
+                        trigger = col;
+                        break;
+                    }
+            }
+            if (trigger && trigger->enabled()) pickups_.push_back({trigger, trigger->bounds().center, vehicle, isCoin});
+        }
+        return true;
+    });
+    std::sort(pickups_.begin(), pickups_.end(),
+              [](const Pickup& a, const Pickup& b) { return a.position.z < b.position.z; });
+}
+
+bool RaceAutopilot::PickupHeading(const PlayerRunner& runner, float& heading, float& distance) const {
+    const Vec3 pos = runner.transform().position();
+    // Close by, the heading it takes no longer carries the runner there; far off, the track may
+    // turn before it.
+    const float nearest = pos.z + 1.5f, farthest = pos.z + pickupReach;
+    auto it = std::lower_bound(pickups_.begin(), pickups_.end(), nearest,
+                               [](const Pickup& p, float z) { return p.position.z < z; });
+    const VehicleHelper* helper = runner.vehicleHelper.Get();
+    const bool driving = helper && helper->IsVehicleActive;
+    // Of those in reach, the one needing the least turn from the present heading, a near one
+    // before a far one: pickups stand in rows across the lanes, and the one in the runner's own
+    // lane is the one to take, not the row's first.
+    float bestCost = 1e9f;
+    const Pickup* best = nullptr;
+    for (; it != pickups_.end() && it->position.z <= farthest; ++it) {
+        if (!Live(*it) || (it->vehicle && driving)) continue;
+        const Vec3 d = it->position - pos;
+        // Within a jump's height over the runner's feet, not on a piece of track below it.
+        if (d.y < -2.f || d.y > 4.f) continue;
+        const float h = std::atan2(d.x, d.z) * math::kRad2Deg;
+        if (std::fabs(h) > maxHeading) continue;
+        const float cost = std::fabs(h - smoothedHeading_) + 0.3f * std::sqrt(d.x * d.x + d.z * d.z);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = &*it;
+        }
+    }
+    if (!best) return false;
+    Vec3 target = best->position;
+    // Coins side by side in a row are close enough for a runner between two of them to take both:
+    // it makes for the gap to the neighbour on its own side.
+    if (best->coin) {
+        const Pickup* pair = nullptr;
+        auto from = std::lower_bound(pickups_.begin(), pickups_.end(), best->position.z - 0.5f,
+                                     [](const Pickup& p, float z) { return p.position.z < z; });
+        for (auto o = from; o != pickups_.end() && o->position.z <= best->position.z + 0.5f; ++o) {
+            if (&*o == best || !o->coin || !Live(*o)) continue;
+            const float gap = std::fabs(o->position.x - best->position.x);
+            if (gap < 0.1f || gap > kCoinPairGap || std::fabs(o->position.y - best->position.y) > 0.5f) continue;
+            if (!pair || std::fabs(o->position.x - pos.x) < std::fabs(pair->position.x - pos.x)) pair = &*o;
+        }
+        if (pair) target = 0.5f * (best->position + pair->position);
+    }
+    const Vec3 d = target - pos;
+    heading = math::Clamp(std::atan2(d.x, d.z) * math::kRad2Deg, -maxHeading, maxHeading);
+    distance = std::sqrt(d.x * d.x + d.z * d.z);
+    return true;
+}
+
+bool RaceAutopilot::Live(const Pickup& p) const {
+    // Taken (a coin, a vehicle) or gone with its piece of track.
+    const engine::Collider* trigger = p.trigger.Get();
+    return trigger && !trigger->IsDestroying() && trigger->enabled() && trigger->gameObject()->activeInHierarchy();
 }
 
 float RaceAutopilot::EscapeHeading(const PlayerRunner& runner) const {
@@ -410,7 +505,7 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
         if (planTurns && i != steps && free >= 8.f) {
             const Vec3 dir(std::sin(h * math::kDeg2Rad), 0.f, std::cos(h * math::kDeg2Rad));
             for (float leg : {0.5f * free, free - 2.5f})
-                free = std::max(free, leg + FreeDistanceFrom(runner, pos + dir * leg, false, 0.f));
+                free = std::max(free, leg + FreeDistanceFrom(runner, pos + dir * leg, false, 0.f, lookAhead));
         }
         // Prefer room ahead, then staying near the present heading, then straight. Keeping to a
         // chosen side matters more than the straightest line: between two obstacles both sides
@@ -419,6 +514,25 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
         if (score > bestScore) {
             bestScore = score;
             best = h;
+        }
+    }
+    // A pickup ahead is worth a detour as long as nothing stands or falls away between the runner
+    // and it, nor straight on from it for a while (the runner has to find its own line again from
+    // there). Its room ahead is the way there and on from it. Not while every line is blocked:
+    // then the way through comes first.
+    float pickup = 0.f, distance = 0.f;
+    if (pickupPreference > 0.f && !planTurns && PickupHeading(runner, pickup, distance)) {
+        const Vec3 at =
+            pos + Vec3(std::sin(pickup * math::kDeg2Rad), 0.f, std::cos(pickup * math::kDeg2Rad)) * distance;
+        if (FreeDistance(runner, pickup) >= std::min(lookAhead, distance)) {
+            const float past =
+                FreeDistanceFrom(runner, at, false, 0.f, std::max(pickupClearance, lookAhead - distance));
+            if (past >= pickupClearance) {
+                const float free = std::min(lookAhead, distance + past);
+                const float score =
+                    free + pickupPreference - 0.04f * std::fabs(pickup) - 0.15f * std::fabs(pickup - smoothedHeading_);
+                if (score > bestScore) best = pickup;
+            }
         }
     }
     return best;

@@ -10,6 +10,7 @@
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Collider.h"
 #include "game/race/RaceReport.h"
 
 namespace game {
@@ -39,12 +40,26 @@ public:
     float lookAhead = 70.f;
     float headingStep = 7.5f;
     float maxHeading = 37.5f;
+    // Pickups (coins, rings, pads, rockets, springs, vehicles): the steering leans toward the
+    // nearest one ahead within `pickupReach` whose way there is clear, as long as the track runs
+    // on clear `pickupClearance` straight past it, by `pickupPreference` units of free distance
+    // (0 = never).
+    float pickupReach = 45.f;
+    float pickupClearance = 15.f;
+    float pickupPreference = 15.f;
+    // Two coins of a row at most this far apart are both taken from between them.
+    static constexpr float kCoinPairGap = 3.f;
 
     // Heading (degrees) the steering would choose for `runner` now.
     float ChooseHeading(const PlayerRunner& runner) const;
     // ±maxHeading toward the nearer end of a block the runner is pressed against (0 when none).
     float EscapeHeading(const PlayerRunner& runner) const;
     int levelsPlayed() const { return levelsPlayed_; }
+    // Notes the pickups standing in the scene now (done by itself on each new runner's first
+    // touch, since pickups taken or switched off by then are skipped as the race goes on).
+    void CollectPickups();
+    // The heading (degrees) toward the pickup the steering would make for now, if there is one.
+    bool PickupHeading(const PlayerRunner& runner, float& heading, float& distance) const;
 
     void Bind(engine::SettingsBinder& b) override;
     void Awake() override;
@@ -58,8 +73,17 @@ private:
     void EndLevel(bool finished, VictoryScreen* victory = nullptr);
     void WriteResult();
     float FreeDistance(const PlayerRunner& runner, float heading) const;
-    // The same look-ahead from `pos` (the runner's own or a point on a planned turn).
-    float FreeDistanceFrom(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading) const;
+    // The same look-ahead from `pos` (the runner's own, a point on a planned turn, or a pickup),
+    // at most `range` (`inAir`: `pos` is over the ground).
+    float FreeDistanceFrom(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading, float range) const;
+    struct Pickup {
+        engine::Ref<engine::Collider> trigger;
+        engine::Vec3 position{0.f};
+        bool vehicle = false;
+        bool coin = false;
+    };
+    bool Live(const Pickup& p) const;
+    std::vector<Pickup> pickups_;  // by z
     // Notes finishes as they happen (finish time and order) for the race report.
     void TrackField(PlayerRespawn& session, float now);
     void BuildField(PlayerRespawn& session);

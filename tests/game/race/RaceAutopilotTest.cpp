@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RaceTestWorld.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/race/RaceAutopilot.h"
+#include "game/track/Coin.h"
+#include "game/track/PickupStats.h"
 
 using namespace racetest;
 using game::PlayerRunner;
@@ -124,6 +127,61 @@ TEST(RaceAutopilot, TurnsTowardAnOpeningThatNoStraightLineReaches) {
     EXPECT_FALSE(runner->isDead);
     EXPECT_GT(runner->transform().position().z, 97.f) << "past the second row";
     EXPECT_LT(runner->transform().position().x, -2.75f) << "through its opening";
+}
+
+// A coin off the runner's line on a flat 14-wide track: the steering leans toward it only when
+// the way there and a stretch past it are clear, and the runner never pays for it with a death.
+TEST(RaceAutopilot, MakesForACoinAheadOnlyWhenTheWayThereAndPastItIsClear) {
+    struct Case {
+        const char* what;
+        Vec3 coin;
+        bool blockPastCoin;
+        float preference;
+        bool collected;
+    };
+    const Case cases[] = {
+        {"clear way", {4.5f, 1.f, 45.f}, false, 15.f, true},
+        {"clear way, no preference", {4.5f, 1.f, 45.f}, false, 0.f, false},
+        {"a block just past it", {4.5f, 1.f, 45.f}, true, 15.f, false},
+        {"beyond the track's edge", {9.f, 1.f, 45.f}, false, 15.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceWorld w;
+        w.RaceGravity();
+        w.Ground(0.f, -50.f, 300.f, 14.f);
+        w.FinishMarker(280.f);
+        if (c.blockPastCoin) {
+            GameObject* block = GameObject::Create("Obstacle");
+            block->SetTag("Obsticle");
+            block->transform().SetPosition({c.coin.x, 1.25f, c.coin.z + 6.f});
+            block->AddComponent<BoxCollider>()->SetSize({2.5f, 2.5f, 1.2f});
+        }
+        GameObject* coin = GameObject::Create("Coin");
+        coin->SetLayer(engine::LayerMask::NameToLayer("Ignore Raycast"));
+        coin->transform().SetPosition(c.coin);
+        auto* sphere = coin->AddComponent<engine::SphereCollider>();
+        sphere->SetRadius(0.8f);
+        sphere->SetIsTrigger(true);
+        coin->AddComponent<game::Coin>()->sphere = sphere;
+        PlayerRunner* runner = w.Runner<PlayerRunner>({-2.f, 1.f, 0.f});
+        RaceAutopilot* pilot = GameObject::Create("Autopilot")->AddComponent<RaceAutopilot>();
+        pilot->pickupPreference = c.preference;
+        w.Settle();
+        w.Steps(60);
+        game::PickupStats::Reset();
+        pilot->CollectPickups();
+        runner->startRun();
+        float heading = runner->globalAngle;
+        for (int i = 0; i < 600 && !runner->isDead && runner->transform().position().z < c.coin.z + 30.f; ++i) {
+            heading = engine::math::MoveTowards(heading, pilot->ChooseHeading(*runner), 240.f * 0.02f);
+            runner->globalAngle = heading;
+            w.Steps(1);
+        }
+        EXPECT_FALSE(runner->isDead);
+        EXPECT_GT(runner->transform().position().z, c.coin.z + 30.f) << "ran on past it";
+        EXPECT_EQ(game::PickupStats::Get(game::PickupStats::Coin), c.collected ? 1 : 0);
+    }
 }
 
 }  // namespace

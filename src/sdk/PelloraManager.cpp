@@ -528,7 +528,7 @@ bool PelloraManager::OnMessage(std::string_view method, const std::string& argum
     return true;
 }
 
-void PelloraManager::OnEnable() { logHook_ = Log::AddHook(&PelloraDebug::OnEngineLog); }
+void PelloraManager::OnEnable() { logHook_ = Log::AddHook(&PelloraDebug::OnEngineLog, engine::LogLevel::Exception); }
 
 void PelloraManager::OnDisable() {
     if (logHook_) Log::RemoveHook(logHook_);

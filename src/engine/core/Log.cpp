@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -14,11 +15,14 @@ namespace {
 struct HookEntry {
     int id;
     LogHook hook;
+    LogLevel minLevel = LogLevel::Debug;
 };
 
 struct LogState {
     std::mutex mutex;
     std::vector<HookEntry> hooks;
+    // The lowest level any hook sees (above every level while there are none).
+    int hookLevel = static_cast<int>(LogLevel::Exception) + 1;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
     bool quiet = false;
@@ -37,12 +41,17 @@ LogState& State() {
 
 thread_local bool inHook = false;
 
+void RefreshHookLevel(LogState& s) {
+    s.hookLevel = static_cast<int>(LogLevel::Exception) + 1;
+    for (const HookEntry& h : s.hooks) s.hookLevel = std::min(s.hookLevel, static_cast<int>(h.minLevel));
+}
+
 }  // namespace
 
 bool Log::Wanted(LogLevel level) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    return (!s.quiet && level >= s.consoleLevel) || !s.hooks.empty();
+    return (!s.quiet && level >= s.consoleLevel) || static_cast<int>(level) >= s.hookLevel;
 }
 
 void Log::Write(LogLevel level, std::string_view message) {
@@ -67,7 +76,9 @@ void Log::Write(LogLevel level, std::string_view message) {
                     break;
             }
         }
-        hooks = s.hooks;
+        if (static_cast<int>(level) >= s.hookLevel)
+            for (const HookEntry& h : s.hooks)
+                if (level >= h.minLevel) hooks.push_back(h);
     }
     // A hook that logs must not recurse into itself.
     if (inHook) return;
@@ -85,11 +96,12 @@ void Log::Exception(std::string_view message, std::string_view stackTrace) {
     Write(LogLevel::Exception, text);
 }
 
-int Log::AddHook(LogHook hook) {
+int Log::AddHook(LogHook hook, LogLevel minLevel) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     int id = s.nextId++;
-    s.hooks.push_back({id, std::move(hook)});
+    s.hooks.push_back({id, std::move(hook), minLevel});
+    RefreshHookLevel(s);
     return id;
 }
 
@@ -97,6 +109,7 @@ void Log::RemoveHook(int id) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     std::erase_if(s.hooks, [id](const HookEntry& e) { return e.id == id; });
+    RefreshHookLevel(s);
 }
 
 void Log::SetConsoleLevel(LogLevel level) {

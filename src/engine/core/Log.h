@@ -40,7 +40,9 @@ public:
     static void Exception(std::string_view message, std::string_view stackTrace = {});
 
     // Returns an id for RemoveHook. Hooks run on the thread that logs (the main thread in practice).
-    static int AddHook(LogHook hook);
+    // A hook sees messages of `minLevel` and above: one that wants only errors keeps debug lines
+    // on every-frame paths from being built for it.
+    static int AddHook(LogHook hook, LogLevel minLevel = LogLevel::Debug);
     static void RemoveHook(int id);
 
     // Below this level messages are not printed (hooks still see them).

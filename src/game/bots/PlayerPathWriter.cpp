@@ -19,16 +19,14 @@ void PlayerPathWriter::Awake() {
 }
 
 bool PlayerPathWriter::RespawnableGroundBelow(engine::Vec3 from, float maxDistance) const {
-    // Asked every frame and for every lane a bot may be put in: the hits go to kept storage.
-    std::vector<engine::RaycastHit>& hits = hits_;
-    engine::Physics::RaycastAll(from, -engine::math::kUp, maxDistance, layer, engine::QueryTriggerInteraction::Collide,
-                                hits);
-    if (hits.empty()) return false;
-    auto top = std::max_element(hits.begin(), hits.end(), [](const engine::RaycastHit& a, const engine::RaycastHit& b) {
-        return a.point.y < b.point.y;
-    });
-    engine::GameObject* go = top->gameObject();
-    return go && go->CompareTag("Ground") && go->layer() != _railsLayer && BaseRunner::IsWalkable(top->normal);
+    // Straight down, the topmost surface under the point is the ray's first hit: one closest-hit
+    // query answers it, with no list of every collider below to gather.
+    engine::RaycastHit top;
+    if (!engine::Physics::Raycast(from, -engine::math::kUp, top, maxDistance, layer,
+                                  engine::QueryTriggerInteraction::Collide))
+        return false;
+    engine::GameObject* go = top.gameObject();
+    return go && go->CompareTag("Ground") && go->layer() != _railsLayer && BaseRunner::IsWalkable(top.normal);
 }
 
 bool PlayerPathWriter::IsSafePoint(engine::Vec3 p) const {

@@ -68,11 +68,10 @@ public:
     void OnTriggerExit(engine::Collider& other) override;
 
 private:
-    // The highest hit of a ray down from `from` if it is respawnable ground; false otherwise.
+    // Whether the highest surface straight below `from` (within `maxDistance`) is respawnable
+    // ground.
     bool RespawnableGroundBelow(engine::Vec3 from, float maxDistance) const;
     bool PlayerDead() const;
-    // Scratch of RespawnableGroundBelow (its storage kept between calls).
-    mutable std::vector<engine::RaycastHit> hits_;
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/ui/SpeedBarController.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,10 +18,14 @@ void SpeedBarController::Bind(engine::SettingsBinder& b) {
         "positionConstraint", positionConstraint)("_group", _group);
 }
 
+namespace {
+constexpr std::string_view kSpeedUnit = "<size=12><color=#FDDF40>KM/H</color></size>";
+}
+
 std::string SpeedBarController::SpeedText(float speed) {
     // nearbyint rounds halves to the even neighbour in the default rounding mode.
     int shown = std::max(0, engine::math::RoundToInt(speed));
-    return std::to_string(shown) + "<size=12><color=#FDDF40>KM/H</color></size>";
+    return std::to_string(shown) + std::string(kSpeedUnit);
 }
 
 void SpeedBarController::ShowSpeed(float speed) {
@@ -29,7 +35,10 @@ void SpeedBarController::ShowSpeed(float speed) {
     if (shown == shownSpeed_ && text == shownOn_.Get()) return;
     shownSpeed_ = shown;
     shownOn_ = text;
-    text->SetText(SpeedText(speed));
+    // Written into a buffer of its own: the text keeps its storage, so a new number takes no memory.
+    char buffer[64];
+    const auto written = fmt::format_to_n(buffer, sizeof buffer, "{}{}", shown, kSpeedUnit);
+    text->SetText(std::string_view(buffer, std::min(written.size, sizeof buffer)));
 }
 
 void SpeedBarController::InitSpeedBar(float velocityForwardLimit) {

@@ -126,8 +126,8 @@ void BaseRunner::CountBackwardMotion(float vz) {
         if (!_movingBackward) {
             ++backwardThrows;
             const engine::Vec3 p = transform().position();
-            engine::Log::Debug("{} moves backward at {:.1f} (x {:.1f} y {:.1f} z {:.1f}{})", gameObject()->name, vz, p.x,
-                               p.y, p.z, inAir ? ", in the air" : "");
+            engine::Log::Debug("{} moves backward at {:.1f} (x {:.1f} y {:.1f} z {:.1f}{})", gameObject()->name, vz,
+                               p.x, p.y, p.z, inAir ? ", in the air" : "");
         }
         _movingBackward = true;
     } else if (vz > 0.f) {

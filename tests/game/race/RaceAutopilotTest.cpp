@@ -12,6 +12,17 @@ using game::RaceAutopilot;
 
 namespace {
 
+// Steers `runner` as the autopilot turns the heading (at most 240° a second, one fixed step at a
+// time) until it dies, passes `untilZ` or `maxSteps` have run.
+void SteerAsThePilot(RaceWorld& w, PlayerRunner& runner, const RaceAutopilot& pilot, float untilZ, int maxSteps) {
+    float heading = runner.globalAngle;
+    for (int i = 0; i < maxSteps && !runner.isDead && runner.transform().position().z < untilZ; ++i) {
+        heading = engine::math::MoveTowards(heading, pilot.ChooseHeading(runner), 240.f * 0.02f);
+        runner.globalAngle = heading;
+        w.Steps(1);
+    }
+}
+
 // A ramp at z = 40, a gap, and an obstacle row 48 past the end of the gap with its only opening
 // on the left: the row comes into the look-ahead while the runner is in the air off the ramp, and
 // it comes down too close to the row to get across after touching down.
@@ -77,13 +88,7 @@ TEST(RaceAutopilot, SteersOffABlockTheRunnerIsPressedAgainstPastItsNearerEnd) {
     w.Steps(10);
     ASSERT_TRUE(runner->TouchesObstacle()) << "held by it";
     EXPECT_EQ(pilot->ChooseHeading(*runner), -pilot->maxHeading) << "off to the left, the nearer end";
-    // Steered as the autopilot turns the heading (at most 240° a second).
-    float heading = runner->globalAngle;
-    for (int i = 0; i < 90 && !runner->isDead && runner->transform().position().z < 62.f; ++i) {
-        heading = engine::math::MoveTowards(heading, pilot->ChooseHeading(*runner), 240.f * 0.02f);
-        runner->globalAngle = heading;
-        w.Steps(1);
-    }
+    SteerAsThePilot(w, *runner, *pilot, 62.f, 90);
     EXPECT_FALSE(runner->isDead);
     EXPECT_TRUE(runner->_isInvincible) << "got clear in time";
     EXPECT_GT(runner->transform().position().z, 62.f) << "past the block";
@@ -117,13 +122,7 @@ TEST(RaceAutopilot, TurnsTowardAnOpeningThatNoStraightLineReaches) {
     for (int i = 0; i < 600 && runner->transform().position().z < 62.f; ++i) w.Steps(1);
     ASSERT_FALSE(runner->isDead) << "through the first opening";
     EXPECT_LE(pilot->ChooseHeading(*runner), -pilot->headingStep) << "left, toward the far opening";
-    // Steered as the autopilot turns the heading (at most 240° a second), at the runner's pace.
-    float heading = runner->globalAngle;
-    for (int i = 0; i < 600 && !runner->isDead && runner->transform().position().z < 97.f; ++i) {
-        heading = engine::math::MoveTowards(heading, pilot->ChooseHeading(*runner), 240.f * 0.02f);
-        runner->globalAngle = heading;
-        w.Steps(1);
-    }
+    SteerAsThePilot(w, *runner, *pilot, 97.f, 600);
     EXPECT_FALSE(runner->isDead);
     EXPECT_GT(runner->transform().position().z, 97.f) << "past the second row";
     EXPECT_LT(runner->transform().position().x, -2.75f) << "through its opening";

@@ -25,6 +25,10 @@
 using namespace racetest;
 using game::GameSettings;
 
+// The render scale test draws through a real GL context, and Mesa keeps allocations past the end
+// of the process (see the renderer's GL tests).
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 struct Store {

@@ -329,6 +329,10 @@ void PhysicsWorld::Remove(Rigidbody* b) {
     bs.registered = false;
     b->velocity_ = ToGlm(bs.body->getLinearVelocity());
     b->angularVelocity_ = ToGlm(bs.body->getAngularVelocity());
+    // What was queued for a step this body now misses goes with that step: kept, it would land
+    // as a kick whenever the object is switched on again (a pooled runner's last drive, seconds
+    // later and a hundred metres away).
+    bs.dv = bs.dw = bs.force = bs.torque = bs.accel = bs.angAccel = bs.angImpulse = Vec3(0.f);
     // No constraint may outlive the Bullet body it points at.
     DropJointsOf(bs.body.get());
     I.jointsDirty = true;

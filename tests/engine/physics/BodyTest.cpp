@@ -78,6 +78,30 @@ TEST_F(BodyTest, QueuedVelocityChangeIsInvisibleInItsStepAndPresentAfterIt) {
     EXPECT_NEAR(go->transform().position().x, (1 + 2 + 3 + 4) * dt, 1e-5f);
 }
 
+// A change queued for a step the body then missed (its object switched off before the step, as
+// a pooled runner is) belongs to that step: switched on again later, the body must not take it
+// as a kick.
+TEST_F(BodyTest, AChangeQueuedBeforeTheObjectWasSwitchedOffIsDropped) {
+    GameObject* go = Sphere("Ball", Vec3(0, 10, 0), 0.5f, true);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    Step();
+    rb->AddForce(Vec3(0, 0, -30), ForceMode::VelocityChange);
+    rb->AddForce(Vec3(0, 0, 500), ForceMode::Force);
+    rb->AddTorque(Vec3(0, 40, 0), ForceMode::VelocityChange);
+    go->SetActive(false);
+    Step(3);
+    go->SetActive(true);
+    Step();
+    EXPECT_NEAR(glm::length(rb->velocity()), 0.f, 1e-5f);
+    EXPECT_NEAR(glm::length(rb->angularVelocity()), 0.f, 1e-5f);
+    EXPECT_NEAR(go->transform().position().z, 0.f, 1e-5f);
+    // What is queued once it is back still acts.
+    rb->AddForce(Vec3(0, 0, 2), ForceMode::VelocityChange);
+    Step();
+    EXPECT_NEAR(rb->velocity().z, 2.f, 1e-5f);
+}
+
 TEST_F(BodyTest, ImpulseForceAndAccelerationScaleAsTheirModesSay) {
     struct Case {
         ForceMode mode;

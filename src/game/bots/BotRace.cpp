@@ -27,6 +27,62 @@ PlayerPathWriter* BotRace::PlayerPath() {
     return p ? p->GetComponent<PlayerPathWriter>() : nullptr;
 }
 
+namespace {
+// The return point costs a few ground probes; it only changes with the recorded path or the death,
+// so it is worked out once for each of them rather than for every bot in every step.
+struct ReturnPointCache {
+    engine::Guid runner;
+    const PlayerPathWriter* path = nullptr;
+    size_t points = 0;
+    bool dead = false;
+    int deaths = -1;
+    engine::Vec3 at{0.f};
+};
+
+engine::Vec3 ReturnPoint(const PlayerRunner& player, const PlayerPathWriter& path) {
+    static ReturnPointCache cache;
+    const PlayerRespawn* s = Session();
+    const int deaths = s ? s->playerDeaths : 0;
+    if (cache.runner == player.Id && cache.path == &path && cache.points == path.points.size() &&
+        cache.dead == player.isDead && cache.deaths == deaths)
+        return cache.at;
+    cache = {player.Id, &path, path.points.size(), player.isDead, deaths, path.lastSuitablePosition()};
+    // A dead runner comes back where the session puts it: further behind after deaths in a row at
+    // one place, never ahead of the death.
+    if (player.isDead && s) {
+        const int repeats = std::min(s->_repeatDeaths, PlayerRespawn::kMaxRepeatStepBacks);
+        cache.at = path.SuitablePosition(6 + PlayerRespawn::kRepeatStepBack * repeats, s->_lastDeathZ, repeats == 0);
+    }
+    return cache.at;
+}
+}  // namespace
+
+bool BotRace::MarkOfPlayer(PlayerMark& mark) {
+    PlayerRunner* p = Player();
+    if (!p) return false;
+    mark.at = p->transform().position();
+    mark.out = false;
+    if (p->isFinished) return true;
+    if (p->resurrected && !p->isRun && !p->isDead) {
+        // Back on the track at its return point, waiting for the touch that starts it.
+        mark.out = true;
+        return true;
+    }
+    const PlayerPathWriter* path = p->GetComponent<PlayerPathWriter>();
+    if (!path || path->points.empty() || !p->isRun) return true;
+    const bool offTrack = p->inAir && path->GetPosition(0).y - mark.at.y > kOffTrackDepth;
+    if (!p->isDead && !offTrack) return true;
+    mark.out = true;
+    mark.at = ReturnPoint(*p, *path);
+    return true;
+}
+
+float BotRace::PaceShare(float lead, float hold) {
+    PlayerMark mark;
+    if (!(hold > 0.f) || !MarkOfPlayer(mark) || !mark.out) return 1.f;
+    return engine::math::Clamp01((hold - lead) / (0.5f * hold));
+}
+
 const std::vector<engine::Ref<BaseRunner>>* BotRace::Runners() {
     PlayerRespawn* s = Session();
     return s ? &s->ActiveCharacters : nullptr;

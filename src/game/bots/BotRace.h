@@ -19,6 +19,24 @@ class BotRace {
 public:
     static PlayerRunner* Player();
     static PlayerPathWriter* PlayerPath();
+    // Where the field measures itself against the player. While the player's runner is on the
+    // track that is the runner itself; while it is out of the race (fallen far below the ground it
+    // last ran on, dead, or brought back and waiting for its touch) it is the place it comes back
+    // at: a runner falling off the side flies on along the track for seconds, and bots that
+    // measured themselves against that body would be teleported and boosted after it, far past the
+    // place the player returns to. False without a player.
+    struct PlayerMark {
+        engine::Vec3 at{0.f};
+        bool out = false;
+    };
+    static bool MarkOfPlayer(PlayerMark& mark);
+    // A runner this far below the newest point of its recorded path (the ground it last ran on) is
+    // off the track: no jump of the shipped levels comes down more than a few units below it.
+    static constexpr float kOffTrackDepth = 12.f;
+    // The share of its pace a bot keeps `lead` ahead of the player's mark: all of it while the
+    // player races, and while the player is out the field waits ahead of its return: full pace up
+    // to half of `hold` ahead, slowing to a standstill at `hold` ahead.
+    static float PaceShare(float lead, float hold);
     // The ranked runners of the session (none without one). A template, so the per-step
     // cohesion sum over the field makes no heap allocation for its callable.
     template <class Fn>

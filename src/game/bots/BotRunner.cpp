@@ -269,11 +269,17 @@ void BotRunner::CalculateSpeed() {
     offZ = (1.f - std::fabs(globalAngle) / 180.f) * velocityForward;
     offX = globalAngle / 90.f * 2.5f * limitVelocityForward;
     botSpeedDifference = botSpeedDifference + (0.f - botSpeedDifference) * math::Clamp01(dt / 50.f);
-    limitSpeed = playerSpeed * speedCurve.Evaluate(_wayCompleteness) * (1.f + _respawnBoost) * (1.f + ZModifiersSum());
+    limitSpeed = playerSpeed * speedCurve.Evaluate(_wayCompleteness) * (1.f + _respawnBoost) * (1.f + ZModifiersSum()) *
+                 BotRace::PaceShare(_distanceToMainPlayer, maxPlayerDistance);
     Vec3 g(0.f);
     if (Rigidbody* body = rigidbody.Get(); body && body->useGravity()) g = Vec3(0.f, multiplyerGravityInAir, 0.f);
     direction = Vec3(offX * speed, 0.f, offZ * speed) - g;
     direction = CalculateCohesion(direction);
+}
+
+bool BotRunner::GuardsAgainstStalls() const {
+    return playerSpeed * (1.f + _respawnBoost) * BotRace::PaceShare(_distanceToMainPlayer, maxPlayerDistance) >
+           kStallPace;
 }
 
 Vec3 BotRunner::CalculateCohesion(Vec3 force) const {
@@ -351,9 +357,9 @@ void BotRunner::ProbePieceAhead() {
 }
 
 float BotRunner::CalculateDistanceToMainPlayer() const {
-    PlayerRunner* player = MainPlayer();
-    if (!player) return 0.f;
-    Vec3 me = transform().position(), p = player->transform().position();
+    BotRace::PlayerMark mark;
+    if (!BotRace::MarkOfPlayer(mark)) return 0.f;
+    Vec3 me = transform().position(), p = mark.at;
     float d = glm::length(me - p);
     return me.z > p.z ? d : -d;
 }

@@ -84,9 +84,9 @@ public:
     void RestoreBaseSettings();
 
     bool Die() override;
-    // A bot paced down to a standstill (on a player who stands, or braked by its catch-up boost
-    // far ahead of the player) is waiting, not trapped.
-    bool GuardsAgainstStalls() const override { return playerSpeed * (1.f + _respawnBoost) > kStallPace; }
+    // A bot paced down to a standstill (on a player who stands, braked by its catch-up boost far
+    // ahead of the player, or waiting ahead of a fallen player's return) is waiting, not trapped.
+    bool GuardsAgainstStalls() const override;
     static constexpr float kStallPace = 5.f;
     void StopOnFinish() override;
     void CalculateOther() override;

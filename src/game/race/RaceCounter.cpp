@@ -71,8 +71,11 @@ void RaceCounter::TrackWaitingBots() {
 
 int RaceCounter::PlaceOf(const BaseRunner& runner, size_t listIndex) const {
     int place = static_cast<int>(listIndex);
+    float own = runner._wayCompleteness;
+    if (listIndex < _finalOrder.size() && listIndex < _sortedProgress.size() && _finalOrder[listIndex].Get() == &runner)
+        own = _sortedProgress[listIndex];
     for (float progress : _waitingProgress)
-        if (progress > runner._wayCompleteness) ++place;
+        if (progress > own) ++place;
     return place;
 }
 
@@ -110,6 +113,9 @@ void RaceCounter::LateUpdate() {
     if (_frozen || (player && player->isFinished)) return;
     session->SortCharacters();
     _finalOrder.assign(session->ActiveCharacters.begin(), session->ActiveCharacters.end());
+    _sortedProgress.resize(_finalOrder.size());
+    for (size_t i = 0; i < _finalOrder.size(); ++i)
+        _sortedProgress[i] = _finalOrder[i] ? _finalOrder[i]->_wayCompleteness : 0.f;
 }
 
 void RaceCounter::Hide() {

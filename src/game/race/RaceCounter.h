@@ -53,6 +53,11 @@ private:
     std::vector<engine::Ref<BaseRunner>> _lastList;
     std::vector<engine::Ref<BotRunner>> _waiting;
     std::vector<float> _waitingProgress;  // as of the last frame before the player finished
+    // The progress each runner of _finalOrder was sorted at. A runner is placed among the waiting
+    // bots at the progress its list place came from: a replacement carries its predecessor's
+    // progress into the sort until its first step measures its own, and ranked at one and placed
+    // by the other it would be shown a place that neither order gives.
+    std::vector<float> _sortedProgress;
 };
 
 }  // namespace game

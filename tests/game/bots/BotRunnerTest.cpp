@@ -867,6 +867,66 @@ TEST_F(BotRace, CatchUpBoostAheadOfThePlayerHoldsTheBotBackDownToAStandstillNeve
     EXPECT_TRUE(bot->GuardsAgainstStalls());
 }
 
+TEST_F(BotRace, APlayerOutOfTheRaceIsMeasuredWhereItComesBackAndTheFieldWaitsAheadOfThatPlace) {
+    // The player ran z 0…100 over safe ground; it comes back at the sixth-newest point (z 50).
+    path->points.clear();
+    for (int z = 0; z <= 100; z += 10) path->points.push_back(Vec3(0, 1, static_cast<float>(z)));
+    const Vec3 back = path->lastSuitablePosition();
+    ASSERT_FLOAT_EQ(back.z, 50.f);
+    PlayerRuns(30.f);
+    MovePlayer(100.f);
+    BotRunner* bot = MakeBot(Vec3(0, 1, 110));
+    bot->botSpeedDifference = 1.f;
+    eng.RunFrames(2);
+    bot->startRun(false);
+    bot->rigidbody->SetIsKinematic(true);  // where the test puts it
+    auto measured = [&] { return bot->CalculateDistanceToMainPlayer(); };
+    auto paceAt = [&](float z) {
+        bot->transform().SetPosition(Vec3(0, 1, z));
+        eng.RunFrames(4);  // a step to measure the distance there, and one to pace on it
+        return bot->limitSpeed;
+    };
+    const float racing = paceAt(110.f);
+    EXPECT_GT(racing, 0.8f * 30.f) << "the player races: the bot runs at its pace";
+    EXPECT_NEAR(measured(), 10.f, 0.01f);
+
+    // In the air over a gap, a little below where it last ran: still racing, measured to its body.
+    player->inAir = true;
+    player->transform().SetPosition(Vec3(0, -2, 130));
+    EXPECT_NEAR(measured(), -glm::length(Vec3(0, 1, 110) - Vec3(0, -2, 130)), 0.01f);
+    EXPECT_NEAR(paceAt(110.f), racing, 0.5f);
+
+    // Off the side and falling: its body flies on along the track, but the race measures the
+    // field against the place it will come back at.
+    player->transform().SetPosition(Vec3(40, -20, 160));
+    EXPECT_NEAR(measured(), glm::length(Vec3(0, 1, 110) - back), 0.01f);
+    // Up to half of maxPlayerDistance ahead of that place a bot runs at full pace, beyond it slows
+    // and at maxPlayerDistance it stands and waits (not stalled); behind it runs on.
+    const float hold = bot->maxPlayerDistance;
+    EXPECT_NEAR(paceAt(back.z + 0.4f * hold), racing, 0.5f);
+    EXPECT_NEAR(paceAt(back.z + 0.75f * hold), 0.5f * racing, 0.5f);
+    EXPECT_FLOAT_EQ(paceAt(back.z + 1.5f * hold), 0.f);
+    EXPECT_FALSE(bot->GuardsAgainstStalls());
+    EXPECT_NEAR(paceAt(back.z - 20.f), racing, 0.5f);
+
+    // Dead, where it fell: the same place (the session brings it back there).
+    ASSERT_TRUE(player->Die());
+    EXPECT_FLOAT_EQ(paceAt(back.z + 1.5f * hold), 0.f);
+    EXPECT_NEAR(measured(), 1.5f * hold, 0.01f);
+
+    // The replacement stands at that place until its touch: the field still waits for it there,
+    // and goes on at the player's pace once it runs.
+    auto* next = engine::GameObject::Create("Replacement");
+    next->transform().SetPosition(back);
+    auto* replacement = next->AddComponent<PlayerRunner>();
+    replacement->isSetOnGround = false;
+    replacement->CopyFromAnother(*player);
+    session->currentPlayer = replacement;
+    EXPECT_FLOAT_EQ(paceAt(back.z + 1.5f * hold), 0.f);
+    replacement->isRun = true;
+    EXPECT_NEAR(paceAt(back.z + 1.5f * hold), racing, 0.5f);
+}
+
 TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {
     BotRunner* a = MakeBot(Vec3(0, 1, 0));
     BotRunner* b = MakeBot(Vec3(0.5f, 1, 0));

@@ -1,14 +1,16 @@
 // An early fall as a new player meets it: the runner leaves the track a few seconds into level 1,
 // dies, comes back after two seconds and runs on. The place the HUD shows is always one more than
 // the rivals ahead, alive or dead and waiting for their replacement, so it never says 1ST with a
-// rival ahead; and the field stays in sight: while the replacement waits for its touch the bots
-// pace on the player's speed instead of sprinting off, so after the respawn a bot is within 100 m
-// on most frames. RUNNER_EARLY_FALL_TABLE=1 prints what the player is shown every half second;
-// RUNNER_EARLY_FALL_SEEDS=N also measures N seeds at three fall moments.
+// rival ahead; and the field stays in sight: while the player is out of the race the bots measure
+// themselves against the place it comes back at and wait ahead of it, so after the respawn a bot
+// is within 100 m on nearly every frame. RUNNER_EARLY_FALL_TABLE=1 prints what the player is shown every half second
+// (RUNNER_EARLY_FALL_BOTS=1 adds where each bot is and why), RUNNER_EARLY_FALL_AFTER=F falls after
+// F frames instead, and RUNNER_EARLY_FALL_SEEDS=N also measures N seeds at three fall moments.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "ShippedGame.h"
 #include "engine/time/Time.h"
@@ -41,7 +43,7 @@ struct FallRun {
 
 // Level 1 with seed `seed`: the runner is pushed off the side `runFrames` frames after its start
 // and the race goes on for 16 s. Every frame checks the place shown against the rivals ahead.
-FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table) {
+FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table, bool bots) {
     FallRun run;
     ShippedGame game(seed);
     if (!game.up()) return run;
@@ -94,8 +96,21 @@ FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table) {
         }
         if (table && l.t >= nextLook) {
             nextLook += 0.5f;
-            std::printf("t=%5.2f place=%d ahead=%d waiting=%d nearest_bot=%6.1f m %s\n", l.t, l.place, l.ahead,
-                        l.waiting, l.nearestBot, l.playerDead ? "dead" : "");
+            std::printf("t=%5.2f place=%d ahead=%d waiting=%d nearest_bot=%6.1f m %s(player z %.1f%s)\n", l.t, l.place,
+                        l.ahead, l.waiting, l.nearestBot, l.playerDead ? "dead " : "", player->transform().position().z,
+                        player->isRun ? "" : ", waiting for its touch");
+            if (bots)
+                for (game::BotRunner* bot : engine::FindObjectsOfType<game::BotRunner>()) {
+                    const char* state = !bot->isDead               ? "running"
+                                        : bot->awaitingReplacement ? "dead, waiting for its replacement"
+                                                                   : "dead";
+                    std::printf(
+                        "    %-6s %+7.1f m along, %+7.1f m measured, %s%s, boost %+.2f, limit %5.1f, "
+                        "teleports %d, deaths %d\n",
+                        bot->raceName.c_str(), bot->transform().position().z - player->transform().position().z,
+                        bot->_distanceToMainPlayer, state, bot->_ghostMode ? " (ghost)" : "", bot->_respawnBoost,
+                        bot->limitSpeed, bot->teleports, bot->deaths);
+                }
         }
     }
     return run;
@@ -103,29 +118,37 @@ FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table) {
 
 TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadAndTheFieldStaysInSight) {
     const bool table = std::getenv("RUNNER_EARLY_FALL_TABLE") != nullptr;
-    FallRun run = EarlyFallRun(
-        1, std::getenv("RUNNER_EARLY_FALL_AFTER") ? std::atoi(std::getenv("RUNNER_EARLY_FALL_AFTER")) : 150,
-        table);  // 2.5 s of running, then the fall
-    ASSERT_TRUE(run.started) << "the autopilot did not start";
-    ASSERT_TRUE(run.respawned) << "the player was not replaced after the fall";
-    ASSERT_GT(run.counted, 0);
-    std::printf("no bot within 100 m in %d of %d frames from 2 s after the respawn\n", run.outOfSight, run.counted);
-    // Bots let loose while the replacement waited were 200 m ahead and out of sight on three
-    // frames in four; bound to the player's speed, they are out of sight on about one in ten.
-    EXPECT_LT(run.outOfSight * 4, run.counted) << "no bot within 100 m on a quarter of the frames or more";
+    const bool bots = std::getenv("RUNNER_EARLY_FALL_BOTS") != nullptr;
+    // Bots measured against the falling body were teleported and boosted after it and came back
+    // 250 m ahead of the player's return: out of sight on 13 % of the frames (19 % after a fall at
+    // 1 s). Measured against the place the player comes back at and waiting ahead of it, they are
+    // in sight but for a few frames where the player itself runs away from the field.
+    std::vector<int> moments = {60, 150};  // 1 s and 2.5 s of running, then the fall
+    if (const char* after = std::getenv("RUNNER_EARLY_FALL_AFTER")) moments = {std::atoi(after)};
+    for (int frames : moments) {
+        SCOPED_TRACE(frames);
+        FallRun run = EarlyFallRun(1, frames, table, bots);
+        ASSERT_TRUE(run.started) << "the autopilot did not start";
+        ASSERT_TRUE(run.respawned) << "the player was not replaced after the fall";
+        ASSERT_GT(run.counted, 0);
+        std::printf("fall after %.1f s: no bot within 100 m in %d of %d frames from 2 s after the respawn\n",
+                    frames / 60.f, run.outOfSight, run.counted);
+        EXPECT_LT(run.outOfSight * 20, run.counted) << "no bot within 100 m on one frame in twenty or more";
+    }
 
     if (const char* seeds = std::getenv("RUNNER_EARLY_FALL_SEEDS")) {
         int out = 0, counted = 0;
         for (uint64_t seed = 1; seed <= static_cast<uint64_t>(std::atoi(seeds)); ++seed)
             for (int frames : {60, 150, 300}) {
-                FallRun r = EarlyFallRun(seed, frames, false);
+                FallRun r = EarlyFallRun(seed, frames, false, false);
                 std::printf("seed %llu, fall after %.1f s: no bot within 100 m in %d of %d frames\n",
                             static_cast<unsigned long long>(seed), frames / 60.f, r.outOfSight, r.counted);
                 out += r.outOfSight;
                 counted += r.counted;
             }
-        std::printf("all: no bot within 100 m in %d of %d frames (%.0f %%)\n", out, counted,
+        std::printf("all: no bot within 100 m in %d of %d frames (%.1f %%)\n", out, counted,
                     counted ? 100.f * out / counted : 0.f);
+        EXPECT_LT(out * 20, counted) << "no bot within 100 m on one frame in twenty or more";
     }
 }
 

@@ -120,6 +120,30 @@ int Depth(const Transform& t) {
 
 uint32_t LayerBit(int layer) { return 1u << (layer & 31); }
 
+// A body whose compound must be rebuilt, or whose settings must be applied, at the next sync:
+// flagged and listed once, so the sync visits the listed bodies instead of every body.
+void NeedRebuild(PhysicsWorld::Impl& I, Rigidbody* b) {
+    auto& bs = b->state();
+    if (bs.compoundDirty) return;
+    bs.compoundDirty = true;
+    I.rebuildBodies.push_back(b);
+}
+void NeedSettings(PhysicsWorld::Impl& I, Rigidbody* b) {
+    auto& bs = b->state();
+    if (bs.settingsDirty) return;
+    bs.settingsDirty = true;
+    I.settingsBodies.push_back(b);
+}
+// Bodies in the order of the world's body list (the order a full pass visits them in).
+void SortByIndex(std::vector<Rigidbody*>& list) {
+    if (list.size() > 1)
+        std::sort(list.begin(), list.end(),
+                  [](Rigidbody* x, Rigidbody* y) { return x->state().index < y->state().index; });
+}
+void Reindex(std::vector<Rigidbody*>& bodies, size_t from) {
+    for (size_t i = from; i < bodies.size(); ++i) bodies[i]->state().index = i;
+}
+
 bool SamePose(const btTransform& a, const btTransform& b) {
     constexpr float eps = 1e-4f;
     if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
@@ -137,7 +161,7 @@ void DetachFromBody(PhysicsWorld::Impl& I, ColliderState& st) {
         I.world.removeRigidBody(bs.body.get());
         bs.inWorld = false;
     }
-    bs.compoundDirty = true;
+    NeedRebuild(I, st.owner);
 }
 
 }  // namespace
@@ -207,7 +231,7 @@ void PhysicsWorld::SetGravity(Vec3 g) {
     impl_->world.setGravity(ToBt(g));
     // Bodies with gravity switched off keep their zero gravity (BT_DISABLE_WORLD_GRAVITY).
     for (Rigidbody* b : impl_->bodies)
-        if (b->state().body) b->state().settingsDirty = true;
+        if (b->state().body) NeedSettings(*impl_, b);
     impl_->anyDirty = true;
 }
 
@@ -313,8 +337,10 @@ void PhysicsWorld::Add(Rigidbody* b) {
     bs.body->setLinearVelocity(ToBt(b->velocity_));
     bs.body->setAngularVelocity(ToBt(b->angularVelocity_));
     bs.stamp = ~0ull;
-    bs.compoundDirty = true;
-    bs.settingsDirty = true;
+    bs.compoundDirty = bs.settingsDirty = false;
+    NeedRebuild(I, b);
+    NeedSettings(I, b);
+    bs.index = I.bodies.size();
     I.bodies.push_back(b);
     b->transform().AddPhysicsUser(1);
     I.anyDirty = true;
@@ -349,12 +375,16 @@ void PhysicsWorld::Remove(Rigidbody* b) {
     bs.triggers.clear();
     bs.body.reset();
     bs.compound.reset();
-    std::erase(I.bodies, b);
+    I.bodies.erase(I.bodies.begin() + static_cast<std::ptrdiff_t>(bs.index));
+    Reindex(I.bodies, bs.index);
     b->transform().AddPhysicsUser(-1);
     if (bs.queued) {
         std::erase(I.queuedBodies, b);
         bs.queued = false;
     }
+    if (bs.compoundDirty) std::erase(I.rebuildBodies, b);
+    if (bs.settingsDirty) std::erase(I.settingsBodies, b);
+    bs.compoundDirty = bs.settingsDirty = false;
     I.anyDirty = true;
     I.topologyDirty = true;
 }
@@ -373,11 +403,13 @@ void PhysicsWorld::MarkColliderDirty(Collider* c) {
     Queue(c);
 }
 void PhysicsWorld::MarkBodyDirty(Rigidbody* b) {
-    b->state().settingsDirty = true;
+    if (!b->state().registered) return;
+    NeedSettings(*impl_, b);
     Queue(b);
 }
 void PhysicsWorld::MarkBodyRebuild(Rigidbody* b) {
-    b->state().compoundDirty = true;
+    if (!b->state().registered) return;
+    NeedRebuild(*impl_, b);
     Queue(b);
 }
 void PhysicsWorld::Queue(Collider* c) {
@@ -411,7 +443,8 @@ void PhysicsWorld::TakeMovedTransforms() {
                         if (c->world_) c->world_->Queue(c);
                     } else if (comp->physicsRole() == Component::PhysicsRole::Body) {
                         auto* b = static_cast<Rigidbody*>(comp.get());
-                        if (b->world_) b->world_->Queue(b);
+                        // A parked body's move waits for it to leave the parking (see Sync).
+                        if (b->world_ && !b->state().parked) b->world_->Queue(b);
                     }
                 }
             for (Transform* ch : t->children())
@@ -428,6 +461,24 @@ void PhysicsWorld::MarkFilterDirty() {
 // ---- sync ----
 
 namespace {
+
+// Brings a body's Bullet pose to its transform's (a teleport) when the transform changed since.
+void PoseBody(PhysicsWorld::Impl& I, Rigidbody* b) {
+    auto& bs = b->state();
+    const Transform& t = b->transform();
+    uint64_t hs = t.HierarchyStamp();
+    if (hs == bs.stamp) return;
+    btTransform x = MakeBt(t.position(), t.rotation());
+    bs.body->setWorldTransform(x);
+    // A kinematic body keeps its last step's pose as the interpolation pose: Bullet
+    // derives its velocity from the move, so it carries and pushes what it touches.
+    if (!b->isKinematic() || bs.stamp == ~0ull) bs.body->setInterpolationWorldTransform(x);
+    bs.body->activate(true);
+    if (bs.inWorld) I.world.updateSingleAabb(bs.body.get());
+    if (bs.hasSolid) ++I.queryVersion;
+    bs.stamp = hs;
+    bs.depth = Depth(t);
+}
 
 void ApplyBodySettings(PhysicsWorld::Impl& I, Rigidbody* b) {
     auto& bs = b->state();
@@ -510,6 +561,8 @@ void RebuildBody(PhysicsWorld::Impl& I, Rigidbody* b) {
     bs.compoundDirty = false;
     bs.parked = kinematic && !bs.hasSolid && bs.triggers.empty() && !HasEnabledJoint(I, b);
     if (bs.parked) return;
+    // While parked its pose was left behind (nothing could see it); it joins at its pose now.
+    PoseBody(I, b);
     int group = bs.hasSolid ? static_cast<int>(LayerBit(bs.layer)) : 0;
     int mask = bs.hasSolid ? static_cast<int>(LayerSetup::Get().collides[bs.layer & 31]) : 0;
     I.world.addRigidBody(body, group, mask);
@@ -569,8 +622,8 @@ void PhysicsWorld::Sync() {
     if (I.syncing) return;
     TakeMovedTransforms();
     const auto& layers = LayerSetup::Get();
-    if (!I.anyDirty && I.queuedBodies.empty() && I.queuedColliders.empty() && !I.jointsDirty &&
-        layers.version == I.layerVersion)
+    if (!I.anyDirty && I.queuedBodies.empty() && I.queuedColliders.empty() && I.rebuildBodies.empty() &&
+        I.settingsBodies.empty() && !I.jointsDirty && layers.version == I.layerVersion)
         return;
     I.syncing = true;
     if (layers.version != I.layerVersion) {
@@ -588,25 +641,15 @@ void PhysicsWorld::Sync() {
 
     // Bodies: teleports, layer changes, depth.
     I.syncVisits = 0;
+    // A parked body (out of the Bullet world, touching nothing) is not posed: a switched-off
+    // ragdoll's limbs follow the animated bones every frame, and no query or step can see them.
+    // It takes its pose when it leaves the parking (RebuildBody) or a collider joins it.
     auto syncBody = [&](Rigidbody* b) {
         ++I.syncVisits;
         auto& bs = b->state();
-        const Transform& t = b->transform();
-        uint64_t hs = t.HierarchyStamp();
-        if (hs != bs.stamp) {
-            btTransform x = MakeBt(t.position(), t.rotation());
-            bs.body->setWorldTransform(x);
-            // A kinematic body keeps its last step's pose as the interpolation pose: Bullet
-            // derives its velocity from the move, so it carries and pushes what it touches.
-            if (!b->isKinematic() || bs.stamp == ~0ull) bs.body->setInterpolationWorldTransform(x);
-            bs.body->activate(true);
-            if (bs.inWorld) I.world.updateSingleAabb(bs.body.get());
-            if (bs.hasSolid) ++I.queryVersion;
-            bs.stamp = hs;
-            bs.depth = Depth(t);
-        }
-        if (I.topologyDirty) bs.depth = Depth(t);
-        if (b->gameObject()->layer() != bs.layer || filter) bs.compoundDirty = true;
+        if (!bs.parked) PoseBody(I, b);
+        if (I.topologyDirty) bs.depth = Depth(b->transform());
+        if (b->gameObject()->layer() != bs.layer || filter) NeedRebuild(I, b);
     };
 
     // Colliders: owners, poses, shapes, placement.
@@ -647,9 +690,10 @@ void PhysicsWorld::Sync() {
         if (st.owner && (moved || st.placementDirty)) {
             // Pose in the body's frame; a real change rebuilds the body's compound.
             auto& bs = st.owner->state();
+            if (bs.parked) PoseBody(I, st.owner);
             btTransform local = bs.body->getWorldTransform().inverse() * MakeBt(st.worldPos, st.worldRot);
             if (!c->isTrigger() && (st.placementDirty || !SamePose(local, st.localToBody))) {
-                bs.compoundDirty = true;
+                NeedRebuild(I, st.owner);
                 st.localToBody = local;
             }
         }
@@ -659,7 +703,7 @@ void PhysicsWorld::Sync() {
         }
         if (st.placementDirty) {
             PlaceStandalone(I, c);
-            if (st.owner) st.owner->state().compoundDirty = true;
+            if (st.owner) NeedRebuild(I, st.owner);
             st.placementDirty = false;
         } else if (moved && st.inWorld) {
             st.object->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
@@ -669,9 +713,12 @@ void PhysicsWorld::Sync() {
 
     // Both passes visit in the order of the full lists (the order of the updates reaches
     // Bullet's broadphase tree, so it must not depend on what happened to be queued first).
-    if (full || !I.queuedBodies.empty())
-        for (Rigidbody* b : I.bodies)
-            if (full || b->state().queued) syncBody(b);
+    if (full) {
+        for (Rigidbody* b : I.bodies) syncBody(b);
+    } else {
+        SortByIndex(I.queuedBodies);
+        for (Rigidbody* b : I.queuedBodies) syncBody(b);
+    }
     for (Rigidbody* b : I.queuedBodies) b->state().queued = false;
     I.queuedBodies.clear();
     if (full) {
@@ -691,32 +738,36 @@ void PhysicsWorld::Sync() {
         for (const Joint* j : I.joints) {
             if (!j->isActiveAndEnabled()) continue;
             for (Rigidbody* jb : {j->body(), j->connectedBody()})
-                if (jb && jb->world_ == this && jb->state().parked) jb->state().compoundDirty = true;
+                if (jb && jb->world_ == this && jb->state().parked) NeedRebuild(I, jb);
         }
     // Bodies whose children changed: gather their colliders once, then rebuild.
-    bool anyRebuild = false;
-    for (Rigidbody* b : I.bodies)
-        if (b->state().compoundDirty) {
-            anyRebuild = true;
+    if (!I.rebuildBodies.empty()) {
+        SortByIndex(I.rebuildBodies);
+        for (Rigidbody* b : I.rebuildBodies) {
             b->state().children.clear();
             b->state().triggers.clear();
         }
-    if (anyRebuild) {
         for (Collider* c : I.colliders) {
             auto& st = c->state();
             if (!st.owner || !st.owner->state().compoundDirty) continue;
             (c->isTrigger() ? st.owner->state().triggers : st.owner->state().children).push_back(c);
         }
-        for (Rigidbody* b : I.bodies)
-            if (b->state().compoundDirty) RebuildBody(I, b);
+        for (Rigidbody* b : I.rebuildBodies) RebuildBody(I, b);
+        I.rebuildBodies.clear();
         ++I.queryVersion;
     }
-    for (Rigidbody* b : I.bodies)
-        if (b->state().settingsDirty) ApplyBodySettings(I, b);
+    if (!I.settingsBodies.empty()) {
+        SortByIndex(I.settingsBodies);
+        for (Rigidbody* b : I.settingsBodies)
+            if (b->state().settingsDirty) ApplyBodySettings(I, b);
+        I.settingsBodies.clear();
+    }
     // Parents before children, so writing a parent's pose back does not undo a child's.
-    if (I.topologyDirty)
+    if (I.topologyDirty) {
         std::stable_sort(I.bodies.begin(), I.bodies.end(),
                          [](Rigidbody* x, Rigidbody* y) { return x->state().depth < y->state().depth; });
+        Reindex(I.bodies, 0);
+    }
 
     if (I.jointsDirty) SyncJoints();
 

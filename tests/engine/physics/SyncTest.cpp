@@ -96,5 +96,72 @@ TEST_F(SyncTest, QueryVersionChangesExactlyWhenAQueryCouldAnswerDifferently) {
     EXPECT_NE(Physics::QueryVersion(), resized);
 }
 
+// A kinematic body with nothing on it that could touch anything (a switched-off ragdoll's limb
+// riding on an animated bone) is out of the Bullet world: its moves cost no sync at all, and
+// whatever brings it back (a collider switched on, the body made dynamic) finds it where its
+// transform is by then, not where it was parked.
+TEST_F(SyncTest, ParkedBodyCostsNothingWhileMovedAndComesBackWhereItIsNow) {
+    Physics::SetGravity(Vec3(0, -30, 0));
+    Box("Floor", Vec3(0, -1, 60), Vec3(10, 1, 10));  // top at y = -0.5
+    GameObject* bone = GameObject::Create("Bone");
+    bone->transform().SetPosition(Vec3(0, 3, 20));
+    GameObject* limb = GameObject::Create("Limb", &bone->transform());
+    auto* body = limb->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    auto* collider = limb->AddComponent<SphereCollider>();
+    collider->SetRadius(0.5f);
+    collider->SetEnabled(false);
+    Step();
+    EXPECT_EQ(Below(0, 60), "Floor");
+
+    // The bone moves between queries, as an animated rig does: nothing is visited.
+    for (int i = 1; i <= 5; ++i) {
+        impl().syncVisits = 12345;
+        bone->transform().SetPosition(Vec3(0, 3, 20.f + 8.f * i));
+        EXPECT_EQ(Below(0, 60), "Floor");
+        EXPECT_EQ(impl().syncVisits, 12345u) << "move " << i;
+    }
+
+    // Its collider switched on: it is hit at the bone's pose of now.
+    collider->SetEnabled(true);
+    EXPECT_EQ(Below(0, 60), "Limb");
+    EXPECT_EQ(Below(0, 20), "");
+    collider->SetEnabled(false);
+
+    // Parked again, carried on, then made dynamic with its collider on in one go: the body and
+    // its collider are both where the bone has carried it, and it falls from there.
+    Step();
+    for (float z : {64.f, 63.f, 62.f}) {
+        bone->transform().SetPosition(Vec3(1, 6, z));
+        EXPECT_EQ(Below(0, 60), "Floor");
+    }
+    body->SetIsKinematic(false);
+    collider->SetEnabled(true);
+    Physics::SyncTransforms();
+    EXPECT_NEAR(glm::distance(collider->bounds().center, Vec3(1, 6, 62)), 0.f, 1e-3f);
+    Step();
+    EXPECT_NEAR(limb->transform().position().z, 62.f, 1e-3f);
+    EXPECT_NEAR(limb->transform().position().x, 1.f, 1e-3f);
+    EXPECT_LT(limb->transform().position().y, 6.f);
+    EXPECT_GT(limb->transform().position().y, 5.f);
+    Step(80);
+    EXPECT_NEAR(limb->transform().position().y, 0.f, 0.05f);
+    EXPECT_NEAR(limb->transform().position().z, 62.f, 0.05f);
+
+    // The same with nothing on it: made dynamic, it falls from where it is now (it fell 6 below
+    // the bone before, so it rides there).
+    collider->SetEnabled(false);
+    body->SetIsKinematic(true);
+    Step();
+    bone->transform().SetPosition(Vec3(-2, 8, 40));
+    EXPECT_EQ(Below(0, 60), "Floor");
+    body->SetIsKinematic(false);
+    Step();
+    EXPECT_NEAR(limb->transform().position().x, -2.f, 1e-3f);
+    EXPECT_NEAR(limb->transform().position().z, 40.f, 1e-3f);
+    EXPECT_LT(limb->transform().position().y, 2.f);
+    EXPECT_GT(limb->transform().position().y, 1.9f);
+}
+
 }  // namespace
 }  // namespace engine::test

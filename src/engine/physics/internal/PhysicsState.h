@@ -71,8 +71,9 @@ struct BodyState {
     // the world every move of it would update its bounds in the broadphase tree.
     bool parked = false;
     bool hasSolid = false;
-    uint64_t stamp = ~0ull;
-    bool queued = false;  // on the world's list of bodies the next sync visits
+    uint64_t stamp = ~0ull;  // HierarchyStamp when the Bullet pose was last set (a parked body's lags)
+    bool queued = false;     // on the world's list of bodies the next sync visits
+    size_t index = 0;        // place in the world's body list (the order every pass keeps)
     int layer = 0;
     int depth = 0;
     // Queued for the coming step.

@@ -43,6 +43,10 @@ struct PhysicsWorld::Impl {
     // or marked changed. A sync without a full pass visits only these.
     std::vector<Rigidbody*> queuedBodies;
     std::vector<Collider*> queuedColliders;
+    // Bodies whose compound must be rebuilt (compoundDirty) and whose settings must be applied
+    // (settingsDirty), each listed once while its flag is set, so a sync touches only those.
+    std::vector<Rigidbody*> rebuildBodies;
+    std::vector<Rigidbody*> settingsBodies;
     uint64_t syncedHierarchyVersion = ~0ull;
     // Bumped whenever what a query can see may have changed (a collider or solid body moved,
     // placed or rebuilt, a step); equal values mean equal answers.

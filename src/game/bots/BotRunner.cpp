@@ -456,13 +456,24 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
                            // brakes the bot, harder the further it leads: a bot boosted after a
                            // player who then fell and came back far behind waits for the player
                            // instead of running off out of sight. The brake stops at a standstill
-                           // (a negative limit would throw the bot backward).
-                           if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f)
+                           // (a negative limit would throw the bot backward), and only with ground
+                           // under the bot: braked in the air (off a ramp, or off the end of a
+                           // raised piece, where a bot does not count as jumping) it would stop
+                           // dead in its flight and drop straight down.
+                           if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f) {
                                x = std::max(-1.f, (1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x);
+                               if (x < 0.f && !b->HasGroundUnderfoot()) x = 0.f;
+                           }
                            b->_respawnBoost = x;
                        },
                        0.f, additionalTime - k)
         .SetLink(gameObject());
+}
+
+bool BotRunner::HasGroundUnderfoot() const {
+    if (inAir) return false;
+    return engine::Physics::Raycast(transform().position(), -math::kUp, kUnderfootReach, groundMask(),
+                                    engine::QueryTriggerInteraction::Ignore);
 }
 
 void BotRunner::ControlGhostMode() {

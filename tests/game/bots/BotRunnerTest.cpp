@@ -856,6 +856,19 @@ TEST_F(BotRace, CatchUpBoostAheadOfThePlayerHoldsTheBotBackDownToAStandstillNeve
     MovePlayer(-40.f - 4.f * bot->maxPlayerDistance);
     eng.RunFrames(3);
     EXPECT_FLOAT_EQ(bot->_respawnBoost, -1.f);
+    // Never in the air, jumped or run off the end of a raised piece: a bot braked there would stop
+    // dead in its flight and drop straight down.
+    bot->inAir = true;
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
+    bot->inAir = false;
+    const Vec3 onGround = bot->transform().position();
+    bot->transform().SetPosition(onGround + Vec3(0.f, 8.f, 0.f));
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
+    bot->transform().SetPosition(onGround);
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, -1.f);
     bot->startRun(false);
     eng.RunFrames(2);
     EXPECT_FLOAT_EQ(bot->limitSpeed, 0.f);

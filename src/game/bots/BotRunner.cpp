@@ -459,7 +459,9 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
                            // (a negative limit would throw the bot backward), and only with ground
                            // under the bot: braked in the air (off a ramp, or off the end of a
                            // raised piece, where a bot does not count as jumping) it would stop
-                           // dead in its flight and drop straight down.
+                           // dead in its flight and drop straight down; nor in a no-fly zone,
+                           // whose hold-down press sinks a runner standing still into the ground
+                           // until it is thrown out backward as it sets off again.
                            if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f) {
                                x = std::max(-1.f, (1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x);
                                if (x < 0.f && !b->HasGroundUnderfoot()) x = 0.f;
@@ -471,7 +473,7 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
 }
 
 bool BotRunner::HasGroundUnderfoot() const {
-    if (inAir) return false;
+    if (inAir || LockYVelocity) return false;
     return engine::Physics::Raycast(transform().position(), -math::kUp, kUnderfootReach, groundMask(),
                                     engine::QueryTriggerInteraction::Ignore);
 }

@@ -150,8 +150,9 @@ private:
     bool ScanFromFrameBatch(const BotSteering::Pose& pose);
     void StartAI();
     void Boost(float boost, float additionalTime, float power);
-    // Ground within a short reach below the body's centre (it stands 1 above its feet): a bot
-    // running off the end of a raised piece is airborne without having jumped.
+    // Ground within a short reach below the body's centre (it stands 1 above its feet), outside
+    // a no-fly zone's hold-down: a bot running off the end of a raised piece is airborne without
+    // having jumped.
     bool HasGroundUnderfoot() const;
     static constexpr float kUnderfootReach = 1.6f;
     void Teleport();

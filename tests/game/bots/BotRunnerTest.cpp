@@ -862,6 +862,12 @@ TEST_F(BotRace, CatchUpBoostAheadOfThePlayerHoldsTheBotBackDownToAStandstillNeve
     eng.RunFrames(2);
     EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
     bot->inAir = false;
+    bot->LockYVelocity = true;  // held down in a no-fly zone
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, 0.f);
+    bot->LockYVelocity = false;
+    eng.RunFrames(2);
+    EXPECT_FLOAT_EQ(bot->_respawnBoost, -1.f);
     const Vec3 onGround = bot->transform().position();
     bot->transform().SetPosition(onGround + Vec3(0.f, 8.f, 0.f));
     eng.RunFrames(2);

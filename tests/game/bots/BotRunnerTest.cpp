@@ -926,6 +926,10 @@ TEST_F(BotRace, APlayerOutOfTheRaceIsMeasuredWhereItComesBackAndTheFieldWaitsAhe
     EXPECT_NEAR(paceAt(back.z + 0.75f * hold), 0.5f * racing, 0.5f);
     EXPECT_FLOAT_EQ(paceAt(back.z + 1.5f * hold), 0.f);
     EXPECT_FALSE(bot->GuardsAgainstStalls());
+    // Never with no ground under it (off the end of a raised piece): it would stop dead in the air.
+    bot->transform().SetPosition(Vec3(0, 9, back.z + 1.5f * hold));
+    eng.RunFrames(4);
+    EXPECT_NEAR(bot->limitSpeed, racing, 0.5f);
     EXPECT_NEAR(paceAt(back.z - 20.f), racing, 0.5f);
 
     // Dead, where it fell: the same place (the session brings it back there).

@@ -70,10 +70,19 @@ bool BotRace::MarkOfPlayer(PlayerMark& mark) {
     }
     const PlayerPathWriter* path = p->GetComponent<PlayerPathWriter>();
     if (!path || path->points.empty() || !p->isRun) return true;
-    const bool offTrack = p->inAir && path->GetPosition(0).y - mark.at.y > kOffTrackDepth;
-    if (!p->isDead && !offTrack) return true;
+    if (!p->isDead && !OffTrack(*p)) return true;
     mark.out = true;
     mark.at = ReturnPoint(*p, *path);
+    return true;
+}
+
+bool BotRace::OffTrack(const PlayerRunner& p, engine::Vec3* lastOnTrack) {
+    if (!p.isRun || !p.inAir) return false;
+    const PlayerPathWriter* path = p.GetComponent<PlayerPathWriter>();
+    if (!path || path->points.empty()) return false;
+    const engine::Vec3 last = path->GetPosition(0);
+    if (last.y - p.transform().position().y <= kOffTrackDepth) return false;
+    if (lastOnTrack) *lastOnTrack = last;
     return true;
 }
 

@@ -30,8 +30,11 @@ public:
         bool out = false;
     };
     static bool MarkOfPlayer(PlayerMark& mark);
-    // A runner this far below the newest point of its recorded path (the ground it last ran on) is
-    // off the track: no jump of the shipped levels comes down more than a few units below it.
+    // Whether the player's runner `p` has left the track (or went down after leaving it): running,
+    // in the air and more than kOffTrackDepth below the newest point of its recorded path (the
+    // ground it last ran on), which `lastOnTrack` then holds. No jump of the shipped levels comes
+    // down more than a unit below it.
+    static bool OffTrack(const PlayerRunner& p, engine::Vec3* lastOnTrack = nullptr);
     static constexpr float kOffTrackDepth = 12.f;
     // The share of its pace a bot keeps `lead` ahead of the player's mark: all of it while the
     // player races, and while the player is out the field waits ahead of its return: full pace up

@@ -135,13 +135,14 @@ void BaseRunner::CountBackwardMotion(float vz) {
     }
 }
 
-void BaseRunner::UpdateProgress() {
-    float z = transform().position().z;
+void BaseRunner::UpdateProgress() { _wayCompleteness = ProgressAt(transform().position().z); }
+
+float BaseRunner::ProgressAt(float z) const {
     float dx = _startPosition.x - _finishPosition.x;
     float dy = _startPosition.y - _finishPosition.y;
     float dz = z - _finishPosition.z;
     float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    _wayCompleteness = 1.f - d / _startDistance;
+    return 1.f - d / _startDistance;
 }
 
 void BaseRunner::ControlStep() {

@@ -140,6 +140,8 @@ protected:
     Vec3 GroundTermNormal() const;
     // Sets the model's up vector (and optionally zeroes its local yaw) from a ground normal.
     void AlignModel(Vec3 hitNormal);
+    // The way completeness of this runner at `z` along the track.
+    float ProgressAt(float z) const;
 
 private:
     void UpdateProgress();

@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/time/Time.h"
+#include "game/bots/BotRace.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/track/VehicleHelper.h"
 #include "game/ui/DurationIndicatorsScreen.h"
@@ -212,6 +213,9 @@ void PlayerRunner::OnRunnerUpdate() {
             bar->SetSpeed(limitSpeed, velocityForward * _slowdown, limitVelocityForward, maxVirtualSpeed);
         if (isRun && LastVelocity.z > limitSpeed) resultSpeed = LastVelocity.z * std::max(0.f, 1.f - s);
     }
+    // A runner off the side of the track flies on along it for seconds while it falls: it ranks,
+    // and its bar stands, where it last ran on the track, not ahead of the rivals it left there.
+    if (Vec3 last; !isFinished && BotRace::OffTrack(*this, &last)) _wayCompleteness = ProgressAt(last.z);
     if (auto* hud = _mainScreen.Get()) hud->SetLevelProgress(_wayCompleteness);
 }
 

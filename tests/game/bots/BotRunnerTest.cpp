@@ -906,6 +906,7 @@ TEST_F(BotRace, APlayerOutOfTheRaceIsMeasuredWhereItComesBackAndTheFieldWaitsAhe
         return bot->limitSpeed;
     };
     const float racing = paceAt(110.f);
+    const float progressThere = player->_wayCompleteness;  // where it last ran on the track
     EXPECT_GT(racing, 0.8f * 30.f) << "the player races: the bot runs at its pace";
     EXPECT_NEAR(measured(), 10.f, 0.01f);
 
@@ -914,11 +915,14 @@ TEST_F(BotRace, APlayerOutOfTheRaceIsMeasuredWhereItComesBackAndTheFieldWaitsAhe
     player->transform().SetPosition(Vec3(0, -2, 130));
     EXPECT_NEAR(measured(), -glm::length(Vec3(0, 1, 110) - Vec3(0, -2, 130)), 0.01f);
     EXPECT_NEAR(paceAt(110.f), racing, 0.5f);
+    EXPECT_GT(player->_wayCompleteness, progressThere + 0.01f) << "a jump makes progress";
 
     // Off the side and falling: its body flies on along the track, but the race measures the
-    // field against the place it will come back at.
+    // field against the place it will come back at, and ranks it where it left the track.
     player->transform().SetPosition(Vec3(40, -20, 160));
     EXPECT_NEAR(measured(), glm::length(Vec3(0, 1, 110) - back), 0.01f);
+    eng.RunFrames(4);
+    EXPECT_NEAR(player->_wayCompleteness, progressThere, 1e-4f);
     // Up to half of maxPlayerDistance ahead of that place a bot runs at full pace, beyond it slows
     // and at maxPlayerDistance it stands and waits (not stalled); behind it runs on.
     const float hold = bot->maxPlayerDistance;

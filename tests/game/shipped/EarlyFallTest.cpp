@@ -39,6 +39,7 @@ struct Look {
 struct FallRun {
     bool started = false, respawned = false;
     int counted = 0, outOfSight = 0;
+    int firstWithNoBotNear = 0;  // frames after the respawn shown 1ST with no live bot within 100 m
 };
 
 // Level 1 with seed `seed`: the runner is pushed off the side `runFrames` frames after its start
@@ -53,6 +54,7 @@ FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table, bool bots) {
     game.Run(runFrames);
     // Off the side of the track: the runner falls and its fall timer kills it.
     engine::Ref<game::PlayerRunner> first(ShippedGame::Player());
+    const float progressAtFall = first->_wayCompleteness;
     first->transform().SetPosition(first->transform().position() + engine::Vec3(40.f, 0.f, 0.f));
     std::vector<Look> looks;
     float nextLook = 0.f;
@@ -70,11 +72,13 @@ FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table, bool bots) {
         game::MainScreen* hud = game::UIManager::Get()->GetScreen<game::MainScreen>();
         Look l{engine::Time::time() - start, PlaceOf(hud->_position), 0, 0, 1e9f, player->isDead};
         const float mine = player->_wayCompleteness;
+        int aheadOfTheFall = 0;  // rivals further along than the place the runner fell at
         for (game::BotRunner* bot : engine::FindObjectsOfType<game::BotRunner>()) {
             bool waiting = bot->isDead && bot->canRespawn && bot->awaitingReplacement;
             if (bot->isDead && !waiting) continue;
             l.waiting += waiting;
             if (bot->_wayCompleteness > mine) ++l.ahead;
+            if (bot->_wayCompleteness > progressAtFall) ++aheadOfTheFall;
             if (!bot->isDead)
                 l.nearestBot =
                     std::min(l.nearestBot, std::abs(bot->transform().position().z - player->transform().position().z));
@@ -89,10 +93,16 @@ FallRun EarlyFallRun(uint64_t seed, int runFrames, bool table, bool bots) {
                 EXPECT_EQ(std::min(l.ahead, looks.back().ahead), 0) << "1ST shown with rivals ahead";
             }
         }
+        // The fallen runner's body flies on along the track while it falls and lies dead; the race
+        // never shows it ahead of rivals that are past the place it fell at.
+        if (first && player == first.Get() && player->isDead) {
+            EXPECT_GE(l.place, 1 + aheadOfTheFall) << "the dead runner shown " << l.place << " at " << l.t << " s";
+        }
         looks.push_back(l);
         if (run.respawned && engine::Time::time() > respawnedAt + 2.f) {
             ++run.counted;
             run.outOfSight += l.nearestBot > 100.f;
+            run.firstWithNoBotNear += l.place == 1 && l.nearestBot > 100.f;
         }
         if (table && l.t >= nextLook) {
             nextLook += 0.5f;
@@ -131,8 +141,10 @@ TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadAndTheFieldStaysInSight) {
         ASSERT_TRUE(run.started) << "the autopilot did not start";
         ASSERT_TRUE(run.respawned) << "the player was not replaced after the fall";
         ASSERT_GT(run.counted, 0);
-        std::printf("fall after %.1f s: no bot within 100 m in %d of %d frames from 2 s after the respawn\n",
-                    frames / 60.f, run.outOfSight, run.counted);
+        std::printf(
+            "fall after %.1f s: no bot within 100 m in %d of %d frames from 2 s after the respawn (shown 1ST "
+            "in %d of them)\n",
+            frames / 60.f, run.outOfSight, run.counted, run.firstWithNoBotNear);
         EXPECT_LT(run.outOfSight * 20, run.counted) << "no bot within 100 m on one frame in twenty or more";
     }
 
@@ -141,8 +153,9 @@ TEST(EarlyFall, TheHudPlaceCountsEveryRivalAheadAndTheFieldStaysInSight) {
         for (uint64_t seed = 1; seed <= static_cast<uint64_t>(std::atoi(seeds)); ++seed)
             for (int frames : {60, 150, 300}) {
                 FallRun r = EarlyFallRun(seed, frames, false, false);
-                std::printf("seed %llu, fall after %.1f s: no bot within 100 m in %d of %d frames\n",
-                            static_cast<unsigned long long>(seed), frames / 60.f, r.outOfSight, r.counted);
+                std::printf("seed %llu, fall after %.1f s: no bot within 100 m in %d of %d frames (shown 1ST in %d)\n",
+                            static_cast<unsigned long long>(seed), frames / 60.f, r.outOfSight, r.counted,
+                            r.firstWithNoBotNear);
                 out += r.outOfSight;
                 counted += r.counted;
             }

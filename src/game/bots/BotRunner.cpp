@@ -269,21 +269,21 @@ void BotRunner::CalculateSpeed() {
     offZ = (1.f - std::fabs(globalAngle) / 180.f) * velocityForward;
     offX = globalAngle / 90.f * 2.5f * limitVelocityForward;
     botSpeedDifference = botSpeedDifference + (0.f - botSpeedDifference) * math::Clamp01(dt / 50.f);
-    // The field's wait for a fallen player holds as the brake does: only with ground under the bot.
-    float share = BotRace::PaceShare(_distanceToMainPlayer, maxPlayerDistance);
-    if (share < 1.f && !HasGroundUnderfoot()) share = 1.f;
-    limitSpeed =
-        playerSpeed * speedCurve.Evaluate(_wayCompleteness) * (1.f + _respawnBoost) * (1.f + ZModifiersSum()) * share;
+    limitSpeed = playerSpeed * speedCurve.Evaluate(_wayCompleteness) * (1.f + _respawnBoost) * (1.f + ZModifiersSum()) *
+                 WaitShare();
     Vec3 g(0.f);
     if (Rigidbody* body = rigidbody.Get(); body && body->useGravity()) g = Vec3(0.f, multiplyerGravityInAir, 0.f);
     direction = Vec3(offX * speed, 0.f, offZ * speed) - g;
     direction = CalculateCohesion(direction);
 }
 
-bool BotRunner::GuardsAgainstStalls() const {
-    return playerSpeed * (1.f + _respawnBoost) * BotRace::PaceShare(_distanceToMainPlayer, maxPlayerDistance) >
-           kStallPace;
+float BotRunner::WaitShare() const {
+    const float share = BotRace::PaceShare(_distanceToMainPlayer, maxPlayerDistance);
+    // As the catch-up brake: only with ground under the bot, never stopped dead in its flight.
+    return share < 1.f && !HasGroundUnderfoot() ? 1.f : share;
 }
+
+bool BotRunner::GuardsAgainstStalls() const { return playerSpeed * (1.f + _respawnBoost) * WaitShare() > kStallPace; }
 
 Vec3 BotRunner::CalculateCohesion(Vec3 force) const {
     Vec3 sum(0.f);

@@ -154,6 +154,8 @@ private:
     // a no-fly zone's hold-down: a bot running off the end of a raised piece is airborne without
     // having jumped.
     bool HasGroundUnderfoot() const;
+    // The share of its pace the bot keeps while it waits ahead of a player out of the race.
+    float WaitShare() const;
     static constexpr float kUnderfootReach = 1.6f;
     void Teleport();
     void ControlGhostMode();

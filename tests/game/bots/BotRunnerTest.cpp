@@ -934,6 +934,7 @@ TEST_F(BotRace, APlayerOutOfTheRaceIsMeasuredWhereItComesBackAndTheFieldWaitsAhe
     bot->transform().SetPosition(Vec3(0, 9, back.z + 1.5f * hold));
     eng.RunFrames(4);
     EXPECT_NEAR(bot->limitSpeed, racing, 0.5f);
+    EXPECT_TRUE(bot->GuardsAgainstStalls()) << "not held, so not waiting";
     EXPECT_NEAR(paceAt(back.z - 20.f), racing, 0.5f);
 
     // Dead, where it fell: the same place (the session brings it back there).

@@ -208,9 +208,11 @@ bool ScansThisFrame(const BotRunner& bot) {
 bool BotRunner::ScanFromFrameBatch(const BotSteering::Pose& pose) {
     FrameScans& f = Scans();
     const uint64_t frame = engine::Time::frameCount();
-    FrameScans::Entry* e = f.Find(this);
-    if (f.frame != frame || !e || e->used) {
-        // A new frame, or a second scan of this bot in the same one: cast everyone's again.
+    if (f.frame != frame) {
+        // The first scan of a frame casts every running bot's at once. A bot the batch does not
+        // hold (one outside the session's runner list), a second scan of a bot in the same
+        // frame, or one whose answers the batch no longer gives exactly scans alone: casting
+        // everyone's again for it would repeat the whole batch once per such scan.
         f.frame = frame;
         f.entries.clear();
         f.grounds.clear();
@@ -231,8 +233,8 @@ bool BotRunner::ScanFromFrameBatch(const BotSteering::Pose& pose) {
         f.version = engine::Physics::QueryVersion();
         engine::Physics::RaycastBatch(f.grounds, f.groundHits, 4);
         engine::Physics::BoxcastBatch(f.boxes, f.boxHits, 8);
-        e = f.Find(this);
     }
+    FrameScans::Entry* e = f.Find(this);
     // Exactly the answers of a scan of its own, or none.
     if (!e || e->used || !(e->pose == pose) || !(e->agent == agent) || e->directions != _scanDirections.size() ||
         engine::Physics::QueryVersion() != f.version)

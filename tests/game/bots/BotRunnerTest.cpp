@@ -965,6 +965,39 @@ TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {
     (void)b;
 }
 
+// The field's scans are cast together, once a frame, as one batched parallel query; each bot
+// reads exactly what a scan of its own would have found, walls in sight or not, and so does a
+// bot the session does not list (it scans alone).
+TEST_F(BotRace, TheFieldsBatchedScansAnswerEachBotExactlyAsItsOwnScan) {
+    Box("Wall", Vec3(2, 1, 22), Vec3(4, 2, 1), "Default", "Obsticle");
+    Box("Wall", Vec3(-5, 1, 35), Vec3(3, 2, 1), "Default", "Obsticle");
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 4; ++i) bots.push_back(MakeBot(Vec3(-4.5f + 3.f * i, 1, 5)));
+    eng.RunFrames(2);
+    ASSERT_EQ(session->ActiveCharacters.size(), 5u);
+    BotRunner* outsider = MakeBot(Vec3(6, 1, 2));
+    bots.push_back(outsider);
+    eng.RunFrames(1);
+    for (const auto& r : session->ActiveCharacters) ASSERT_NE(r.Get(), outsider);
+    PlayerRuns(40.f);
+    for (BotRunner* b : bots) b->startRun(false);
+    int blocked = 0;
+    std::vector<float> targets, obstacles;
+    for (int frame = 0; frame < 90; ++frame) {
+        eng.RunFrames(1);
+        for (size_t k = 0; k < bots.size(); ++k) {
+            BotRunner* b = bots[k];
+            targets.assign(b->_scanDirections.size(), -1.f);
+            obstacles.assign(b->_scanDirections.size(), -1.f);
+            game::BotSteering::Scan(b->agent, b->ScanPose(), b->_scanDirections, targets, obstacles);
+            ASSERT_EQ(b->_obstacles, obstacles) << "bot " << k << " frame " << frame;
+            ASSERT_EQ(b->_targets, targets) << "bot " << k << " frame " << frame;
+            for (float o : obstacles) blocked += o < 0.999f;
+        }
+    }
+    EXPECT_GT(blocked, 100) << "the walls are in the scans' sight";
+}
+
 // The track as a level lays it out: full width, then a narrow piece on the left (6.46 wide, 71
 // long). A bot's heading moves it across only slowly, so bots on the right must be making for the
 // piece from 170 before it begins (a magnetizer zone would start 50 before it), and along it the

@@ -21,7 +21,7 @@ void Finish::FixedUpdate() {
     auto* box = GetComponent<engine::BoxCollider>();
     PlayerRespawn* session = PlayerRespawn::Instance.Get();
     if (!box || !session) return;
-    const engine::Bounds b = box->bounds();
+    const engine::Bounds b = LineBounds(*box);
     // The list of this step is built in the one of two steps back, so a steady field
     // allocates nothing.
     std::vector<std::pair<engine::Ref<BaseRunner>, engine::Vec3>>& now = _nextPositions;
@@ -44,6 +44,19 @@ void Finish::FixedUpdate() {
         }
     }
     _lastPositions.swap(now);
+}
+
+engine::Bounds Finish::LineBounds(const engine::BoxCollider& box) {
+    const uint64_t stamp = box.transform().HierarchyStamp();
+    if (&box != _measured || stamp != _measuredStamp || box.size() != _measuredSize ||
+        box.center() != _measuredCenter) {
+        _lineBounds = box.bounds();
+        _measured = &box;
+        _measuredStamp = stamp;
+        _measuredSize = box.size();
+        _measuredCenter = box.center();
+    }
+    return _lineBounds;
 }
 
 void Finish::Cross(engine::GameObject& object) {

@@ -70,12 +70,16 @@ TEST(Finish, BotRunnersOnTheRunnerAndGhostLayersStopToo) {
 TEST(Finish, ARunnerFasterThanTheTriggerIsDeepPerStepFinishesToo) {
     // Once the player is in, bots sprint at several hundred units a second: 15 per physics step
     // against a trigger 2 deep. Slow or fast, a runner that crosses the line has finished, and
-    // one that passes beside the line has not.
+    // one that passes beside the line has not. A line moved across the track after the race
+    // began is the line where it now stands.
     struct Case {
         float speed, x;
         bool finishes;
+        float lineX = 0.f;
     };
-    const Case cases[] = {{20.f, 0.f, true}, {400.f, 0.f, true}, {800.f, 0.f, true}, {800.f, 30.f, false}};
+    const Case cases[] = {{20.f, 0.f, true},       {400.f, 0.f, true},        {800.f, 0.f, true},
+                          {800.f, 30.f, false},    {800.f, 30.f, true, 30.f}, {800.f, 0.f, false, 30.f},
+                          {20.f, 30.f, true, 30.f}};
     for (const Case& c : cases) {
         RaceWorld w;
         w.Ground(0.f, -50.f, 2000.f, 100.f);
@@ -91,6 +95,7 @@ TEST(Finish, ARunnerFasterThanTheTriggerIsDeepPerStepFinishesToo) {
         w.Settle();
         ASSERT_EQ(session->ActiveCharacters.size(), 1u);
         w.Steps(30);
+        line->transform().SetPosition({c.lineX, 2.f, 100.f});
         bot->rigidbody->SetUseGravity(false);
         bot->rigidbody->SetVelocity({0.f, 0.f, c.speed});
         for (int i = 0; i < 2000 && bot->transform().position().z < 300.f; ++i) {
@@ -98,7 +103,8 @@ TEST(Finish, ARunnerFasterThanTheTriggerIsDeepPerStepFinishesToo) {
             w.Steps(1);
         }
         ASSERT_GT(bot->transform().position().z, 300.f) << c.speed;
-        EXPECT_EQ(bot->isFinished, c.finishes) << "at " << c.speed << " units a second, x " << c.x;
+        EXPECT_EQ(bot->isFinished, c.finishes)
+            << "at " << c.speed << " units a second, x " << c.x << ", the line at x " << c.lineX;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/track/RailwaysStation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -9,11 +10,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Time.h"
 #include "game/audio/GameSounds.h"
+#include "game/bots/BotRace.h"
 #include "game/bots/BotRunner.h"
 #include "game/runner/BaseRunner.h"
 #include "game/runner/PlayerRunner.h"
@@ -37,12 +40,14 @@ public:
 
 // How a car looks: its own material, kept when it is made, so a train built with no material
 // to choose from shows the cars as they were made; and its renderers, switched to show or hide
-// it (the car itself stays active, see RailwaysStation.h).
+// it (the car itself stays active, see RailwaysStation.h). `hit` is the copy of the car in the
+// train's body, which runners run into.
 class TrainCarLook : public engine::Component {
     ENGINE_COMPONENT(TrainCarLook)
 public:
     std::shared_ptr<engine::Material> own;
     std::vector<engine::Ref<engine::MeshRenderer>> renderers;
+    engine::Ref<engine::GameObject> hit;
     bool locomotive = false;
     bool shown = true;
 
@@ -52,6 +57,17 @@ public:
         for (auto& r : renderers)
             if (engine::MeshRenderer* mr = r.Get()) mr->SetEnabled(on);
     }
+};
+
+// On a train's root: its body, and whether the body is parked rather than on the train.
+class TrainLink : public engine::Component {
+    ENGINE_COMPONENT(TrainLink)
+public:
+    engine::Ref<engine::GameObject> body;
+    bool parked = true;
+    // Where this train's body waits: a place of its own, so that parked bodies never overlap
+    // (two bodies lying in each other keep their pair under test step after step).
+    int parkSlot = 0;
 };
 
 // The runner's name in the race report: the player, or the bot's name for the whole race.
@@ -78,6 +94,8 @@ void ShowCar(engine::GameObject* car, bool on) {
 // Where a finished train waits for its next run: far below the line, where its cars' bodies fall
 // asleep and no ray or sweep of the race reaches them.
 constexpr float kParkDepth = 5000.f;
+// Between two parked train bodies, one under the other: more than a car is high.
+constexpr float kParkSpacing = 20.f;
 
 }  // namespace
 
@@ -141,31 +159,95 @@ void RailwaysStation::FixedUpdate() {
     }
 }
 
-engine::GameObject* RailwaysStation::MakeCar(bool locomotive, engine::Transform& root) {
-    engine::GameObject* go = engine::Instantiate(locomotive ? locomotiveTemplate : wagonTemplate, &root);
+engine::GameObject* RailwaysStation::MakeCar(bool locomotive, engine::Transform& root, engine::Transform& body) {
+    const engine::TemplateRef& make = locomotive ? locomotiveTemplate : wagonTemplate;
+    engine::GameObject* go = engine::Instantiate(make, &root);
     if (!go) return nullptr;
     ++carsMade_;
-    // The train is one kinematic body (its root's) with a collider per car: a car's own body
-    // would be one more body to move, bound and test against the zones every frame.
+    // The car on the train is its models; what is hit is its copy in the train's body, one
+    // kinematic body with the colliders of every car (a car's own body would be one more body to
+    // move, bound and test against the zones every frame).
     std::vector<engine::Rigidbody*> bodies;
     go->GetComponentsInChildren(bodies, true);
     for (engine::Rigidbody* b : bodies) b->SetEnabled(false);
-    go->AddComponent<TrainCar>()->station = this;
+    std::vector<engine::Collider*> colliders;
+    go->GetComponentsInChildren(colliders, true);
+    for (engine::Collider* c : colliders) c->SetEnabled(false);
     auto* look = go->AddComponent<TrainCarLook>();
     look->locomotive = locomotive;
     if (auto* r = CarRenderer(go)) look->own = r->sharedMaterial;
     std::vector<engine::MeshRenderer*> renderers;
     go->GetComponentsInChildren(renderers, true);
     for (engine::MeshRenderer* r : renderers) look->renderers.emplace_back(r);
+
+    // The copy keeps the template's colliders, tags and layers, and draws nothing.
+    if (engine::GameObject* hit = engine::Instantiate(make, &body)) {
+        bodies.clear();
+        hit->GetComponentsInChildren(bodies, true);
+        for (engine::Rigidbody* b : bodies) b->SetEnabled(false);
+        renderers.clear();
+        hit->GetComponentsInChildren(renderers, true);
+        for (engine::MeshRenderer* r : renderers) r->SetEnabled(false);
+        hit->AddComponent<TrainCar>()->station = this;
+        look->hit = hit;
+    }
     return go;
+}
+
+engine::Vec3 RailwaysStation::ParkPosition(int slot) const {
+    const engine::Transform* start = trainStartPivot.Get();
+    return (start ? start->position() : transform().position()) -
+           engine::Vec3(0.f, kParkDepth + kParkSpacing * static_cast<float>(slot), 0.f);
 }
 
 void RailwaysStation::ParkTrain(engine::GameObject* root) {
     if (!root) return;
     for (engine::Transform* t : root->transform().children()) ShowCar(t->gameObject(), false);
-    if (const engine::Transform* start = trainStartPivot.Get())
-        root->transform().SetPosition(start->position() - engine::Vec3(0.f, kParkDepth, 0.f));
+    root->transform().SetPosition(ParkPosition(0));
+    if (auto* link = root->GetComponent<TrainLink>()) {
+        if (engine::GameObject* body = link->body.Get()) body->transform().SetPosition(ParkPosition(link->parkSlot));
+        link->parked = true;
+    }
     rootPool_.emplace_back(root);
+}
+
+engine::GameObject* RailwaysStation::BodyOf(const engine::GameObject* trainRoot) {
+    const TrainLink* link = trainRoot ? trainRoot->GetComponent<TrainLink>() : nullptr;
+    return link ? link->body.Get() : nullptr;
+}
+
+bool RailwaysStation::RunnerNear(const engine::GameObject& root) const {
+    const std::vector<engine::Ref<BaseRunner>>* runners = BotRace::Runners();
+    const engine::Transform* start = trainStartPivot.Get();
+    if (!runners || !start) return true;
+    // The line of the cars, laid from the root along the start pivot's forward.
+    const engine::Vec3 f = start->forward();
+    const float cars = static_cast<float>(root.transform().children().size());
+    const engine::Vec3 a = root.transform().position() - f * (0.5f * trainLenght);
+    const engine::Vec3 ab = f * (trainLenght * cars);
+    const float len2 = glm::dot(ab, ab);
+    for (const auto& ref : *runners) {
+        const BaseRunner* r = ref.Get();
+        if (!r) continue;
+        const engine::Vec3 p = r->transform().position();
+        const float t = len2 > 0.f ? std::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f) : 0.f;
+        const engine::Vec3 d = p - (a + ab * t);
+        if (glm::dot(d, d) < kPhysicsReach * kPhysicsReach) return true;
+    }
+    return false;
+}
+
+void RailwaysStation::FollowTrain(engine::GameObject& root) {
+    auto* link = root.GetComponent<TrainLink>();
+    engine::GameObject* body = link ? link->body.Get() : nullptr;
+    if (!body) return;
+    if (RunnerNear(root)) {
+        body->transform().SetPositionAndRotation(root.transform().position(), root.transform().rotation());
+        link->parked = false;
+    } else if (!link->parked) {
+        body->transform().SetPosition(ParkPosition(link->parkSlot));
+        link->parked = true;
+    }
 }
 
 void RailwaysStation::SetCarMaterial(engine::GameObject* car, const std::shared_ptr<engine::Material>& material) {
@@ -190,15 +272,22 @@ std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
     while (!rootPool_.empty() && !root) {
         root = rootPool_.back().Get();
         rootPool_.pop_back();
-        if (root && static_cast<int>(root->transform().children().size()) != cars) {
+        if (root && (static_cast<int>(root->transform().children().size()) != cars || !BodyOf(root))) {
+            if (engine::GameObject* body = BodyOf(root)) engine::Destroy(body);
             engine::Destroy(root);
             root = nullptr;
         }
     }
     if (!root) {
         root = engine::GameObject::Create("Train", trainsDomain.Get());
-        root->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+        engine::GameObject* body = engine::GameObject::Create("Train body", &transform());
+        body->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+        auto* link = root->AddComponent<TrainLink>();
+        link->body = body;
+        link->parkSlot = trainsMade_++;
+        body->transform().SetPosition(ParkPosition(link->parkSlot));
     }
+    engine::Transform& bodyRoot = BodyOf(root)->transform();
     // Back along the start pivot's own forward by the train's length, so the whole train starts
     // behind the pivot, inside the tunnel, however the crossing is turned. The world's forward
     // would do only for a crossing laid along z: turned 90 degrees, the train would start beside
@@ -217,10 +306,16 @@ std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
         const auto& kids = root->transform().children();
         engine::GameObject* car = static_cast<size_t>(index) < kids.size()
                                       ? kids[static_cast<size_t>(index)]->gameObject()
-                                      : MakeCar(locomotive, root->transform());
+                                      : MakeCar(locomotive, root->transform(), bodyRoot);
         if (!car) return nullptr;
         car->transform().SetPosition(p);
         car->transform().SetLocalRotation(engine::Quat(1.f, 0.f, 0.f, 0.f));
+        // Its copy in the body, placed on the body as the car is on the train.
+        if (auto* look = car->GetComponent<TrainCarLook>())
+            if (engine::GameObject* hit = look->hit.Get()) {
+                hit->transform().SetLocalPosition(car->transform().localPosition());
+                hit->transform().SetLocalRotation(car->transform().localRotation());
+            }
         ShowCar(car, locomotive);
         SetCarMaterial(car, material);
         train->emplace_back(car);
@@ -259,9 +354,11 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
         }
         const float dt = engine::Time::deltaTime();
         age += dt;
-        if (engine::GameObject* root = (*train)[0].Get(); root && trainStartPivot)
+        if (engine::GameObject* root = (*train)[0].Get(); root && trainStartPivot) {
             root->transform().SetPosition(root->transform().position() +
                                           trainStartPivot->forward() * trainSpeed * 10.f * dt);
+            FollowTrain(*root);
+        }
         co_await engine::WaitEndOfFrame();
         if (engine::Transform* end = trainEndPivot.Get()) {
             engine::GameObject* car = k < train->size() ? (*train)[k].Get() : nullptr;

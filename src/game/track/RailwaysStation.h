@@ -3,11 +3,15 @@
 // they come out past the start and takes them away as they pass the end. Trains touch runners
 // only through their cars' colliders and tags. Trains are pooled whole: a train that has left
 // waits, parked far below the line, to run again as the next one, so a running station makes
-// new cars only while more trains overlap than ever before. A train is one kinematic body, its
-// root's, with each car's collider a part of it. A car stays active and in the physics world all
-// its life; it is shown and hidden by its renderers (moving bodies in and out of the world every
-// time a car came out of the tunnel or left cost a full physics sync and several heap
-// allocations a frame).
+// new cars only while more trains overlap than ever before. A car stays active all its life; it
+// is shown and hidden by its renderers (moving bodies in and out of the world every time a car
+// came out of the tunnel or left cost a full physics sync and several heap allocations a frame).
+// What runners run into is the train's body: one kinematic body beside the train's models, with
+// a copy of each car's colliders, that rides with the train only while a runner is within
+// kPhysicsReach of it and otherwise waits parked below the line. Most of a train's run is far
+// from every runner (in the tunnels, out along the line); a body moving there would be synced,
+// re-posed and re-bounded every frame, and would crowd the broadphase tree the bots' scans walk,
+// for nothing any runner could meet.
 #pragma once
 #include <memory>
 #include <set>
@@ -74,16 +78,28 @@ public:
     int carsInstantiated() const { return carsMade_; }
     // A car hit a runner: counted as a train death if the runner dies of it.
     void NoteHit(BaseRunner& runner);
+    // The train's body (see above) rides with the train while a runner is this close to the line
+    // of its cars: beyond the bots' sight (they steer round a train they see) by a margin that
+    // no runner covers in a frame. Without a race session there is no list of runners to ask,
+    // and the body always rides.
+    static constexpr float kPhysicsReach = 80.f;
+    // The body of a train (the root BuildTrain returns as element 0): null for none.
+    static engine::GameObject* BodyOf(const engine::GameObject* trainRoot);
 
 private:
     float Sign() const { return reverse ? -1.f : 1.f; }
-    engine::GameObject* MakeCar(bool locomotive, engine::Transform& root);
+    engine::GameObject* MakeCar(bool locomotive, engine::Transform& root, engine::Transform& body);
     void ParkTrain(engine::GameObject* root);
+    // Puts the train's body on the train when a runner is within reach, parks it otherwise.
+    void FollowTrain(engine::GameObject& root);
+    bool RunnerNear(const engine::GameObject& root) const;
+    engine::Vec3 ParkPosition(int slot) const;
     void SetCarMaterial(engine::GameObject* car, const std::shared_ptr<engine::Material>& material);
 
     std::vector<engine::Ref<engine::GameObject>> rootPool_;
     int running_ = 0;
     int carsMade_ = 0;
+    int trainsMade_ = 0;
     bool warnedStuck_ = false;
     std::vector<engine::Ref<BaseRunner>> hits_;
     std::set<engine::Guid> counted_;

@@ -313,6 +313,61 @@ TEST(RailwaysStation, ALocomotiveKillsTheRunnerItHitsAndTheDeathIsCountedOnce) {
     EXPECT_EQ(game::PickupStats::TrainDeaths("Player"), 1) << "a player runner hit by the train";
 }
 
+// What a runner can run into is the train's body, which rides with the train only while a
+// runner of the race is within reach of its line of cars and waits parked far below otherwise:
+// a sideways ray across the line at the locomotive finds the locomotive's collider exactly when
+// the runner is near, a runner coming up to a passing train finds it solid from the next frame
+// on, and one going away leaves it as scenery again.
+TEST(RailwaysStation, TheTrainIsSolidWhileARunnerIsWithinReachAndScenerySoFarFromAll) {
+    const float reach = RailwaysStation::kPhysicsReach;
+    struct Case {
+        float runnerX;
+        bool solid;
+    };
+    for (Case c : {Case{0.6f * reach, true}, Case{1.5f * reach, false}}) {
+        SCOPED_TRACE(c.runnerX);
+        StationScene s(3, 400.f);
+        // A runner of the session beside the line (no body: it stays where it is put).
+        GameObject* p = GameObject::Create("Player");
+        p->SetTag("MainPlayer");
+        p->transform().SetPosition({c.runnerX, 1.f, 0.f});
+        auto* player = p->AddComponent<game::PlayerRunner>();
+        player->isSetOnGround = false;
+        game::PlayerRespawn* session = s.w.Session();
+        s.w.Steps(1);
+        ASSERT_EQ(session->ActiveCharacters.size(), 1u);
+        GameObject* train = s.Train();
+        ASSERT_NE(train, nullptr);
+        GameObject* body = RailwaysStation::BodyOf(train);
+        ASSERT_NE(body, nullptr);
+        auto across = [&]() -> const Collider* {
+            const float z = s.Cars(train).back()->transform().position().z;
+            RaycastHit hit;
+            if (!Physics::Raycast({-20.f, 1.5f, z}, {1.f, 0.f, 0.f}, hit, 40.f)) return nullptr;
+            return hit.collider;
+        };
+        for (int i = 0; i < 60; ++i) {
+            s.w.Steps(1);
+            const Collider* hit = across();
+            if (c.solid) {
+                ASSERT_NE(hit, nullptr) << "frame " << i;
+                EXPECT_TRUE(hit->transform().IsChildOf(&body->transform()));
+                EXPECT_TRUE(hit->CompareTag("Obsticle"));
+            } else {
+                ASSERT_EQ(hit, nullptr) << "frame " << i;
+                EXPECT_LT(body->transform().position().y, -1000.f) << "parked below the line";
+            }
+        }
+        // The runner comes up to the line (or leaves it): the body follows from the next frame.
+        p->transform().SetPosition({c.solid ? 1.5f * reach : 0.6f * reach, 1.f, 0.f});
+        s.w.Steps(1);
+        for (int i = 0; i < 10; ++i) {
+            s.w.Steps(1);
+            EXPECT_EQ(across() != nullptr, !c.solid) << "frame " << i;
+        }
+    }
+}
+
 // The shipped bot sees the shipped locomotive through its ordinary obstacle scan (the cars are
 // on the layer it scans) and steers away from it as it crosses ahead: left while the locomotive
 // is on its right, right once it has passed to the left. A bot whose scan looks at no layer runs

@@ -20,6 +20,8 @@
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "game/bots/BotRace.h"
+#include "game/bots/BotRunner.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/track/Coin.h"
 #include "game/track/LocalTouchImpulse.h"
@@ -59,7 +61,10 @@ struct LevelScene {
         // The level has 5 bots; 9 race here.
         for (int i = 0; i < 4; ++i)
             if (const Template* bot = Content::Get().FindTemplate("Bot"))
-                Content::Get().Instantiate(*bot, Vec3(-3.f + 2.f * i, 1.5f, 16.f + 2.f * i), Quat(1, 0, 0, 0));
+                if (GameObject* b =
+                        Content::Get().Instantiate(*bot, Vec3(-3.f + 2.f * i, 1.5f, 16.f + 2.f * i), Quat(1, 0, 0, 0)))
+                    // In the field as the level's own bots are: ranked, and in the frame's batch of scans.
+                    game::BotRace::AddRunner(b->GetComponent<game::BotRunner>());
         eng.RunFrames(20, 0.02f);
         ok = true;
     }

@@ -4,15 +4,26 @@
 // is the fixed step plus the frame work. Two situations:
 //  - Idle: the race has not started; nothing touches anything, and what was placed has come to
 //    rest. Allocations per frame are counted.
-//  - Race: the autopilot runs the player through the level with the bots; the time per frame
-//    over the first 15 game seconds of the race, touches included. A race is chaotic: a boost
-//    or a kicked prop changes every later step of the field, and one race's frame cost moves
-//    by several per cent with the seed whatever the level holds. So each row races the same
-//    five seeds and reports the mean, with the player's touches and how far the player got.
+//  - Race: the autopilot runs the player through the level with the bots, touches included,
+//    until the player is kRaceEnd down the track. A frame costs more or less with the stretch
+//    of the level the field is on, and with the interactables the autopilot steers for pickups
+//    and boosts, so in the same time it covers more track than without them: a plain mean over
+//    a fixed number of frames compares different stretches of the level. So each frame's time
+//    goes to the kStretch-long stretch the player is on, and a row's us_per_frame_by_distance
+//    is the mean over the stretches from 0 to kRaceEnd of each stretch's mean frame time: both
+//    rows weigh the same stretches alike, however fast their player covers them. Frame times
+//    are the process's CPU time (every thread's), which a loaded machine disturbs far less than
+//    the wall clock; cpu_ms is their sum. A race is
+//    chaotic too (a boost or a kicked prop changes every later step of the field), so each row
+//    races the same five seeds. us_per_frame is the plain mean, allocs_per_frame counts every
+//    heap allocation of the race frames (touches allocate), and the player's touches and frames
+//    say how the races went.
 // The added cost is the difference of the /1 (with) and /0 (without) rows.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <cmath>
 #include <iterator>
 
 #include "../common/AllocationCounter.h"
@@ -111,10 +122,23 @@ void BM_LevelIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelIdle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+constexpr float kStretch = 50.f;
+constexpr float kRaceEnd = 700.f;
+constexpr int kStretches = static_cast<int>(kRaceEnd / kStretch);
+
 void BM_LevelRace(benchmark::State& state) {
     constexpr int kSeeds[] = {1, 2, 3, 4, 5};
-    constexpr int kFrames = 750;
-    double wall = 0, frames = 0, touches = 0, reached = 0;
+    // 60 game seconds: far more than any race takes to kRaceEnd.
+    constexpr int kMaxFrames = 3000;
+    double wall = 0, frames = 0, touches = 0, short_races = 0;
+    double stretchWall[kStretches] = {}, stretchFrames[kStretches] = {};
+    uint64_t allocs = 0;
     for (auto _ : state) {
         for (int seed : kSeeds) {
             state.PauseTiming();
@@ -125,23 +149,48 @@ void BM_LevelRace(benchmark::State& state) {
             }
             game::PickupStats::Reset();
             state.ResumeTiming();
-            auto t0 = std::chrono::steady_clock::now();
-            for (int i = 0; i < kFrames; ++i) bench::TimedFrame(s.eng, 0.02f);
-            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            float z = 0.f;
+            int n = 0;
+            for (; n < kMaxFrames && z < kRaceEnd; ++n) {
+                const uint64_t a0 = bench::AllocationCount();
+                const double t0 = ProcessSeconds();
+                bench::TimedFrame(s.eng, 0.02f);
+                const double dt = ProcessSeconds() - t0;
+                allocs += bench::AllocationCount() - a0;
+                wall += dt;
+                // The stretch of the frame: where the player was when it ended.
+                if (game::PlayerRespawn* session = game::PlayerRespawn::Instance.Get())
+                    if (game::PlayerRunner* player = session->currentPlayer.Get()) z = player->transform().position().z;
+                const int k = static_cast<int>(std::floor(z / kStretch));
+                if (k >= 0 && k < kStretches) {
+                    stretchWall[k] += dt;
+                    stretchFrames[k] += 1;
+                }
+            }
             state.PauseTiming();
-            frames += kFrames;
+            frames += n;
+            if (z < kRaceEnd) short_races += 1;
             for (int k = 0; k < game::PickupStats::Count; ++k)
                 touches += game::PickupStats::Get(static_cast<game::PickupStats::Kind>(k));
-            if (game::PlayerRespawn* session = game::PlayerRespawn::Instance.Get())
-                if (game::PlayerRunner* player = session->currentPlayer.Get())
-                    reached += player->transform().position().z;
             state.ResumeTiming();
         }
     }
     const double races = static_cast<double>(state.iterations()) * std::size(kSeeds);
+    double byDistance = 0;
+    int stretches = 0;
+    for (int k = 0; k < kStretches; ++k)
+        if (stretchFrames[k] > 0) {
+            byDistance += stretchWall[k] / stretchFrames[k];
+            ++stretches;
+        }
+    state.counters["us_per_frame_by_distance"] = benchmark::Counter(stretches ? 1e6 * byDistance / stretches : 0.0);
     state.counters["us_per_frame"] = benchmark::Counter(1e6 * wall / frames);
+    state.counters["cpu_ms"] = benchmark::Counter(1e3 * wall);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / frames);
     state.counters["player_touches"] = benchmark::Counter(touches / races);
-    state.counters["player_z"] = benchmark::Counter(reached / races);
+    state.counters["frames_per_race"] = benchmark::Counter(frames / races);
+    // Races whose player never got to kRaceEnd (their last stretches are missing).
+    state.counters["short_races"] = benchmark::Counter(short_races);
 }
 BENCHMARK(BM_LevelRace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

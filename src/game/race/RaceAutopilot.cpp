@@ -1,5 +1,6 @@
 #include "game/race/RaceAutopilot.h"
 #include "game/race/GhostRace.h"
+#include "game/race/RaceAutopilotGround.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,6 +262,14 @@ void RaceAutopilot::Drive(PlayerPanelControl& panel, PlayerRunner& runner) {
     panel.OnDrag({x, y});
 }
 
+uint32_t RaceAutopilot::PassableLayers() {
+    // Runners, and knocked-away props and ragdolls (RaceBonus), do not stop a runner.
+    uint32_t mask = 0;
+    for (const char* name : {"Player", "InvinciblePlayer", "Ghost", "RaceBonus"})
+        if (int l = engine::LayerMask::NameToLayer(name); l >= 0) mask |= 1u << l;
+    return mask;
+}
+
 float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) const {
     return FreeDistanceFrom(runner, runner.transform().position(), runner.inAir, heading, lookAhead);
 }
@@ -272,12 +281,7 @@ float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool
     float free = range;
 
     // Obstacles: a runner-sized box swept along the heading; ground (ramps) does not block.
-    uint32_t runners = 0;
-    // Knocked-away props and ragdolls (RaceBonus) do not stop a runner either.
-    for (const char* name : {"Player", "InvinciblePlayer", "Ghost", "RaceBonus"})
-        if (int l = engine::LayerMask::NameToLayer(name); l >= 0) runners |= 1u << l;
-    // Ground does not block either (ramps are ground): the sweep sees obstacles beyond a ramp.
-    engine::LayerMask solid(~(runners | ground.value));
+    engine::LayerMask solid(~(passable_ | ground.value));
     engine::RaycastHit hit;
     Vec3 half(0.9f, 0.9f, 0.3f);
     Vec3 from = pos + Vec3(0.f, 0.5f, 0.f);
@@ -305,12 +309,19 @@ float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool
     // follows a new heading with a lag, so a line as wide as the runner with a margin is checked).
     Vec3 side(dir.z, 0.f, -dir.x);
     const float step = 2.5f;
+    // The centre line first: where the box it meets reaches under both sides as well, those two
+    // rays would only say so again (most of the track is such boxes), and they are not cast.
+    GroundBoxBelow below;
     auto supportedAt = [&](float d, bool* sloped) {
-        for (float s : {-1.3f, 0.f, 1.3f}) {
+        engine::RaycastHit g;
+        if (!engine::Physics::Raycast(pos + dir * d + side * 0.f + Vec3(0.f, 4.f, 0.f), -math::kUp, g, 40.f, ground))
+            return false;
+        if (sloped) *sloped = std::fabs(g.normal.z) > 0.1f;
+        if (g.collider != below.collider()) below.Set(*g.collider);
+        for (float s : {-1.3f, 1.3f}) {
             Vec3 p = pos + dir * d + side * s + Vec3(0.f, 4.f, 0.f);
-            engine::RaycastHit g;
+            if (below.SurelyMeetsDownwardRay(p, 40.f)) continue;
             if (!engine::Physics::Raycast(p, -math::kUp, g, 40.f, ground)) return false;
-            if (sloped && s == 0.f) *sloped = std::fabs(g.normal.z) > 0.1f;
         }
         return true;
     };
@@ -483,6 +494,8 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
     // Pressed against a block (met while invincible, or a solid that does not kill), every
     // heading's sweep sees it at once; the way off is sideways, past its nearer end.
     if (float escape = EscapeHeading(runner); escape != 0.f) return escape;
+    // Looked up once for the frame's sweeps, not by name for each of them.
+    passable_ = PassableLayers();
     float best = 0.f, bestScore = -1e9f;
     int steps = static_cast<int>(std::round(maxHeading / headingStep));
     float frees[64];

@@ -73,6 +73,9 @@ private:
     void EndLevel(bool finished, VictoryScreen* victory = nullptr);
     void WriteResult();
     float FreeDistance(const PlayerRunner& runner, float heading) const;
+    // Layers whose colliders never block a runner's way (runners, knocked-away props).
+    static uint32_t PassableLayers();
+    mutable uint32_t passable_ = 0;  // PassableLayers() for the look-ahead of this frame
     // The same look-ahead from `pos` (the runner's own, a point on a planned turn, or a pickup),
     // at most `range` (`inAir`: `pos` is over the ground).
     float FreeDistanceFrom(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading, float range) const;

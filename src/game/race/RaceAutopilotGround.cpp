@@ -1,0 +1,51 @@
+#include "game/race/RaceAutopilotGround.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
+
+namespace game {
+
+using engine::Vec3;
+
+void GroundBoxBelow::Set(const engine::Collider& collider) {
+    collider_ = &collider;
+    box_ = collider.shapeKind() == engine::ColliderShapeKind::Box;
+    if (!box_) return;
+    // The pose the physics world gives a box: its centre through the object's transform, the
+    // object's rotation, the size scaled by the object's scale.
+    const engine::Transform& t = collider.transform();
+    centre_ = t.TransformPoint(collider.center());
+    toLocal_ = glm::inverse(t.rotation());
+    half_ = glm::abs(static_cast<const engine::BoxCollider&>(collider).size()) * glm::abs(t.lossyScale()) * 0.5f;
+}
+
+bool GroundBoxBelow::SurelyMeetsDownwardRay(Vec3 origin, float length) const {
+    if (!box_) return false;
+    const Vec3 p = toLocal_ * (origin - centre_);
+    const Vec3 d = toLocal_ * Vec3(0.f, -1.f, 0.f);
+    // A ray that starts inside a box does not meet it: the origin must be outside it with room.
+    bool outside = false;
+    for (int k = 0; k < 3; ++k) outside = outside || std::fabs(p[k]) > half_[k] + kMargin;
+    if (!outside) return false;
+    // The ray, short of its end by the margin, has to pass through the box shrunk by the margin.
+    float tmin = 0.f, tmax = length - kMargin;
+    for (int k = 0; k < 3; ++k) {
+        const float s = half_[k] - kMargin;
+        if (s <= 0.f) return false;
+        if (std::fabs(d[k]) < 1e-6f) {
+            if (std::fabs(p[k]) > s) return false;
+            continue;
+        }
+        float t1 = (-s - p[k]) / d[k], t2 = (s - p[k]) / d[k];
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    return true;
+}
+
+}  // namespace game

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "../race/RaceTestWorld.h"
 
 using namespace racetest;
@@ -153,6 +156,55 @@ TEST(BaseRunner, DieIsRefusedWhileInvincibleDeadOrFinished) {
     EXPECT_TRUE(r->isDead);
     EXPECT_EQ(model->parent(), nullptr) << "the model stays where the runner died";
     EXPECT_FALSE(r->Die()) << "a dead runner dies once";
+}
+
+// A running runner on the ground takes the normal of the nearest walkable ground straight below
+// it, however far down that is, and keeps the last one where there is none.
+TEST(BaseRunner, GroundProbeTakesTheNearestWalkableGroundBelowAtAnyDepth) {
+    struct Piece {
+        float top;
+        float pitch;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        float expectedPitch;  // of the normal taken; NAN: the old one is kept
+    };
+    const Case cases[] = {
+        {"a slope just below", {{-1.2f, -12.f}}, -12.f},
+        {"a slope far below", {{-40.f, -12.f}}, -12.f},
+        {"a slope very far below", {{-900.f, 16.f}}, 16.f},
+        {"a flat piece over a slope", {{-2.f, 0.f}, {-30.f, -12.f}}, 0.f},
+        {"a slope over a flat piece", {{-9.f, 10.f}, {-20.f, 0.f}}, 10.f},
+        {"too steep to stand on", {{-4.f, -70.f}}, NAN},
+        {"nothing below", {}, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceWorld w;
+        for (const Piece& p : c.pieces) {
+            GameObject* g = w.Ground(0.f, -3.f, 3.f);
+            g->transform().SetPosition({0.f, p.top - 0.5f, 0.f});
+            g->transform().SetEulerAngles({p.pitch, 0.f, 0.f});
+        }
+        auto* r = w.Runner<TestRunner>({0.f, 0.f, 0.f});
+        r->isSetOnGround = false;
+        r->rigidbody->SetUseGravity(false);
+        w.Settle();
+        const Vec3 old = glm::normalize(Vec3(0.3f, 1.f, 0.f));
+        r->_lastHitNormal = old;
+        r->isRun = true;
+        r->inAir = false;
+        w.Steps(1);
+        if (std::isnan(c.expectedPitch)) {
+            EXPECT_EQ(r->_lastHitNormal, old);
+        } else {
+            const Vec3 n = math::Euler(c.expectedPitch, 0.f, 0.f) * math::kUp;
+            EXPECT_NEAR(r->_lastHitNormal.x, n.x, 1e-4f);
+            EXPECT_NEAR(r->_lastHitNormal.y, n.y, 1e-4f);
+            EXPECT_NEAR(r->_lastHitNormal.z, n.z, 1e-4f);
+        }
+    }
 }
 
 TEST(BaseRunner, ModelUpFollowsTheHeadingAlignedNormal) {

@@ -276,19 +276,21 @@ float RaceAutopilot::FreeDistance(const PlayerRunner& runner, float heading) con
 
 float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool inAir, float heading,
                                       float range) const {
+    engine::BoxcastCommand sweep = Sweep(runner, pos, inAir, heading, range);
+    engine::RaycastHit hit;
+    engine::Physics::BoxCast(sweep.center, sweep.halfExtents, sweep.direction, hit, sweep.orientation, sweep.distance,
+                             sweep.layerMask, sweep.queryTriggerInteraction);
+    return RoomPastEdges(runner, pos, inAir, heading, Blocked(hit, range));
+}
+
+engine::BoxcastCommand RaceAutopilot::Sweep(const PlayerRunner& runner, Vec3 pos, bool inAir, float heading,
+                                            float range) const {
     Vec3 dir(std::sin(heading * math::kDeg2Rad), 0.f, std::cos(heading * math::kDeg2Rad));
     engine::LayerMask ground(static_cast<uint32_t>(runner._groundMask));
-    float free = range;
-
     // Obstacles: a runner-sized box swept along the heading; ground (ramps) does not block.
     engine::LayerMask solid(~(passable_ | ground.value));
-    engine::RaycastHit hit;
     Vec3 half(0.9f, 0.9f, 0.3f);
     Vec3 from = pos + Vec3(0.f, 0.5f, 0.f);
-    // A sweep does not see what its box overlaps where it starts: from the runner itself a block
-    // it is pressed against (or one just beside it, with the box turned) would read as open
-    // track. The sweep starts behind the runner and its distances are counted from the runner.
-    const float backOff = 1.5f;
     if (inAir) {
         // Off a ramp the runner still steers, and what matters is what stands on the ground it
         // comes down on: the sweep runs at running height over the first ground ahead.
@@ -300,11 +302,27 @@ float RaceAutopilot::FreeDistanceFrom(const PlayerRunner& runner, Vec3 pos, bool
             }
         }
     }
-    if (engine::Physics::BoxCast(from - dir * backOff, half, dir, hit, math::LookRotation(dir), range + backOff, solid,
-                                 engine::QueryTriggerInteraction::Ignore)) {
-        engine::GameObject* go = hit.gameObject();
-        if (go && !go->CompareTag("Ground")) free = std::min(free, std::max(0.f, hit.distance - backOff));
-    }
+    engine::BoxcastCommand c;
+    c.center = from - dir * kSweepBackOff;
+    c.halfExtents = half;
+    c.orientation = math::LookRotation(dir);
+    c.direction = dir;
+    c.distance = range + kSweepBackOff;
+    c.layerMask = solid;
+    c.queryTriggerInteraction = engine::QueryTriggerInteraction::Ignore;
+    return c;
+}
+
+float RaceAutopilot::Blocked(const engine::RaycastHit& hit, float range) {
+    float free = range;
+    engine::GameObject* go = hit.collider ? hit.gameObject() : nullptr;
+    if (go && !go->CompareTag("Ground")) free = std::min(free, std::max(0.f, hit.distance - kSweepBackOff));
+    return free;
+}
+
+float RaceAutopilot::RoomPastEdges(const PlayerRunner& runner, Vec3 pos, bool inAir, float heading, float free) const {
+    Vec3 dir(std::sin(heading * math::kDeg2Rad), 0.f, std::cos(heading * math::kDeg2Rad));
+    engine::LayerMask ground(static_cast<uint32_t>(runner._groundMask));
     // Edges: the first sample ahead where the runner's width has no ground under it (the body
     // follows a new heading with a lag, so a line as wide as the runner with a margin is checked).
     Vec3 side(dir.z, 0.f, -dir.x);
@@ -501,8 +519,16 @@ float RaceAutopilot::ChooseHeading(const PlayerRunner& runner) const {
     float frees[64];
     const int count = std::min(2 * steps + 1, 64);
     float bestFree = 0.f;
+    // Every heading's sweep goes in one batch (run in parallel, the same answers as one by one),
+    // then each heading's edges are walked up to what its sweep left.
+    const Vec3 here = runner.transform().position();
+    sweeps_.clear();
+    for (int i = 0; i < count; ++i)
+        sweeps_.push_back(Sweep(runner, here, runner.inAir, (i - steps) * headingStep, lookAhead));
+    engine::Physics::BoxcastBatch(sweeps_, sweepHits_);
     for (int i = 0; i < count; ++i) {
-        frees[i] = FreeDistance(runner, (i - steps) * headingStep);
+        const float h = (i - steps) * headingStep;
+        frees[i] = RoomPastEdges(runner, here, runner.inAir, h, Blocked(sweepHits_[static_cast<size_t>(i)], lookAhead));
         bestFree = std::max(bestFree, frees[i]);
     }
     // A straight line finds no way through when the opening lies to one side behind a nearer

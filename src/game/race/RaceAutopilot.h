@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "game/race/RaceReport.h"
 
 namespace game {
@@ -73,6 +74,17 @@ private:
     void EndLevel(bool finished, VictoryScreen* victory = nullptr);
     void WriteResult();
     float FreeDistance(const PlayerRunner& runner, float heading) const;
+    // The look-ahead in its parts: the obstacle sweep along a heading (from a start pulled back
+    // by kSweepBackOff, since a sweep does not see what its box overlaps where it starts: from the
+    // runner itself a block it is pressed against would read as open track), the room that sweep's
+    // hit leaves (distances counted from `pos`), and that room cut short at the first edge.
+    static constexpr float kSweepBackOff = 1.5f;
+    engine::BoxcastCommand Sweep(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading,
+                                 float range) const;
+    static float Blocked(const engine::RaycastHit& hit, float range);
+    float RoomPastEdges(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading, float free) const;
+    mutable std::vector<engine::BoxcastCommand> sweeps_;
+    mutable std::vector<engine::RaycastHit> sweepHits_;
     // Layers whose colliders never block a runner's way (runners, knocked-away props).
     static uint32_t PassableLayers();
     mutable uint32_t passable_ = 0;  // PassableLayers() for the look-ahead of this frame

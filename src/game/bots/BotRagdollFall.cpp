@@ -1,13 +1,17 @@
 #include "game/bots/BotRagdollFall.h"
 #include "engine/core/Random.h"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/time/Time.h"
 #include "engine/tween/Tweens.h"
 
 namespace game {
@@ -80,6 +84,74 @@ void BotRagdollFall::Fall(Vec3 vel) {
 void BotRagdollFall::ResetFall() {
     _fallTween.Kill();
     _skip = false;
+    _detached = false;
+    _stillFor = 0.f;
+}
+
+bool BotRagdollFall::OutOfSight() const {
+    const engine::Rigidbody* highest = nullptr;
+    for (const auto& r : rigs) {
+        const engine::Rigidbody* b = r.Get();
+        if (!b || b->isKinematic() || !b->isActiveAndEnabled()) continue;
+        if (!highest || b->transform().position().y > highest->transform().position().y) highest = b;
+    }
+    if (!highest || highest->transform().position().y > _deathY - kOutOfSightDepth) return false;
+    // Anything the limbs could land on (a lower piece of track) keeps the fall in play; the
+    // ragdoll's own limbs share their layer.
+    const int layer = highest->gameObject()->layer() & 31;
+    engine::LayerMask meets(engine::LayerSetup::Get().collides[static_cast<size_t>(layer)] & ~(1u << layer));
+    return !engine::Physics::Raycast(highest->transform().position(), Vec3(0.f, -1.f, 0.f), engine::Physics::Infinity,
+                                     meets, engine::QueryTriggerInteraction::Ignore);
+}
+
+void BotRagdollFall::FixedUpdate() {
+    PlayerCharModel* m = model.Get();
+    // Alive, its model rides on the bot; dead, the model lies (or falls) on its own.
+    if (!m || m->transform().parent() != nullptr) {
+        _detached = false;
+        return;
+    }
+    if (!_detached) {
+        _detached = true;
+        _deathY = m->transform().position().y;
+        _stillFor = 0.f;
+    }
+    CollectRigs();
+    if (OutOfSight()) {
+        // Nothing will ever see or meet it again; its bot's replacement re-arms it as before.
+        m->gameObject()->SetActive(false);
+        return;
+    }
+    // At rest: asleep at once, rather than after the physics' own two seconds of stillness, so a
+    // body lying on the track for its last seconds costs nothing. Never while it is being thrown.
+    if (_fallTween.IsActive()) {
+        _stillFor = 0.f;
+        return;
+    }
+    // Still: the body as a whole goes nowhere (its centre of mass barely moves) and no limb
+    // swings. A ragdoll lying on the ground keeps twitching at its joints for ever, well above
+    // the physics' own thresholds, so it would never sleep by itself.
+    Vec3 momentum(0.f);
+    float mass = 0.f, fastest = 0.f;
+    bool asleep = true;
+    for (const auto& r : rigs) {
+        const engine::Rigidbody* b = r.Get();
+        if (!b || b->isKinematic() || !b->isActiveAndEnabled()) continue;
+        if (!b->IsSleeping()) asleep = false;
+        const Vec3 v = b->velocity();
+        momentum += v * b->mass();
+        mass += b->mass();
+        fastest = std::max(fastest, glm::length(v));
+    }
+    if (asleep || mass <= 0.f || glm::length(momentum / mass) > kRestSpeed || fastest > kLimbRestSpeed) {
+        _stillFor = 0.f;
+        return;
+    }
+    _stillFor += engine::Time::fixedDeltaTime();
+    if (_stillFor < kRestSeconds) return;
+    for (const auto& r : rigs)
+        if (engine::Rigidbody* b = r.Get(); b && !b->isKinematic() && b->isActiveAndEnabled()) b->Sleep();
+    _stillFor = 0.f;
 }
 
 void BotRagdollFall::OnTriggerEnter(engine::Collider& other) {

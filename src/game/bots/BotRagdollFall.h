@@ -1,5 +1,7 @@
 // Throws a dead bot's ragdoll in a tumbling arc and lets it settle when it comes down on the
-// ground. Sits on the ragdoll root, which carries its own body and a trigger.
+// ground. Sits on the ragdoll root, which carries its own body and a trigger. A body lying still
+// goes to sleep, and one falling where nothing can ever see or meet it again (well below where
+// it died, over no ground at all) leaves the scene at once instead of tumbling on for its time.
 #pragma once
 #include <vector>
 
@@ -25,12 +27,29 @@ public:
     // Before the model is reused: no fall under way, and the next landing settles it again.
     void ResetFall();
 
+    // How far below the place of death a body falling over no ground is out of sight for good
+    // (the valley under the track hides what falls into it, and the death camera looks no
+    // deeper than 20 below the track).
+    static constexpr float kOutOfSightDepth = 60.f;
+    // A body whose centre of mass moves slower than kRestSpeed (units/s), no limb faster than
+    // kLimbRestSpeed, for kRestSeconds is put to sleep.
+    static constexpr float kRestSpeed = 0.3f;
+    static constexpr float kLimbRestSpeed = 2.5f;
+    static constexpr float kRestSeconds = 0.5f;
+
     void Bind(engine::SettingsBinder& b) override;
     void Start() override;
+    void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
 
 private:
     void CollectRigs();
+    // The detached model is out of sight for good: every limb deep below the place of death,
+    // with no ground under the highest of them.
+    bool OutOfSight() const;
+    bool _detached = false;  // the model was off its bot at the last step
+    float _deathY = 0.f;     // the model's height when it came off its bot
+    float _stillFor = 0.f;   // seconds the body has been still
 };
 
 }  // namespace game

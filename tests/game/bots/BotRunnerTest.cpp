@@ -18,12 +18,14 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RegisterRender.h"
 #include "engine/ui/RegisterUi.h"
 #include "game/bots/BotFinishAnimatorTrigger.h"
 #include "game/bots/BotMagnetizer.h"
 #include "game/bots/BotPool.h"
+#include "game/bots/BotRagdollFall.h"
 #include "game/bots/BotRunner.h"
 #include "game/bots/BotZoneModifier.h"
 #include "game/bots/BotsLevelSpawn.h"
@@ -304,6 +306,133 @@ TEST_F(BotRace, BotOffTheTrackDiesWithinTwoSecondsOfFalling) {
     EXPECT_TRUE(bot->isDead);
     EXPECT_LT(fell, 2.5f);
     EXPECT_GT(bot->transform().position().y, -100.f) << "not after a long tumble under the track";
+    engine::Physics::SetGravity(gravity);
+}
+
+// A dead bot's body in the race's own gravity: where it ends up decides whether it stays. The
+// limbs it is thrown as (dynamic bodies under the detached model) and their highest point.
+struct DeadBody {
+    engine::Transform* model = nullptr;
+    std::vector<engine::Rigidbody*> limbs;
+    explicit DeadBody(BotRunner& bot) : model(bot._ragdoll.Get()) {
+        std::vector<engine::Rigidbody*> all;
+        model->gameObject()->GetComponentsInChildren(all, true);
+        for (auto* b : all)
+            if (!b->isKinematic() && b->gameObject()->GetComponentInParent<engine::Ragdoll>()) limbs.push_back(b);
+    }
+    float Top() const {
+        float y = -1e30f;
+        for (auto* b : limbs) y = std::max(y, b->transform().position().y);
+        return y;
+    }
+    bool AllAsleep() const {
+        for (auto* b : limbs)
+            if (!b->IsSleeping()) return false;
+        return !limbs.empty();
+    }
+};
+
+// Off the end of the track, over nothing, a dead bot's body falls for ever where no camera can
+// follow it: it leaves the scene (its limbs out of the physics world) once deep below the
+// place of death, not before, and its bot is re-armed from the pool as usual.
+TEST_F(BotRace, ABodyFallingOverNothingLeavesTheSceneOnceDeepBelowWhereItDied) {
+    const Vec3 gravity = engine::Physics::gravity();
+    engine::Physics::SetGravity({0.f, -30.f, 0.f});
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    bot->transform().SetPosition(Vec3(0, 1, 2000));
+    for (int i = 0; i < 300 && !bot->isDead; ++i) eng.RunFrames(1);
+    ASSERT_TRUE(bot->isDead);
+    DeadBody body(*bot);
+    ASSERT_GE(body.limbs.size(), 10u);
+    const float diedAt = body.model->position().y;
+    auto& world = engine::PhysicsWorld::Of(eng.scenes().activeScene());
+    const size_t bodiesWithIt = world.bodyCount();
+    float lastTop = body.Top();
+    int frames = 0;
+    for (; frames < 600 && body.model->gameObject()->activeSelf(); ++frames) {
+        lastTop = body.Top();
+        eng.RunFrames(1);
+    }
+    ASSERT_FALSE(body.model->gameObject()->activeSelf()) << "still falling after 10 s";
+    EXPECT_LT(frames / 60.f, game::BaseRunner::kDetachedModelSeconds / 2.f);
+    EXPECT_LT(body.Top(), diedAt - game::BotRagdollFall::kOutOfSightDepth);
+    EXPECT_GT(lastTop, diedAt - game::BotRagdollFall::kOutOfSightDepth - 5.f) << "not as soon as it was deep";
+    EXPECT_LE(world.bodyCount() + body.limbs.size(), bodiesWithIt);
+    EXPECT_NE(bot->_ragdoll.Get(), nullptr) << "kept for its bot, not destroyed";
+
+    // Replaced once the player is far enough ahead: the same bot, its body back on it.
+    const float playerZ = 2000.f + 1.3f * -bot->minPlayerDistance;
+    path->points.clear();
+    for (int i = 0; i < 10; ++i) path->points.emplace_back(0.f, 1.f, playerZ - 90.f + 10.f * i);
+    MovePlayer(playerZ);
+    Seconds(game::BaseRunner::kDetachedModelSeconds);
+    game::BotPool& pool = game::BotPool::Get();
+    ASSERT_EQ(pool.readyCount(), 1u);
+    EXPECT_EQ(body.model->parent(), &bot->transform());
+    EXPECT_TRUE(body.model->gameObject()->activeSelf());
+    engine::Physics::SetGravity(gravity);
+}
+
+// A body that falls off onto ground far below (a lower piece of track) can be seen landing: it
+// stays in the scene however deep below the place of death it falls, and lands there.
+TEST_F(BotRace, ABodyFallingOntoGroundFarBelowIsKeptAndLandsThere) {
+    const Vec3 gravity = engine::Physics::gravity();
+    engine::Physics::SetGravity({0.f, -30.f, 0.f});
+    Box("Below", Vec3(0, -200.5f, 2010), Vec3(40, 1, 40), "Ground", "Ground");
+    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    bot->transform().SetPosition(Vec3(0, 1, 2000));
+    for (int i = 0; i < 300 && !bot->isDead; ++i) eng.RunFrames(1);
+    ASSERT_TRUE(bot->isDead);
+    DeadBody body(*bot);
+    ASSERT_GE(body.limbs.size(), 10u);
+    const float diedAt = body.model->position().y;
+    ASSERT_GT(diedAt - game::BotRagdollFall::kOutOfSightDepth, -190.f) << "the ground lies deeper than that";
+    for (int i = 0; i < 60 * 4; ++i) {
+        eng.RunFrames(1);
+        ASSERT_TRUE(body.model->gameObject()->activeSelf()) << "frame " << i;
+    }
+    EXPECT_LT(body.Top(), -198.f);
+    EXPECT_GT(body.Top(), -200.f) << "on the ground below";
+    engine::Physics::SetGravity(gravity);
+}
+
+// A body that drops where it died, on the track, stays where the player can see it and goes to
+// sleep once it lies still, well before its time is up; asleep, it does not move.
+TEST_F(BotRace, ABodyLyingStillOnTheTrackStaysAndSleepsWhereItLies) {
+    const Vec3 gravity = engine::Physics::gravity();
+    engine::Physics::SetGravity({0.f, -30.f, 0.f});
+    // A piece of track as the shipped levels lay them out (no piece longer than a few metres).
+    Box("Piece", Vec3(300, -0.5f, 10), Vec3(12, 1, 30), "Ground", "Ground");
+    BotRunner* bot = MakeBot(Vec3(300, 1, 0));
+    eng.RunFrames(2);
+    PlayerRuns(0.f);
+    bot->startRun(false);
+    eng.RunFrames(30);
+    ASSERT_TRUE(bot->Die());
+    DeadBody body(*bot);
+    ASSERT_GE(body.limbs.size(), 10u);
+    float asleepAfter = -1.f;
+    for (int i = 0; i < 60 * 5 && asleepAfter < 0.f; ++i) {
+        eng.RunFrames(1);
+        ASSERT_TRUE(body.model->gameObject()->activeSelf()) << "frame " << i;
+        if (body.AllAsleep()) asleepAfter = (i + 1) / 60.f;
+    }
+    ASSERT_GT(asleepAfter, 0.f) << "still awake after 5 s";
+    EXPECT_LT(asleepAfter, game::BaseRunner::kDetachedModelSeconds - 2.f);
+    EXPECT_LT(body.Top(), 1.f);
+    EXPECT_GT(body.Top(), 0.f) << "on the track";
+    std::vector<Vec3> lying;
+    for (auto* b : body.limbs) lying.push_back(b->transform().position());
+    Seconds(0.5f);
+    ASSERT_TRUE(body.model->gameObject()->activeSelf());
+    for (size_t i = 0; i < body.limbs.size(); ++i)
+        EXPECT_EQ(body.limbs[i]->transform().position(), lying[i]) << body.limbs[i]->gameObject()->name;
     engine::Physics::SetGravity(gravity);
 }
 

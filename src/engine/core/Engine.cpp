@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <typeinfo>
 
 #include "engine/core/DrawnPose.h"
@@ -100,14 +101,30 @@ void Engine::OnComponentDisabled(Component* c) {
 void Engine::MergeNewBehaviours() {
     if (newBehaviours_.empty() && !behavioursDirty_) return;
     std::erase(behaviours_, nullptr);
+    for (auto& list : phaseLists_) std::erase(list, nullptr);
+    behavioursDirty_ = false;
+    const size_t kept = behaviours_.size();
     for (Component* c : newBehaviours_)
         if (!c->destroyed_) behaviours_.push_back(c);
     newBehaviours_.clear();
-    std::sort(behaviours_.begin(), behaviours_.end(), [](Component* a, Component* b) {
+    // Only removals: every list is still in order.
+    if (behaviours_.size() == kept) return;
+    // The list stays sorted from merge to merge (a component's order never changes), so only the
+    // newcomers are sorted and then merged in: a race creates and destroys components every few
+    // frames, and sorting the whole list each time cost more than all the bots' scans.
+    auto before = [](Component* a, Component* b) {
         int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
         return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
-    });
-    behavioursDirty_ = false;
+    };
+    const auto newcomers = behaviours_.begin() + static_cast<std::ptrdiff_t>(kept);
+    std::sort(newcomers, behaviours_.end(), before);
+    if (kept > 0 && before(*newcomers, *(newcomers - 1))) {
+        mergeScratch_.clear();
+        mergeScratch_.reserve(behaviours_.size());
+        std::merge(behaviours_.begin(), newcomers, newcomers, behaviours_.end(), std::back_inserter(mergeScratch_),
+                   before);
+        behaviours_.swap(mergeScratch_);
+    }
     for (int phase = 0; phase < 3; ++phase) {
         auto& list = phaseLists_[phase];
         list.clear();

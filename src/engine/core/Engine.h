@@ -154,6 +154,7 @@ private:
     // Per phase (fixed, update, late): behaviours_ less the components known to have nothing to
     // do in it, in the same order; rebuilt with every merge, thinned after each run of the phase.
     std::vector<Component*> phaseLists_[3];
+    std::vector<Component*> mergeScratch_;  // the merge's second buffer, kept for its storage
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> startBatch_;  // scratch of FlushStarts (its storage kept)
     struct DelayedDestroy {

@@ -38,6 +38,22 @@ TEST(Lifecycle, ExecutionOrderDecidesEveryPhase) {
     }
     EXPECT_EQ(starts, (std::vector<std::string>{"early.Start", "mid.Start", "late.Start"}));
     EXPECT_EQ(updates, (std::vector<std::string>{"early.Update", "mid.Update", "late.Update"}));
+
+    // Joining a running list, newcomers take their places by order, then by creation among equals;
+    // one destroyed in the same frame leaves no gap.
+    GameObject* gone = GameObject::Create("gone");
+    AddRecorder(gone, log, "gone", 0);
+    AddRecorder(GameObject::Create("mid2"), log, "mid2", 0);
+    AddRecorder(GameObject::Create("first"), log, "first", -20);
+    AddRecorder(GameObject::Create("last"), log, "last", 30);
+    eng.DestroyImmediate(gone);
+    log.calls.clear();
+    eng.Frame(0.f);
+    updates.clear();
+    for (auto& c : log.calls)
+        if (c.ends_with(".Update")) updates.push_back(c);
+    EXPECT_EQ(updates, (std::vector<std::string>{"first.Update", "early.Update", "mid.Update", "mid2.Update",
+                                                 "late.Update", "last.Update"}));
 }
 
 TEST(Lifecycle, ObjectInstantiatedDuringUpdateStartsNextFrame) {

@@ -388,7 +388,10 @@ Image WindowBackend::CaptureFrame() const {
     return renderer_->ReadPixels();
 }
 
-bool WindowBackend::Screenshot(const std::string& path) { return CaptureFrame().WritePng(path); }
+bool WindowBackend::Screenshot(const std::string& path) {
+    SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+    return renderer_->WriteScreenshot(path);
+}
 
 std::unique_ptr<AppBackend> CreateWindowBackend(const WindowOptions& options) { return WindowBackend::Create(options); }
 

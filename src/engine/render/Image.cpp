@@ -34,6 +34,15 @@ bool Image::WritePng(const std::string& path) const {
         Log::Error("screenshot: no picture to write to {}", path);
         return false;
     }
+    const size_t stride = static_cast<size_t>(width) * 4;
+    return engine::WritePng(path, width, height, [&](int y) { return &rgba[static_cast<size_t>(y) * stride]; });
+}
+
+bool WritePng(const std::string& path, int width, int height, const ImageRows& rows) {
+    if (width <= 0 || height <= 0 || !rows) {
+        Log::Error("screenshot: no picture to write to {}", path);
+        return false;
+    }
     // Rows are filtered and deflated one at a time into IDAT chunks, so encoding needs a row's
     // worth of memory besides the compressed picture (a second copy of a phone-sized frame
     // would be the largest allocation of the run). The file is then written like every other
@@ -74,7 +83,11 @@ bool Image::WritePng(const std::string& path) const {
     for (int y = 0; y < height && ok; ++y) {
         // The "sub" filter (each byte less the same channel of the pixel before) packs the
         // picture's flat areas well at the cost of one pass over the row.
-        const uint8_t* src = &rgba[static_cast<size_t>(y) * stride];
+        const uint8_t* src = rows(y);
+        if (!src) {
+            ok = false;
+            break;
+        }
         row[0] = 1;
         for (size_t i = 0; i < stride; ++i) row[i + 1] = static_cast<uint8_t>(src[i] - (i >= 4 ? src[i - 4] : 0));
         z.next_in = row.data();

@@ -1,6 +1,7 @@
 // An RGBA8 picture read back from the renderer (rows top-down) and PNG output.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,12 @@ struct Image {
     // Writes a PNG atomically (temporary file, then rename). False (logged) on failure.
     [[nodiscard]] bool WritePng(const std::string& path) const;
 };
+
+// The rows of a picture handed out one at a time, top row first (y = 0); the pointer (4 bytes
+// a pixel) need only stay valid until the next call.
+using ImageRows = std::function<const uint8_t*(int y)>;
+// Writes a PNG of `width` x `height` pixels from its rows, so a caller need never hold the
+// whole picture: atomically like Image::WritePng, false (logged) on failure.
+[[nodiscard]] bool WritePng(const std::string& path, int width, int height, const ImageRows& rows);
 
 }  // namespace engine

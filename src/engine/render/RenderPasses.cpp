@@ -320,19 +320,8 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
     const RenderSettings& rs = RenderSettings::Get();
     switch (cam.clearFlags) {
         case CameraClearFlags::Skybox:
+            // The sky itself is drawn after the opaque geometry (below), only where nothing is.
             glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_BLEND);
-            sky.Use();
-            sky.Set("uInvViewProj", glm::inverse(vp));
-            sky.Set("uCamPos", camPos);
-            sky.Set("uTop", rs.skyTopColor.ToVec4());
-            sky.Set("uHorizon", rs.skyHorizonColor.ToVec4());
-            sky.Set("uBottom", rs.skyBottomColor.ToVec4());
-            glBindVertexArray(emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            stats.drawCalls++;
-            stats.triangles++;
             break;
         case CameraClearFlags::SolidColor:
             glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1.f);
@@ -390,6 +379,25 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
     glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
     DrawMeshes(opaque, vp, camPos, false, stats);
+    if (cam.clearFlags == CameraClearFlags::Skybox) {
+        // On the far plane behind everything opaque: the depth test leaves the sky's shading to
+        // the pixels the scene left empty (drawn first, it shaded the whole view and was then
+        // painted over). Nothing blended has been drawn yet, so the picture is the same but
+        // where geometry lies on the far plane itself.
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        sky.Use();
+        sky.Set("uInvViewProj", glm::inverse(vp));
+        sky.Set("uCamPos", camPos);
+        sky.Set("uTop", rs.skyTopColor.ToVec4());
+        sky.Set("uHorizon", rs.skyHorizonColor.ToVec4());
+        sky.Set("uBottom", rs.skyBottomColor.ToVec4());
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_CULL_FACE);
+        stats.drawCalls++;
+        stats.triangles++;
+    }
 
     // Blended passes: no depth writes, back to front where it matters.
     glEnable(GL_BLEND);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/DrawnPose.h"
 #include "engine/core/Log.h"
@@ -328,6 +329,33 @@ Image RenderSystem::ReadPixels() const {
                          img.rgba.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
                          img.rgba.begin() + static_cast<std::ptrdiff_t>(bottom * row));
     return img;
+}
+
+bool RenderSystem::WriteScreenshot(const std::string& path) const {
+    Impl& d = *impl_;
+    if (!d.ready) {
+        Log::Error("screenshot: no frame to write to {}", path);
+        return false;
+    }
+    // GL rows run bottom-up: each band is read from the top of what is left and handed out
+    // from its last GL row down.
+    constexpr int kBandRows = 64;
+    const int w = d.width, h = d.height;
+    const size_t stride = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> band(stride * static_cast<size_t>(std::min(kBandRows, h)));
+    int bandTop = -1, bandRows = 0;  // the band holds picture rows [bandTop, bandTop + bandRows)
+    glBindFramebuffer(GL_FRAMEBUFFER, d.OutputFbo());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const bool ok = WritePng(path, w, h, [&](int y) -> const uint8_t* {
+        if (y < bandTop || y >= bandTop + bandRows) {
+            bandTop = y;
+            bandRows = std::min(kBandRows, h - y);
+            glReadPixels(0, h - y - bandRows, w, bandRows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        }
+        return &band[static_cast<size_t>(bandRows - 1 - (y - bandTop)) * stride];
+    });
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
 }
 
 }  // namespace engine

@@ -72,6 +72,9 @@ public:
     void BlitToDefault(int windowWidth, int windowHeight);
     // The last finished frame.
     Image ReadPixels() const;
+    // The last finished frame as a PNG, read back a band of rows at a time as it is encoded,
+    // so a phone-sized frame is never held whole beside the driver's own copy.
+    [[nodiscard]] bool WriteScreenshot(const std::string& path) const;
 
     // Developer overlays; the window backend toggles them with F3 and F4.
     bool showFrameTimes = false;

@@ -333,17 +333,26 @@ TEST_F(Offscreen, RenderScaleShrinksOnlyTheSceneWithinHalfAndFullSize) {
 
 TEST_F(Offscreen, ScreenshotWritesThePictureAsPng) {
     ASSERT_TRUE(BuildDemoScene());
-    Image img = Frame(2);
     std::string path = (std::filesystem::temp_directory_path() / "runner_render_test.png").string();
-    std::remove(path.c_str());
-    ASSERT_TRUE(backend->Screenshot(path));
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(w, kW);
-    EXPECT_EQ(h, kH);
-    EXPECT_EQ(0, std::memcmp(data, img.rgba.data(), img.rgba.size()));
-    stbi_image_free(data);
+    // The screenshot is read back in bands of rows as it is encoded: whole bands (320 rows), a
+    // last band cut short (203), a picture shorter than one band (37) must all come out as the
+    // frame, rows top-down.
+    for (int height : {kH, 203, 37}) {
+        backend->renderer().Resize(kW, height);
+        Image img = Frame(2);
+        ASSERT_EQ(img.height, height);
+        std::remove(path.c_str());
+        ASSERT_TRUE(backend->Screenshot(path));
+        int w = 0, h = 0, n = 0;
+        unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(w, kW);
+        EXPECT_EQ(h, height);
+        if (w == kW && h == height) {
+            EXPECT_EQ(0, std::memcmp(data, img.rgba.data(), img.rgba.size())) << height;
+        }
+        stbi_image_free(data);
+    }
     std::remove(path.c_str());
     EXPECT_FALSE(backend->Screenshot("/nonexistent-dir/x.png"));
 }

@@ -72,6 +72,8 @@ public:
 
     template <class T>
     SettingsBinder& operator()(std::string_view name, T& field) {
+        // A Range after a setting the content leaves out checks nothing (not the one before it).
+        lastNumberRead_ = false;
         if (!json_ || !json_->is_object()) return *this;
         auto it = json_->find(std::string(name));
         consumed_.emplace_back(name);

@@ -52,12 +52,20 @@ struct Finder : Component {
     void Bind(SettingsBinder& b) override { b("mover", mover); }
 };
 
+struct Ranged : Component {
+    ENGINE_COMPONENT(Ranged)
+    float wide = 0.f;
+    float narrow = 0.f;
+    void Bind(SettingsBinder& b) override { b("wide", wide)("narrow", narrow).Range(0, 1); }
+};
+
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ComponentRegistry::Get().Add<Mover>();
         ComponentRegistry::Get().Add<Finder>();
         ComponentRegistry::Get().Add<Shadowing>();
+        ComponentRegistry::Get().Add<Ranged>();
         Content::Get().Clear();
         LayerSetup::Get().ResetToDefaults();
         Log::SetQuiet(true);
@@ -126,6 +134,20 @@ TEST_F(ContentTest, NestedInstancesWithOverrides) {
     EXPECT_FLOAT_EQ(left->position().x, -2.f);
 }
 
+TEST_F(ContentTest, ARangeLimitsOnlyTheSettingItFollows) {
+    // The limited setting left out: the one bound before it is not held to its limits.
+    ASSERT_TRUE(
+        Content::Get().AddTemplate("Wide", Json::parse(R"({"components": [{"type": "Ranged", "wide": 5}]})")).ok());
+    GameObject* go = Instantiate(TemplateRef{"Wide"});
+    ASSERT_NE(go, nullptr);
+    EXPECT_FLOAT_EQ(go->GetComponent<Ranged>()->wide, 5.f);
+    EXPECT_FLOAT_EQ(go->GetComponent<Ranged>()->narrow, 0.f);
+    ASSERT_TRUE(
+        Content::Get()
+            .AddTemplate("Both", Json::parse(R"({"components": [{"type": "Ranged", "wide": 5, "narrow": 0.5}]})"))
+            .ok());
+}
+
 struct ErrorCase {
     const char* name;
     const char* json;
@@ -163,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/components/0/nested/gian: unknown setting 'gian'"},
                       ErrorCase{"ReservedSettingName", R"({"components": [{"type": "Shadowing"}]})",
                                 "/components/0: Shadowing binds the reserved setting name 'type'"},
-                      ErrorCase{"UnknownMember", R"({"chidren": []})", "/chidren: unknown member 'chidren'"}),
+                      ErrorCase{"UnknownMember", R"({"chidren": []})", "/chidren: unknown member 'chidren'"},
+                      ErrorCase{"OutOfRange", R"({"components": [{"type": "Ranged", "wide": 0.5, "narrow": 3}]})",
+                                "broken.json: /components/0/narrow: 3 is outside the allowed range 0 to 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContentTest, FolderLoadValidatesEverythingAndBuildsScenes) {

@@ -1,5 +1,6 @@
 #include "game/bots/BotsLevelSpawn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,8 +24,9 @@ void BotsLevelSpawn::Bind(engine::SettingsBinder& b) {
         .Range(0, 64)("maxSpeedDiff", maxSpeedDiff)("speedDiffIncrease", speedDiffIncrease)(
             "canBotsRespawn", canBotsRespawn)("botsTutorialArrow", botsTutorialArrow)("horizontalCount",
                                                                                       horizontalCount)
-        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset)("rowStagger",
-                                                                                                          rowStagger);
+        .Range(1, 64)("verticalCount", verticalCount)("offset", offset)("positionOffset", positionOffset)(
+            "rowStagger", rowStagger)("paceSpread", paceSpread)
+        .Range(0, 1);
 }
 
 void BotsLevelSpawn::Awake() { Spawn(); }
@@ -54,6 +56,10 @@ void BotsLevelSpawn::Spawn() {
     std::vector<float> factors;
     SpawnLayout::CalculateSpeedFactors(places.size(), horizontalCount, maxSpeedDiff, speedDiffIncrease, factors);
     SpawnLayout::Shuffle(factors, Utilities::rng());
+    // Drawn after the shuffle, and only with a spread, so a level without one lays out the same
+    // grid from the same seed as before. A factor never goes below a standstill.
+    racePace = paceSpread > 0.f ? Utilities::rng().NextFloat(-paceSpread, paceSpread) : 0.f;
+    for (float& f : factors) f = std::max(0.f, f + racePace);
 
     std::vector<BotRunner*> bots = engine::FindObjectsOfType<BotRunner>(true);
     // The pool's kept bots are no runners of the level.

@@ -21,9 +21,16 @@ public:
     // Sideways shift of every second row, so no bot starts right behind another (their labels
     // would cover each other); 0 lays the rows out column behind column.
     float rowStagger = 0.f;
+    // How far the field's pace strays from race to race: when the grid is laid out every factor
+    // moves by one value drawn uniformly in [-paceSpread, paceSpread], so in one race the whole
+    // field runs ahead of the player and in another behind it, instead of every race ending in
+    // the same order. 0 runs every race at the factors as set.
+    float paceSpread = 0.f;
 
     // Bots laid out by the last Spawn (fewer than the places when the scene holds fewer bots).
     int placedBots = 0;
+    // The pace the last Spawn drew and added to every factor.
+    float racePace = 0.f;
 
     void Spawn();
 

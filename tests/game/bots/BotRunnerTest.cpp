@@ -36,6 +36,7 @@
 #include "game/runner/PlayerRunner.h"
 #include "game/runner/SkinSelector.h"
 #include "game/ui/ShowWithText.h"
+#include "game/ui/Utilities.h"
 #include "game/visual/InvertedDistanceScaler.h"
 
 using engine::Vec3;
@@ -906,6 +907,50 @@ TEST_F(BotRace, StartGridLaysOutTheBotsItHasWithoutReadingPastThem) {
         if (f == 1.2f) ++front;
     }
     EXPECT_LE(front, 3);
+}
+
+TEST_F(BotRace, TheFieldsPaceStraysFromRaceToRaceByOneValueForEveryBot) {
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 6; ++i) bots.push_back(MakeBot(Vec3(0, 1, 100.f + i)));
+    auto* spawn = engine::GameObject::Create("Spawn")->AddComponent<game::BotsLevelSpawn>();
+    spawn->botCount = 6;
+    spawn->horizontalCount = 3;
+    spawn->maxSpeedDiff = 1.0f;
+    spawn->speedDiffIncrease = 0.1f;
+    spawn->canBotsRespawn = false;
+    auto layOut = [&](uint64_t seed, float spread) {
+        game::Utilities::rng().SetSeed(seed);
+        spawn->paceSpread = spread;
+        spawn->Spawn();
+        std::vector<float> f;
+        for (auto* b : bots) f.push_back(b->botSpeedDifference);
+        return f;
+    };
+    float lowest = 1.f, highest = -1.f;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        const std::vector<float> still = layOut(seed, 0.f);
+        EXPECT_EQ(spawn->racePace, 0.f);
+        const std::vector<float> strayed = layOut(seed, 0.3f);
+        const float pace = spawn->racePace;
+        EXPECT_GE(pace, -0.3f);
+        EXPECT_LE(pace, 0.3f);
+        lowest = std::min(lowest, pace);
+        highest = std::max(highest, pace);
+        // The same grid shuffled the same way, every bot moved by the one pace of the race.
+        int front = 0;
+        for (size_t k = 0; k < bots.size(); ++k) {
+            EXPECT_NEAR(strayed[k] - still[k], pace, 1e-5f) << "seed " << seed << " bot " << k;
+            if (std::fabs(still[k] - 1.0f) < 1e-6f) ++front;
+        }
+        EXPECT_EQ(front, 3);
+        EXPECT_EQ(layOut(seed, 0.3f), strayed) << "a seed repeats its race";
+    }
+    EXPECT_LT(lowest, -0.1f) << "some races the field runs slower";
+    EXPECT_GT(highest, 0.1f) << "and some faster";
+    // A spread wider than the slowest row's factor stops at a standstill, never runs backward.
+    spawn->maxSpeedDiff = 0.2f;
+    for (uint64_t seed = 1; seed <= 20; ++seed)
+        for (float f : layOut(seed, 1.f)) EXPECT_GE(f, 0.f) << "seed " << seed;
 }
 
 TEST_F(BotRace, MagnetizerPullsTowardItselfAndReleasesOncePassed) {

@@ -235,6 +235,42 @@ std::set<std::string> KindsIn(const Level& l) {
     return kinds;
 }
 
+TEST(ShippedTrack, NoSafePointIsTakenWithinATrainsReachOfARailwayCrossing) {
+    // A runner put down beside the rails is hit by the next train, and its replacement on the
+    // same point again while the train passes (a bot died 34 times so at one crossing). Over each
+    // crossing a trigger on the rails' layer, above the ground across the whole track, is the
+    // topmost thing the path's ground probes meet: no point is recorded within 4 of the rails'
+    // middle (a train is 3.2 wide).
+    int crossings = 0;
+    for (const Level& l : ShippedLevels()) {
+        Json set = Interactables(l);
+        auto c = set.find("children");
+        if (c == set.end()) continue;
+        for (const Json& o : *c) {
+            if (o.value("template", "") != "RailwayCrossing") continue;
+            ++crossings;
+            const float z = At(o["position"], 2, 0.f);
+            bool bedded = false;
+            if (const Json* track = Child(l.json, "Track"))
+                for (const Json& t : (*track)["children"]) {
+                    const Json* box = Collider(t);
+                    if (!box || t.value("layer", "") != "GroundIgnoreRespawn" || !box->value("isTrigger", false))
+                        continue;
+                    const Json& p = t["position"];
+                    const Json s = t.value("scale", Json::array({1, 1, 1}));
+                    const Json size = box->value("size", Json::array({1, 1, 1}));
+                    auto half = [&](size_t i) { return 0.5f * At(s, i, 1.f) * At(size, i, 1.f); };
+                    const bool across = half(0) >= 0.5f * l.fullWidth && std::fabs(At(p, 0, 0.f)) < 1e-3f;
+                    const bool covers = At(p, 2, 0.f) - half(2) <= z - 4.f && At(p, 2, 0.f) + half(2) >= z + 4.f;
+                    const bool onTop = At(p, 1, 0.f) + half(1) > 0.f;
+                    bedded = bedded || (across && covers && onTop);
+                }
+            EXPECT_TRUE(bedded) << l.file << ": the railway crossing at z " << z << " has no bed";
+        }
+    }
+    EXPECT_GE(crossings, 10) << "the shipped levels cross railways";
+}
+
 TEST(ShippedTrack, EveryKindOfTrackObjectIsInEachOfTheLastTenLevelsPlayed) {
     const std::set<std::string> kAll = {"obstacle rows", "gaps",    "ramps", "pits",        "rings",   "pads",
                                         "wind",          "props",   "coins", "rockets",     "springs", "vehicles",

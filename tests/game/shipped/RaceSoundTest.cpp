@@ -39,12 +39,12 @@ TEST(RaceSound, ALevelSoundsAsItPlays) {
 
 }  // namespace
 
-// Level 10 on seed 3: the autopilot drives into the car, wrecks it on a row, breaks a window, and
+// Level 10 on seed 1: the autopilot drives into the car, wrecks it on a row, breaks a window, and
 // a train crosses ahead of the field. Each of these is heard as it happens.
 TEST(RaceSound, VehiclesTrainsAndWindowsSound) {
     g_played.clear();
     engine::Audio::SetPlayObserver(&Count);
-    shipped::ShippedGame game(3, true, 9, true);
+    shipped::ShippedGame game(1, true, 9, true);
     ASSERT_TRUE(game.up());
     game.RunUntil(
         [] {

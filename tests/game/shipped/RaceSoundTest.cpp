@@ -39,29 +39,36 @@ TEST(RaceSound, ALevelSoundsAsItPlays) {
 
 }  // namespace
 
-// Level 10 on seed 1: the autopilot drives into the car, wrecks it on a row, breaks a window, and
-// a train crosses ahead of the field. Each of these is heard as it happens.
+// Level 10: the autopilot drives into the car, wrecks it on a row, breaks a window, and a train
+// crosses ahead of the field; each of these is heard as it happens. Which seed meets all of them
+// changes with almost any change to the race (a race is chaotic), so the first of a few seeds
+// that does is the one listened to.
 TEST(RaceSound, VehiclesTrainsAndWindowsSound) {
-    g_played.clear();
-    engine::Audio::SetPlayObserver(&Count);
-    shipped::ShippedGame game(1, true, 9, true);
-    ASSERT_TRUE(game.up());
-    game.RunUntil(
-        [] {
-            game::PlayerRunner* p = shipped::ShippedGame::Player();
-            const bool seen = game::PickupStats::Wrecks() > 0 &&
-                              game::PickupStats::Get(game::PickupStats::BreakWindow) > 0 && g_played["train_horn"] > 0;
-            return seen || (p && p->isFinished);
-        },
-        60 * 90);
-    engine::Audio::SetPlayObserver(nullptr);
-    // The level's content and the seed give these; if either changes, pick another pair.
-    ASSERT_GT(game::PickupStats::Get(game::PickupStats::VehicleController), 0) << "no vehicle driven";
-    ASSERT_GT(game::PickupStats::Wrecks(), 0) << "no vehicle wrecked";
-    ASSERT_GT(game::PickupStats::Get(game::PickupStats::BreakWindow), 0) << "no window broken";
-    EXPECT_GE(g_played["vehicle_engine"], 1);
-    EXPECT_EQ(g_played["crash"], game::PickupStats::Wrecks());
-    EXPECT_EQ(g_played["glass_break"], game::PickupStats::Get(game::PickupStats::BreakWindow));
-    EXPECT_GE(g_played["train_horn"], 1);
-    EXPECT_EQ(g_played["train_rumble"], g_played["train_horn"]);
+    auto allSeen = [] {
+        return game::PickupStats::Get(game::PickupStats::VehicleController) > 0 && game::PickupStats::Wrecks() > 0 &&
+               game::PickupStats::Get(game::PickupStats::BreakWindow) > 0 && g_played["train_horn"] > 0;
+    };
+    bool heard = false;
+    for (uint64_t seed = 1; seed <= 8 && !heard; ++seed) {
+        g_played.clear();
+        engine::Audio::SetPlayObserver(&Count);
+        shipped::ShippedGame game(seed, true, 9, true);
+        ASSERT_TRUE(game.up());
+        game.RunUntil(
+            [&] {
+                game::PlayerRunner* p = shipped::ShippedGame::Player();
+                return allSeen() || (p && p->isFinished);
+            },
+            60 * 90);
+        engine::Audio::SetPlayObserver(nullptr);
+        if (!allSeen()) continue;
+        heard = true;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_GE(g_played["vehicle_engine"], 1);
+        EXPECT_EQ(g_played["crash"], game::PickupStats::Wrecks());
+        EXPECT_EQ(g_played["glass_break"], game::PickupStats::Get(game::PickupStats::BreakWindow));
+        EXPECT_GE(g_played["train_horn"], 1);
+        EXPECT_EQ(g_played["train_rumble"], g_played["train_horn"]);
+    }
+    EXPECT_TRUE(heard) << "no seed of 1-8 drives and wrecks a vehicle, breaks a window and meets a train on level 10";
 }

@@ -79,8 +79,12 @@ void BotsLevelSpawn::Spawn() {
             if (engine::GameObject* arrow = bot->hitArrow.Get()) arrow->SetActive(true);
     }
     placedBots = static_cast<int>(n);
-    // As many spares as bots placed: a field that dies together is replaced without building.
-    if (canBotsRespawn && n > 0) BotPool::Get().Prewarm(static_cast<int>(n));
+    // Two spares for every bot placed and two more: a field that dies together is replaced at
+    // once when the player is near, and a bot put down before the piece that killed it can die
+    // again while the first bodies still lie on the track. Every body on the ground holds a bot
+    // until it is gone, so a field of n can need about 2n at once; fewer spares would build bots
+    // from the template while the field races.
+    if (canBotsRespawn && n > 0) BotPool::Get().Prewarm(static_cast<int>(kSparesPerBot * n + kExtraSpares));
 }
 
 }  // namespace game

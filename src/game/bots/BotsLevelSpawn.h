@@ -9,6 +9,10 @@ namespace game {
 class BotsLevelSpawn : public engine::Component {
     ENGINE_COMPONENT(BotsLevelSpawn)
 public:
+    // Bots the pool keeps ready for a race whose bots respawn: kSparesPerBot per bot placed
+    // and kExtraSpares more.
+    static constexpr size_t kSparesPerBot = 2, kExtraSpares = 2;
+
     int botCount = 0;
     float maxSpeedDiff = 1.f;
     float speedDiffIncrease = 0.f;

@@ -21,9 +21,15 @@ public:
     // Seconds from SpawnSkull to onComplete: grow 0.5 s, then the 1 s flight.
     static constexpr float kFlightSeconds = 1.5f;
 
+    // Skulls made when the screen starts, so the first knock-downs of a race build none.
+    static constexpr int kSpareSkulls = 6;
+
     // Starts one skull at the screen point of `worldPositionOfPoint`; any number may fly at once.
     // Once the flights are over (EndFlights), the knock-down is counted at once, with no skull.
+    // A skull that lands is switched off and flies again for a later knock-down.
     void SpawnSkull(engine::Vec3 worldPositionOfPoint, std::function<void()> onComplete);
+    // Skulls in the air now.
+    int skullsInFlight() const { return static_cast<int>(flights_.size()); }
 
     // The counter a skull flies to has gone (the HUD hides at the finish): every skull in flight
     // lands at once (its callback runs, it goes), and later knock-downs fly no skull. Without
@@ -42,7 +48,19 @@ protected:
     engine::Routine OnHide() override;
 
 private:
-    std::vector<engine::Sequence> flights_;
+    struct Flight {
+        engine::Ref<engine::GameObject> skull;
+        engine::Sequence sequence;
+        std::function<void()> onComplete;
+    };
+    // A landed (or new) skull, switched off under the screen; null without a template.
+    engine::GameObject* TakeSkull();
+    // The flight of `skull` is over: the skull is switched off and kept, then its callback runs.
+    void Land(engine::GameObject& skull);
+    static void LandOn(const engine::Ref<engine::GameObject>& skull);
+
+    std::vector<Flight> flights_;
+    std::vector<engine::Ref<engine::GameObject>> spares_;
     bool flightsEnded_ = false;
 };
 

@@ -23,22 +23,31 @@ int ToonMaterial::BaseColorId() {
 
 void ToonMaterial::Bind(engine::SettingsBinder& b) { b("_target", _target); }
 
-std::vector<engine::Material*> ToonMaterial::Targets() const {
-    std::vector<engine::Material*> out;
+template <class F>
+void ToonMaterial::ForEachTarget(F&& f) const {
     if (_target) {
-        out.push_back(_target.get());
-        return out;
+        f(*_target);
+        return;
     }
-    std::vector<engine::MeshRenderer*> renderers;
-    GetComponentsInChildren<engine::MeshRenderer>(renderers, true);
-    for (engine::MeshRenderer* r : renderers)
-        if (engine::Material* m = r->material()) out.push_back(m);
-    return out;
+    gameObject()->ForEachComponentInChildren<engine::MeshRenderer>(
+        [&](engine::MeshRenderer& r) {
+            if (engine::Material* m = r.material()) f(*m);
+        },
+        true);
+}
+
+engine::Material* ToonMaterial::First() const {
+    if (_target) return _target.get();
+    engine::Material* first = nullptr;
+    ForEachTarget([&](engine::Material& m) {
+        if (!first) first = &m;
+    });
+    return first;
 }
 
 engine::Color ToonMaterial::Color() const {
-    auto t = Targets();
-    return t.empty() ? engine::Color{1.f, 1.f, 1.f, 1.f} : t.front()->color();
+    engine::Material* m = First();
+    return m ? m->color() : engine::Color{1.f, 1.f, 1.f, 1.f};
 }
 
 void ToonMaterial::SetColor(engine::Color c) {
@@ -47,27 +56,28 @@ void ToonMaterial::SetColor(engine::Color c) {
         return;
     }
     // Parts of one character can differ in colour: each keeps its own and takes the alpha.
-    for (engine::Material* m : Targets()) {
-        engine::Color own = m->color();
+    ForEachTarget([&](engine::Material& m) {
+        engine::Color own = m.color();
         own.a = c.a;
-        m->SetColor(own);
-    }
+        m.SetColor(own);
+    });
 }
 
 float ToonMaterial::NormalTextureWeight() const {
-    auto t = Targets();
-    return t.empty() ? 0.f : t.front()->GetVector(NormalTextureWeightId()).x;
+    engine::Material* m = First();
+    return m ? m->GetVector(NormalTextureWeightId()).x : 0.f;
 }
 void ToonMaterial::SetNormalTextureWeight(float w) {
-    for (engine::Material* m : Targets()) m->SetVector(NormalTextureWeightId(), engine::Vec4(w, 0.f, 0.f, 0.f));
+    ForEachTarget([&](engine::Material& m) { m.SetVector(NormalTextureWeightId(), engine::Vec4(w, 0.f, 0.f, 0.f)); });
 }
 bool ToonMaterial::UseCameraDistanceGradient() const {
-    auto t = Targets();
-    return !t.empty() && t.front()->GetVector(UseCameraDistanceGradientId()).x > 0.5f;
+    engine::Material* m = First();
+    return m && m->GetVector(UseCameraDistanceGradientId()).x > 0.5f;
 }
 void ToonMaterial::SetUseCameraDistanceGradient(bool on) {
-    for (engine::Material* m : Targets())
-        m->SetVector(UseCameraDistanceGradientId(), engine::Vec4(on ? 1.f : 0.f, 0.f, 0.f, 0.f));
+    ForEachTarget([&](engine::Material& m) {
+        m.SetVector(UseCameraDistanceGradientId(), engine::Vec4(on ? 1.f : 0.f, 0.f, 0.f, 0.f));
+    });
 }
 
 }  // namespace game

@@ -3,7 +3,6 @@
 // copy, so a character whose parts share materials with others changes alone.
 #pragma once
 #include <memory>
-#include <vector>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
@@ -37,7 +36,11 @@ public:
     void Bind(engine::SettingsBinder& b) override;
 
 private:
-    std::vector<engine::Material*> Targets() const;
+    // Calls f(Material&) for the material, or else for each renderer's material here and below
+    // (walked in place: the blink asks every frame). `First` is the one a read answers from.
+    template <class F>
+    void ForEachTarget(F&& f) const;
+    engine::Material* First() const;
 };
 
 }  // namespace game

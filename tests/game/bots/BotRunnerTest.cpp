@@ -844,7 +844,7 @@ TEST_F(BotRace, ObstacleDeathShowsTheTemplatesDeathEffectOnTheRagdollForAWhile) 
     EXPECT_EQ(effects(), 0) << "the burst is gone once played";
 }
 
-TEST_F(BotRace, ALevelWhoseBotsRespawnKeepsAsManySparesReadyAndTheGridNeverTakesThem) {
+TEST_F(BotRace, ALevelWhoseBotsRespawnKeepsTwoSparesPerBotAndTwoMoreReadyAndTheGridNeverTakesThem) {
     std::vector<BotRunner*> bots;
     for (int i = 0; i < 3; ++i) bots.push_back(MakeBot(Vec3(0, 1, 100.f + i)));
     auto* go = engine::GameObject::Create("Spawn");
@@ -857,13 +857,13 @@ TEST_F(BotRace, ALevelWhoseBotsRespawnKeepsAsManySparesReadyAndTheGridNeverTakes
     eng.RunFrames(2);
     game::BotPool* pool = game::BotPool::Find();
     ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(pool->readyCount(), 3u);
-    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 6u);
+    EXPECT_EQ(pool->readyCount(), 8u);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 11u);
     EXPECT_EQ(engine::FindObjectsOfType<BotRunner>().size(), 3u) << "the spares stay out of the scene";
     // Laid out again, the grid takes the level's bots only.
     spawn->Spawn();
     EXPECT_EQ(spawn->placedBots, 3);
-    EXPECT_EQ(pool->readyCount(), 3u);
+    EXPECT_EQ(pool->readyCount(), 8u);
     // A death is replaced by a spare: nothing is built.
     PlayerRuns(0.f);
     bots[0]->startRun(false);
@@ -872,8 +872,8 @@ TEST_F(BotRace, ALevelWhoseBotsRespawnKeepsAsManySparesReadyAndTheGridNeverTakes
     ASSERT_TRUE(bots[0]->Die());
     MovePlayer(bots[0]->transform().position().z + 1.3f * -bots[0]->minPlayerDistance);
     eng.RunFrames(1);
-    EXPECT_EQ(pool->readyCount(), 2u);
-    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 6u);
+    EXPECT_EQ(pool->readyCount(), 7u);
+    EXPECT_EQ(engine::FindObjectsOfType<BotRunner>(true).size(), 11u);
     int replacements = 0;
     for (auto* b : engine::FindObjectsOfType<BotRunner>())
         if (b->gameObject()->name.rfind("Bot+", 0) == 0 && b->isRun && !b->isDead) ++replacements;

@@ -540,11 +540,11 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     for (game::BotRunner* b : FindObjectsOfType<game::BotRunner>())
         if (b->isRun && !b->isDead && !b->inAir) bot = b;
     ASSERT_NE(bot, nullptr);
-    const int skullsBefore = skulls->transform().childCount();
+    const int skullsBefore = skulls->skullsInFlight();
     bot->transform().SetPosition(Player()->transform().position() + Vec3(1.f, 0.f, 0.f));
     ASSERT_TRUE(RunUntil([&] { return bot->isDead; }, 10)) << "the bot was not knocked down";
     EXPECT_TRUE(Player()->playerAnimator->kick()) << "no kick animation";
-    EXPECT_EQ(skulls->transform().childCount(), skullsBefore + 1) << "no skull set off";
+    EXPECT_EQ(skulls->skullsInFlight(), skullsBefore + 1) << "no skull set off";
     EXPECT_EQ(hud->punchBoyLabel->text(), "0") << "counted when the skull arrives, not before";
     Run(5);
     Image burst = Picture("-burst");
@@ -559,9 +559,9 @@ TEST_F(RaceLoopPicture, KnockDownBurstsAndSendsASkullToTheCounter) {
     EXPECT_GT(warm, 30) << "no damage burst beside the runner";
     // The skull grows, then flies a bent way whose side is drawn at random (one side swings past
     // the screen's edge for a while): picture it once it is on screen at its flight size.
-    auto* skull = skulls->transform().childCount() > 0
-                      ? skulls->transform().GetChild(skulls->transform().childCount() - 1)
-                      : nullptr;
+    engine::Transform* skull = nullptr;
+    for (size_t i = 0; i < skulls->transform().childCount(); ++i)
+        if (skulls->transform().GetChild(i)->gameObject()->activeSelf()) skull = skulls->transform().GetChild(i);
     ASSERT_NE(skull, nullptr);
     engine::Ref<engine::Transform> skullRef(skull);
     ASSERT_TRUE(

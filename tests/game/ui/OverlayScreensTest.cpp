@@ -58,6 +58,22 @@ SkullScene MakeSkullScene() {
     return {screen, counter};
 }
 
+// The overlay's children that are switched on (the counter and the skulls in the air).
+int ShownChildren(const game::SkullFlyScreen& screen) {
+    int n = 0;
+    for (size_t i = 0; i < screen.transform().childCount(); ++i)
+        if (screen.transform().GetChild(i)->gameObject()->activeSelf()) ++n;
+    return n;
+}
+
+GameObject* FlyingSkull(const game::SkullFlyScreen& screen, const GameObject* counter) {
+    for (size_t i = 0; i < screen.transform().childCount(); ++i) {
+        GameObject* c = screen.transform().GetChild(i)->gameObject();
+        if (c != counter && c->activeSelf()) return c;
+    }
+    return nullptr;
+}
+
 TEST(SkullFlyScreen, EachSkullArrivesAfterItsFlightAndCallsBackOnce) {
     engine::Engine eng;
     SkullScene s = MakeSkullScene();
@@ -66,7 +82,8 @@ TEST(SkullFlyScreen, EachSkullArrivesAfterItsFlightAndCallsBackOnce) {
     s.screen->SpawnSkull({10, 20, 0}, [&] { ++arrived; });
     eng.RunFrames(30);  // 0.5 s
     s.screen->SpawnSkull({500, 300, 0}, [&] { ++arrived; });
-    EXPECT_EQ(s.screen->transform().childCount(), 3u) << "two skulls fly at once beside the counter";
+    EXPECT_EQ(ShownChildren(*s.screen), 3) << "two skulls fly at once beside the counter";
+    EXPECT_EQ(s.screen->skullsInFlight(), 2);
     eng.RunFrames(58);  // 1.467 s
     EXPECT_EQ(arrived, 0);
     eng.RunFrames(4);  // 1.533 s: the first has arrived
@@ -74,7 +91,38 @@ TEST(SkullFlyScreen, EachSkullArrivesAfterItsFlightAndCallsBackOnce) {
     eng.RunFrames(30);
     EXPECT_EQ(arrived, 2) << "one call per skull, on its own arrival";
     eng.RunFrames(2);
-    EXPECT_EQ(s.screen->transform().childCount(), 1u) << "skulls are destroyed on arrival";
+    EXPECT_EQ(ShownChildren(*s.screen), 1) << "skulls are switched off on arrival";
+    EXPECT_EQ(s.screen->skullsInFlight(), 0);
+}
+
+TEST(SkullFlyScreen, ALandedSkullFliesAgainFromTheNewPointGrowingFromNothing) {
+    engine::Engine eng;
+    SkullScene s = MakeSkullScene();
+    eng.RunFrames(1);  // the screen has started and made its spare skulls
+    const size_t children = s.screen->transform().childCount();
+    EXPECT_EQ(children, 1u + game::SkullFlyScreen::kSpareSkulls) << "the spares wait under the screen";
+    EXPECT_EQ(ShownChildren(*s.screen), 1) << "switched off until a knock-down";
+    int arrived = 0;
+    s.screen->SpawnSkull({10, 20, 0}, [&] { ++arrived; });
+    engine::Ref<GameObject> first = FlyingSkull(*s.screen, s.counter);
+    ASSERT_TRUE(first);
+    eng.RunFrames(95);
+    ASSERT_EQ(arrived, 1);
+    ASSERT_TRUE(first) << "kept after landing";
+    EXPECT_FALSE(first->activeSelf());
+    // Every later knock-down flies a kept skull: the overlay builds none.
+    for (int i = 0; i < 2 * game::SkullFlyScreen::kSpareSkulls; ++i) {
+        s.screen->SpawnSkull({500, 300, 0}, [&] { ++arrived; });
+        GameObject* again = FlyingSkull(*s.screen, s.counter);
+        ASSERT_NE(again, nullptr);
+        // It starts small at the new point, not at the counter's size where the last one landed.
+        EXPECT_EQ(again->transform().localScale(), Vec3(0.f));
+        EXPECT_NEAR(again->transform().position().x, 500.f, 1e-3f);
+        EXPECT_NEAR(again->transform().position().y, 300.f, 1e-3f);
+        eng.RunFrames(95);
+        EXPECT_EQ(arrived, 2 + i) << "one call for each flight";
+    }
+    EXPECT_EQ(s.screen->transform().childCount(), children);
 }
 
 TEST(SkullFlyScreen, ASkullEndsAtTheCounterAtTheCountersScale) {
@@ -84,7 +132,8 @@ TEST(SkullFlyScreen, ASkullEndsAtTheCounterAtTheCountersScale) {
     engine::Vec3 scaleAtArrival{-1.f};
     engine::Ref<GameObject> skullRef;
     s.screen->SpawnSkull({10, 20, 0}, [&] { scaleAtArrival = skullRef->transform().localScale(); });
-    GameObject* skull = s.screen->transform().GetChild(1)->gameObject();
+    GameObject* skull = FlyingSkull(*s.screen, s.counter);
+    ASSERT_NE(skull, nullptr);
     skullRef = skull;
     EXPECT_EQ(skull->transform().localScale(), Vec3(0.f));
     eng.RunFrames(30);
@@ -96,7 +145,8 @@ TEST(SkullFlyScreen, ASkullEndsAtTheCounterAtTheCountersScale) {
     eng.RunFrames(3);
     // The flight ends at the counter's world scale, taken as the skull's own scale.
     EXPECT_NEAR(scaleAtArrival.x, s.counter->transform().lossyScale().x, 1e-3f);
-    EXPECT_FALSE(skullRef) << "destroyed on arrival";
+    ASSERT_TRUE(skullRef);
+    EXPECT_FALSE(skullRef->activeSelf()) << "switched off on arrival";
 }
 
 TEST(SkullFlyScreen, EndedFlightsLandAtOnceAndLaterKnockDownsFlyNoSkull) {
@@ -109,7 +159,7 @@ TEST(SkullFlyScreen, EndedFlightsLandAtOnceAndLaterKnockDownsFlyNoSkull) {
     eng.RunFrames(30);
     s.screen->SpawnSkull({500, 300, 0}, [&] { ++arrived; });
     eng.RunFrames(10);
-    ASSERT_EQ(s.screen->transform().childCount(), 3u);
+    ASSERT_EQ(ShownChildren(*s.screen), 3);
     ASSERT_EQ(arrived, 0);
     auto* hud = GameObject::Create("HUD")->AddComponent<game::MainScreen>();
     hud->HideAllUI();
@@ -118,7 +168,8 @@ TEST(SkullFlyScreen, EndedFlightsLandAtOnceAndLaterKnockDownsFlyNoSkull) {
     s.screen->SpawnSkull({200, 200, 0}, [&] { ++arrived; });
     EXPECT_EQ(arrived, 3) << "counted at once";
     eng.RunFrames(2);
-    EXPECT_EQ(s.screen->transform().childCount(), 1u) << "no skull left on the overlay";
+    EXPECT_EQ(ShownChildren(*s.screen), 1) << "no skull left on the overlay";
+    EXPECT_EQ(s.screen->skullsInFlight(), 0);
     eng.RunFrames(120);
     EXPECT_EQ(arrived, 3) << "no flight calls back a second time";
 }

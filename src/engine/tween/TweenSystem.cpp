@@ -2,8 +2,10 @@
 #include "engine/core/InvokeGuarded.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <typeinfo>
 
 #include "engine/core/Log.h"
@@ -21,7 +23,60 @@ std::vector<TweenSystem*>& Systems() {
 
 // A callback must not take the frame down; its exception is logged and the tween goes on.
 void Invoke(const std::function<void()>& fn) { InvokeGuarded(fn, "in a tween callback"); }
+
+// Freed driver blocks by size class (kDriverGrain bytes each), linked through their own first
+// bytes so that keeping one takes no memory; given back to the heap when the thread ends.
+constexpr std::size_t kDriverGrain = 32, kDriverClasses = 16;
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Set once the thread's blocks went back to the heap: a driver dropped later (a tween system
+// torn down at exit) is freed at once.
+thread_local bool t_blocksGone = false;
+struct DriverBlocks {
+    std::array<FreeBlock*, kDriverClasses> free{};
+    ~DriverBlocks() {
+        t_blocksGone = true;
+        for (FreeBlock*& head : free)
+            while (head) {
+                FreeBlock* b = head;
+                head = b->next;
+                ::operator delete(b);
+            }
+    }
+};
+DriverBlocks& Blocks() {
+    thread_local DriverBlocks blocks;
+    return blocks;
+}
+// 0 for blocks too large to keep.
+std::size_t DriverClass(std::size_t size) {
+    const std::size_t c = (size + kDriverGrain - 1) / kDriverGrain;
+    return c < kDriverClasses ? c : 0;
+}
 }  // namespace
+
+void* tween_detail::Driver::operator new(std::size_t size) {
+    const std::size_t c = DriverClass(size);
+    if (c == 0 || t_blocksGone) return ::operator new(size);
+    FreeBlock*& head = Blocks().free[c];
+    if (FreeBlock* b = head) {
+        head = b->next;
+        return b;
+    }
+    return ::operator new(c* kDriverGrain);
+}
+
+void tween_detail::Driver::operator delete(void* block, std::size_t size) {
+    if (!block) return;
+    const std::size_t c = DriverClass(size);
+    if (c == 0 || t_blocksGone) {
+        ::operator delete(block);
+        return;
+    }
+    FreeBlock*& head = Blocks().free[c];
+    head = new (block) FreeBlock{head};
+}
 
 TweenSystem::TweenSystem() : engine_(Engine::HasCurrent() ? &Engine::Current() : nullptr) {
     slots_.reserve(256);
@@ -63,7 +118,11 @@ uint32_t TweenSystem::Allocate() {
     }
     TweenCore& c = *slots_[index];
     uint32_t generation = c.generation;
+    // A sequence's item list keeps its room for the next sequence in this slot.
+    std::vector<SequenceItem> items = std::move(c.items);
+    items.clear();
     c = TweenCore{};
+    c.items = std::move(items);
     c.generation = generation;
     c.live = true;
     c.createdPass = busy_ ? pass_ : 0;

@@ -2,6 +2,7 @@
 // routines of the fixed step and of the frame). Created on first use; game code goes
 // through Tweens and the Tween handles instead of this class.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,9 +18,13 @@ namespace tween_detail {
 Ease DefaultEase();
 
 // What a tween animates. Made once when the tween is created; Apply runs every update.
+// Drivers are made and dropped with every effect a race plays, so their memory is recycled:
+// a freed driver's block waits (per thread, by size) for the next driver of its size.
 class Driver {
 public:
     virtual ~Driver() = default;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
     // Reads the start value when the tween starts playing. False when the target is gone.
     virtual bool Begin(bool relative) = 0;
     // Applies the eased fraction; `cycle` is the number of finished incremental loops.

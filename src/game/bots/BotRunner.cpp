@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <memory>
 #include <random>
 
 #include "engine/anim/CharacterRig.h"
@@ -450,11 +449,10 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
     if (!std::isfinite(k) || k >= 0.f) return;
     engine::Ref<BotRunner> self(this);
     // Not tracked: overlapping boosts each write _respawnBoost on their updates (the last one
-    // to end leaves 0). The value lives with the tween.
-    auto value = std::make_shared<float>(power);
-    engine::Tweens::To([value] { return *value; },
-                       [self, value](float x) {
-                           *value = x;
+    // to end leaves 0). The value lives with the tween, which reads its start once; the
+    // callables hold no more than the small buffer of a std::function, so a boost takes no memory.
+    engine::Tweens::To([power] { return power; },
+                       [self](float x) {
                            BotRunner* b = self.Get();
                            if (!b) return;
                            // The boost fades to nothing at maxPlayerDistance ahead and further ahead
@@ -687,12 +685,12 @@ void BotRunner::StopOnFinish() {
     isRun = false;
     _wayCompleteness += 1.f;
     engine::Ref<BotRunner> self(this);
-    auto t = std::make_shared<float>(0.f);
-    engine::Tweens::To([t] { return *t; },
-                       [self, v, t](float x) {
-                           *t = x;
+    finishVelocity_ = v;
+    engine::Tweens::To([] { return 0.f; },
+                       [self](float x) {
                            if (BotRunner* b = self.Get())
-                               if (Rigidbody* rb = b->rigidbody.Get()) rb->SetVelocity(v * (1.f - math::Clamp01(x)));
+                               if (Rigidbody* rb = b->rigidbody.Get())
+                                   rb->SetVelocity(b->finishVelocity_ * (1.f - math::Clamp01(x)));
                        },
                        1.f, 1.f)
         .SetEase(engine::Ease::InCubic)

@@ -144,6 +144,8 @@ private:
     void ProbePieceAhead();
     // What the death about to be asked of Die comes from (for its debug log); none for a fall.
     const char* dyingOf_ = nullptr;
+    // The velocity the bot crossed the line with, which its stop eases down from.
+    engine::Vec3 finishVelocity_{0.f};
     // Answers this bot's scan from the frame's batch of every bot's scans (one batched parallel
     // query); false when the batch cannot answer it exactly (the bot, its settings or anything
     // the queries see changed since), and the bot scans alone.

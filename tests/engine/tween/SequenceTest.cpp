@@ -224,3 +224,24 @@ TEST(Sequence, ZeroLengthTweensPlayWhenTheTimelineReachesThem) {
         EXPECT_FALSE(s.IsActive());
     }
 }
+
+TEST(Sequence, ASequenceInAReusedSlotPlaysOnlyItsOwnItems) {
+    // Slots keep a sequence's item storage for the next sequence: none of the old items may play.
+    Engine eng;
+    float a = 0.f, b = 0.f;
+    int oldCalls = 0;
+    Sequence first = Tweens::NewSequence();
+    first.Append(Linear(a, 1.f, 1.f)).AppendCallback([&] { ++oldCalls; });
+    const uint32_t slot = first.id().index;
+    first.Kill();
+    eng.RunFrames(1, kFrame);
+    Sequence second = Tweens::NewSequence();
+    ASSERT_EQ(second.id().index, slot) << "the slot is pooled";
+    second.Append(Linear(b, 1.f, 0.5f));
+    EXPECT_FLOAT_EQ(second.Duration(), 0.5f);
+    eng.RunFrames(12, kFrame);
+    EXPECT_FLOAT_EQ(b, 1.f);
+    EXPECT_FLOAT_EQ(a, 0.f);
+    EXPECT_EQ(oldCalls, 0);
+    EXPECT_FALSE(second.IsActive());
+}

@@ -373,3 +373,40 @@ TEST(Tween, CurveEase) {
     eng.RunFrames(8, kFrame);
     EXPECT_FLOAT_EQ(v, 5.f);
 }
+
+TEST(Tween, TweensMadeWhereKilledOnesWereEachDriveTheirOwnValue) {
+    // Drivers reuse the memory of ended ones: a new tween must never share a driver with a live
+    // one, whatever kind it is.
+    Engine eng;
+    constexpr int kCount = 48;
+    std::vector<float> values(kCount, 0.f), again(kCount, 0.f);
+    std::vector<Vec3> points(kCount, Vec3(0.f));
+    std::vector<Tween> tweens;
+    for (int i = 0; i < kCount; ++i)
+        tweens.push_back(FloatTween(values[static_cast<size_t>(i)], float(i + 1), 1.f).SetEase(Ease::Linear));
+    eng.RunFrames(2);
+    for (int i = 0; i < kCount; i += 2) tweens[static_cast<size_t>(i)].Kill();
+    eng.RunFrames(1);
+    std::vector<float> killedAt(kCount);
+    for (int i = 0; i < kCount; i += 2) killedAt[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
+    // The same kind and another kind of driver in the freed memory, each on its own target.
+    for (int i = 0; i < kCount; i += 2) {
+        const size_t k = static_cast<size_t>(i);
+        FloatTween(again[k], float(100 + i), 0.5f);
+        Vec3& p = points[k];
+        Tweens::To([&p] { return p; }, [&p](Vec3 v) { p = v; }, Vec3(float(i), 1.f, -1.f), 0.5f);
+    }
+    eng.RunFrames(90);
+    for (int i = 0; i < kCount; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (i % 2 == 0) {
+            EXPECT_FLOAT_EQ(values[k], killedAt[k]) << "killed tween " << i << " moved on";
+            EXPECT_FLOAT_EQ(again[k], float(100 + i)) << "new tween " << i;
+            EXPECT_EQ(points[k], Vec3(float(i), 1.f, -1.f)) << "new tween " << i;
+        } else {
+            EXPECT_FLOAT_EQ(values[k], float(i + 1)) << "live tween " << i;
+            EXPECT_FLOAT_EQ(again[k], 0.f) << "tween " << i << " wrote a value it does not own";
+            EXPECT_EQ(points[k], Vec3(0.f)) << "tween " << i << " wrote a point it does not own";
+        }
+    }
+}

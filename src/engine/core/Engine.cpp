@@ -328,8 +328,13 @@ void Engine::DestroyImmediate(Component* c) {
 
 void Engine::DestroyImmediate(GameObject* go) {
     if (!go) return;
-    std::vector<GameObject*> tree;
-    std::vector<Transform*> stack{&go->transform()};
+    // Objects are destroyed every few frames of a race (a coin's effect, a wreck): the walk's
+    // lists are kept from one destroy to the next.
+    std::vector<GameObject*> tree = std::move(destroyTree_);
+    std::vector<Transform*> stack = std::move(destroyStack_);
+    tree.clear();
+    stack.clear();
+    stack.push_back(&go->transform());
     while (!stack.empty()) {
         Transform* tr = stack.back();
         stack.pop_back();
@@ -356,6 +361,9 @@ void Engine::DestroyImmediate(GameObject* go) {
         owned->transform().children_.clear();
         owned.reset();
     }
+    tree.clear();
+    destroyTree_ = std::move(tree);
+    destroyStack_ = std::move(stack);
 }
 
 void Engine::ProcessDestroys() {

@@ -164,6 +164,9 @@ private:
     };
     std::vector<DelayedDestroy> delayed_;
     std::vector<DelayedDestroy> dueDestroys_;  // scratch of ProcessDestroys
+    // Scratch of DestroyImmediate (a destroy inside a destroy's callbacks makes its own).
+    std::vector<GameObject*> destroyTree_;
+    std::vector<Transform*> destroyStack_;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     uint64_t sequence_ = 0;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <typeinfo>
 
 #include "engine/core/Log.h"
@@ -25,11 +28,24 @@ std::vector<TweenSystem*>& Systems() {
 void Invoke(const std::function<void()>& fn) { InvokeGuarded(fn, "in a tween callback"); }
 
 // Freed driver blocks by size class (kDriverGrain bytes each), linked through their own first
-// bytes so that keeping one takes no memory; given back to the heap when the thread ends.
+// bytes so that keeping one takes no memory; given back to the heap when the thread ends. Under
+// AddressSanitizer the rest of a kept block is poisoned, so a driver used after its tween ended
+// is still reported.
 constexpr std::size_t kDriverGrain = 32, kDriverClasses = 16;
 struct FreeBlock {
     FreeBlock* next;
 };
+#if defined(__SANITIZE_ADDRESS__)
+void Poison(void* block, std::size_t size, bool on) {
+    char* rest = static_cast<char*>(block) + sizeof(FreeBlock);
+    if (on)
+        __asan_poison_memory_region(rest, size - sizeof(FreeBlock));
+    else
+        __asan_unpoison_memory_region(rest, size - sizeof(FreeBlock));
+}
+#else
+void Poison(void*, std::size_t, bool) {}
+#endif
 // Set once the thread's blocks went back to the heap: a driver dropped later (a tween system
 // torn down at exit) is freed at once.
 thread_local bool t_blocksGone = false;
@@ -37,10 +53,10 @@ struct DriverBlocks {
     std::array<FreeBlock*, kDriverClasses> free{};
     ~DriverBlocks() {
         t_blocksGone = true;
-        for (FreeBlock*& head : free)
-            while (head) {
-                FreeBlock* b = head;
-                head = b->next;
+        for (std::size_t c = 0; c < kDriverClasses; ++c)
+            while (FreeBlock* b = free[c]) {
+                free[c] = b->next;
+                Poison(b, c * kDriverGrain, false);
                 ::operator delete(b);
             }
     }
@@ -62,6 +78,7 @@ void* tween_detail::Driver::operator new(std::size_t size) {
     FreeBlock*& head = Blocks().free[c];
     if (FreeBlock* b = head) {
         head = b->next;
+        Poison(b, c * kDriverGrain, false);
         return b;
     }
     return ::operator new(c* kDriverGrain);
@@ -76,6 +93,7 @@ void tween_detail::Driver::operator delete(void* block, std::size_t size) {
     }
     FreeBlock*& head = Blocks().free[c];
     head = new (block) FreeBlock{head};
+    Poison(block, c * kDriverGrain, true);
 }
 
 TweenSystem::TweenSystem() : engine_(Engine::HasCurrent() ? &Engine::Current() : nullptr) {

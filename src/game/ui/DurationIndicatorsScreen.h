@@ -26,15 +26,23 @@ public:
     engine::TemplateRef progressBarTemplate;
     float slideSpeed = 0.f;
 
-    // Renews the bar of `type` with `duration` (its icon stays) or creates one showing `icon`.
+    // Bars made when the screen starts (one per kind), so effects during a race build none.
+    static constexpr int kSpareBars = 3;
+
+    // Renews the bar of `type` with `duration` (its icon stays) or shows one with `icon`: a bar
+    // that left before (switched off and kept here), or a new one from the template.
     // Null only when the bar template is missing from the content.
     DurationProgressBar* AddProgressBar(BarType type, const engine::TemplateRef& icon, float duration);
     // True from a bar's creation until its fade-out has ended.
     bool HasIndicator(BarType type) const;
-    // Drops the map entry; the bar destroys its own object.
+    // Empties the kind's entry (kept in the map, so a later bar of the kind takes no memory);
+    // the bar takes itself out of the column.
     void Remove(BarType type);
-    // Destroys every bar at once, without animation (the player died).
+    // Takes every bar out at once, without animation (the player died).
     void Clear();
+    // A bar that has left: switched off and kept for a later effect.
+    void Recycle(DurationProgressBar& bar);
+    size_t spareCount() const { return spareBars_.size(); }
 
     void Bind(engine::SettingsBinder& b) override;
     void Update() override;
@@ -43,6 +51,11 @@ protected:
     void OnStart() override;
     engine::Routine OnShow() override;
     engine::Routine OnHide() override;
+
+private:
+    // A bar from the spares (one that showed `icon` if any) or from the template, switched off.
+    DurationProgressBar* TakeBar(const engine::Template* icon);
+    std::vector<engine::Ref<DurationProgressBar>> spareBars_;
 };
 
 }  // namespace game

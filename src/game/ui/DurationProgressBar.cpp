@@ -12,6 +12,21 @@ namespace game {
 
 void DurationProgressBar::Bind(engine::SettingsBinder& b) { b("group", group)("icon", icon)("fill", fill); }
 
+void DurationProgressBar::Awake() {
+    if (engine::CanvasGroup* g = group.Get()) bornAlpha_ = g->alpha;
+}
+
+void DurationProgressBar::ResetForReuse() {
+    _fillTween.Kill(false);
+    slide_.Kill(false);
+    fade_.Kill(false);
+    StopAllRoutines();
+    discarded_ = false;
+    _hasHideCondition = false;
+    SetFillAmount(1.f);
+    if (engine::CanvasGroup* g = group.Get()) g->alpha = bornAlpha_;
+}
+
 float DurationProgressBar::fillAmount() const { return fillValue_; }
 
 void DurationProgressBar::SetFillAmount(float v) {
@@ -36,7 +51,12 @@ void DurationProgressBar::ConfigureProgressBar(DurationIndicatorsScreen* screen,
     _spawnX = transform().position().x;
     _domain = screen;
     _sourceType = type;
-    if (engine::Transform* slot = icon.Get(); slot && iconTemplate) engine::Instantiate(iconTemplate, slot);
+    // A kept bar shows the same effect's icon again as it is; another effect's icon replaces it.
+    if (engine::Transform* slot = icon.Get(); slot && iconTemplate.get() != iconFrom_) {
+        for (size_t i = 0; i < slot->childCount(); ++i) engine::Destroy(slot->GetChild(i)->gameObject());
+        if (iconTemplate) engine::Instantiate(iconTemplate, slot);
+        iconFrom_ = iconTemplate.get();
+    }
     _duration = duration;
     addTime = engine::Time::timeSinceLevelLoad();
     SetFillAmount(1.f);
@@ -106,8 +126,8 @@ void DurationProgressBar::Remove() {
     auto finish = [self] {
         if (!self || self->discarded_) return;
         self->discarded_ = true;
-        engine::Destroy(self->gameObject());
         if (DurationIndicatorsScreen* screen = self->_domain.Get()) screen->Remove(self->_sourceType);
+        self->Leave();
     };
     if (engine::CanvasGroup* g = group.Get()) {
         fade_ = Utilities::Fade(*g, 0.f, kRemoveSeconds).OnComplete(finish);
@@ -122,8 +142,15 @@ void DurationProgressBar::Discard() {
     slide_.Kill(false);
     fade_.Kill(false);
     StopAllRoutines();
+    Leave();
+}
+
+void DurationProgressBar::Leave() {
     gameObject()->SetActive(false);
-    engine::Destroy(gameObject());
+    if (DurationIndicatorsScreen* screen = _domain.Get(); screen && !screen->IsDestroying())
+        screen->Recycle(*this);
+    else
+        engine::Destroy(gameObject());
 }
 
 }  // namespace game

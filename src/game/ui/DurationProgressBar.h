@@ -1,5 +1,6 @@
 // One timed-effect bar of the indicator column: an icon and a fill that empties as the effect
-// runs out. The bar times itself and removes itself from its screen when it is done.
+// runs out. The bar times itself and takes itself out of its screen when it is done; the screen
+// keeps it, switched off, for a later effect.
 #pragma once
 #include <functional>
 
@@ -43,18 +44,28 @@ public:
     // From now on the bar leaves only once `condition` holds (checked now and then every frame),
     // not when its fill runs out.
     void SetHideCondition(std::function<bool()> condition);
-    // Slides out and fades, then destroys itself and leaves the screen's map.
+    // Slides out and fades, then leaves the screen's map and goes back to the screen's spares
+    // (destroyed when it has no screen).
     void Remove();
 
     // The screen's Clear: gone at once, and nothing of it runs later.
     void Discard();
 
+    // Back to the state it was built in (no tweens or routines, full, faded as in its template,
+    // no hide condition), keeping its icon; before a spare shows a new effect.
+    void ResetForReuse();
+    // The template its icon was built from (null before any).
+    const engine::Template* iconFrom() const { return iconFrom_; }
+
     float fillAmount() const;
     void SetFillAmount(float v);
 
     void Bind(engine::SettingsBinder& b) override;
+    void Awake() override;
 
 private:
+    // Off the column at once: back to the screen's spares, or destroyed without a screen.
+    void Leave();
     void OnFillComplete();
     engine::Routine WaitForHideCondition(std::function<bool()> condition);
     engine::Tween MoveX(float x, float seconds);
@@ -62,6 +73,8 @@ private:
     engine::Tween fade_;
     float fillValue_ = 1.f;
     bool discarded_ = false;
+    float bornAlpha_ = 1.f;
+    const engine::Template* iconFrom_ = nullptr;
 };
 
 }  // namespace game

@@ -22,7 +22,7 @@ public:
     static constexpr float kFlightSeconds = 1.5f;
 
     // Skulls made when the screen starts, so the first knock-downs of a race build none.
-    static constexpr int kSpareSkulls = 6;
+    static constexpr int kSpareSkulls = 10;
 
     // Starts one skull at the screen point of `worldPositionOfPoint`; any number may fly at once.
     // Once the flights are over (EndFlights), the knock-down is counted at once, with no skull.

@@ -2,6 +2,9 @@
 // slide on frames, and stack by age.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/content/ComponentRegistry.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
@@ -45,6 +48,7 @@ protected:
         auto errors = engine::Content::Get().AddTemplate("TestBar", bar);
         ASSERT_TRUE(errors.ok()) << errors.Joined();
         ASSERT_TRUE(engine::Content::Get().AddTemplate("TestIcon", {{"name", "Glyph"}}).ok());
+        ASSERT_TRUE(engine::Content::Get().AddTemplate("OtherIcon", {{"name", "Wheel"}}).ok());
 
         GameObject::Create("UI")->AddComponent<game::UIManager>();
         GameObject* root = GameObject::Create("Indicators");
@@ -96,7 +100,8 @@ TEST_F(Indicators, BarEmptiesOverItsDurationThenLeavesWithinHalfASecond) {
     EXPECT_LT(bar->transform().position().x, SlotX() - 50.f) << "sliding back toward the spawn point";
     Seconds(0.14f);  // 3.58 s
     EXPECT_FALSE(screen->HasIndicator(BarType::Boost));
-    EXPECT_FALSE(ref) << "the bar destroyed itself";
+    ASSERT_TRUE(ref) << "kept for a later effect";
+    EXPECT_FALSE(ref->gameObject()->activeSelf()) << "switched off once it has left";
 }
 
 TEST_F(Indicators, RenewalRefillsInAQuarterSecondAndKeepsTheRow) {
@@ -182,13 +187,62 @@ TEST_F(Indicators, ClearDuringTheSlideInRemovesEverythingAtOnce) {
     EXPECT_FALSE(screen->HasIndicator(BarType::Boost));
     EXPECT_FALSE(bar->gameObject()->activeInHierarchy()) << "gone from the column at once";
     Frames(1);
-    EXPECT_FALSE(ref);
+    ASSERT_TRUE(ref);
+    EXPECT_FALSE(ref->gameObject()->activeSelf()) << "kept switched off";
     DurationProgressBar* fresh = screen->AddProgressBar(BarType::Boost, icon, 3.f);
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(screen->HasIndicator(BarType::Boost));
     EXPECT_FLOAT_EQ(fresh->fillAmount(), 1.f);
     Seconds(3.6f);
     EXPECT_FALSE(screen->HasIndicator(BarType::Boost)) << "the new bar times itself as usual";
+}
+
+TEST_F(Indicators, AKeptBarShowsTheNextEffectAsANewOneWould) {
+    // The screen builds its bars when it starts; an effect takes one of them, and a bar that
+    // left shows a later effect without anything of the one before.
+    const size_t spares = screen->spareCount();
+    EXPECT_EQ(spares, static_cast<size_t>(DurationIndicatorsScreen::kSpareBars));
+    DurationProgressBar* mount = screen->AddProgressBar(BarType::Mount, icon, 1.f);
+    ASSERT_NE(mount, nullptr);
+    EXPECT_EQ(screen->spareCount(), spares - 1) << "a kept bar, not a new one";
+    bool onFoot = false;
+    mount->SetHideCondition([&] { return onFoot; });
+    Seconds(2.f);  // empty, slid in, faded in, waiting for its condition
+    ASSERT_FLOAT_EQ(mount->fillAmount(), 0.f);
+    ASSERT_GT(mount->group->alpha, 0.9f);
+    screen->Clear();  // the player died
+    Frames(1);
+    // The boost takes the mount's bar, whose icon it replaces; the others take the bars made at
+    // the start. The column holds no more bars than it was given.
+    std::vector<DurationProgressBar*> shown;
+    for (BarType type : {BarType::Boost, BarType::Rocket, BarType::Mount}) {
+        DurationProgressBar* bar =
+            screen->AddProgressBar(type, type == BarType::Boost ? engine::TemplateRef{"OtherIcon"} : icon, 1.f);
+        ASSERT_NE(bar, nullptr);
+        shown.push_back(bar);
+    }
+    EXPECT_EQ(screen->spareCount(), 0u);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), mount), shown.end()) << "the mount's bar shows again";
+    for (DurationProgressBar* bar : shown) {
+        EXPECT_FLOAT_EQ(bar->fillAmount(), 1.f);
+        EXPECT_FLOAT_EQ(bar->group->alpha, 0.f) << "fades in from its template's alpha";
+        EXPECT_NEAR(bar->transform().position().x, screen->spawnPoint->position().x, 1e-3f)
+            << "slides in from the spawn point";
+        engine::Transform* slot = bar->transform().Find("Icon");
+        ASSERT_NE(slot, nullptr);
+    }
+    DurationProgressBar* boost = shown.front();
+    EXPECT_EQ(boost, mount) << "the bar that left last goes first";
+    Frames(1);  // the replaced icon has gone
+    engine::Transform* slot = boost->transform().Find("Icon");
+    ASSERT_EQ(slot->childCount(), 1u) << "one icon";
+    EXPECT_EQ(slot->GetChild(0)->gameObject()->name, "Wheel") << "the boost's own icon";
+    Seconds(1.6f);
+    // No hide condition came along: every bar left when its fill ran out.
+    EXPECT_FALSE(screen->HasIndicator(BarType::Rocket));
+    EXPECT_FALSE(screen->HasIndicator(BarType::Mount));
+    EXPECT_FALSE(screen->HasIndicator(BarType::Boost));
+    EXPECT_EQ(screen->spareCount(), static_cast<size_t>(DurationIndicatorsScreen::kSpareBars));
 }
 
 }  // namespace

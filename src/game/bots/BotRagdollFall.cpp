@@ -128,23 +128,27 @@ void BotRagdollFall::FixedUpdate() {
         _stillFor = 0.f;
         return;
     }
-    // Still: the body as a whole goes nowhere (its centre of mass barely moves) and no limb
-    // swings. A ragdoll lying on the ground keeps twitching at its joints for ever, well above
-    // the physics' own thresholds, so it would never sleep by itself.
-    Vec3 momentum(0.f);
+    // Still: the body as a whole goes nowhere and no limb swings. A ragdoll lying on the ground
+    // keeps twitching at its joints for ever, well above the physics' own thresholds, so it would
+    // never sleep by itself; the twitch also jolts its centre of mass now and then, so the centre
+    // is judged by how far it drifts over the whole stillness window, not by its speed at one step
+    // (a single jolt would restart the window, and some bodies never slept).
+    Vec3 centre(0.f);
     float mass = 0.f, fastest = 0.f;
     bool asleep = true;
     for (const auto& r : rigs) {
         const engine::Rigidbody* b = r.Get();
         if (!b || b->isKinematic() || !b->isActiveAndEnabled()) continue;
         if (!b->IsSleeping()) asleep = false;
-        const Vec3 v = b->velocity();
-        momentum += v * b->mass();
+        centre += b->transform().position() * b->mass();
         mass += b->mass();
-        fastest = std::max(fastest, glm::length(v));
+        fastest = std::max(fastest, glm::length(b->velocity()));
     }
-    if (asleep || mass <= 0.f || glm::length(momentum / mass) > kRestSpeed || fastest > kLimbRestSpeed) {
-        _stillFor = 0.f;
+    if (mass > 0.f) centre /= mass;
+    if (asleep || mass <= 0.f || fastest > kLimbRestSpeed || _stillFor <= 0.f ||
+        glm::length(centre - _stillFrom) > kRestSpeed * kRestSeconds) {
+        _stillFrom = centre;
+        _stillFor = asleep || mass <= 0.f || fastest > kLimbRestSpeed ? 0.f : engine::Time::fixedDeltaTime();
         return;
     }
     _stillFor += engine::Time::fixedDeltaTime();

@@ -31,8 +31,8 @@ public:
     // (the valley under the track hides what falls into it, and the death camera looks no
     // deeper than 20 below the track).
     static constexpr float kOutOfSightDepth = 60.f;
-    // A body whose centre of mass moves slower than kRestSpeed (units/s), no limb faster than
-    // kLimbRestSpeed, for kRestSeconds is put to sleep.
+    // A body whose centre of mass drifts less than kRestSpeed × kRestSeconds over kRestSeconds,
+    // with no limb faster than kLimbRestSpeed (units/s), is put to sleep.
     static constexpr float kRestSpeed = 0.3f;
     static constexpr float kLimbRestSpeed = 2.5f;
     static constexpr float kRestSeconds = 0.5f;
@@ -47,9 +47,10 @@ private:
     // The detached model is out of sight for good: every limb deep below the place of death,
     // with no ground under the highest of them.
     bool OutOfSight() const;
-    bool _detached = false;  // the model was off its bot at the last step
-    float _deathY = 0.f;     // the model's height when it came off its bot
-    float _stillFor = 0.f;   // seconds the body has been still
+    bool _detached = false;        // the model was off its bot at the last step
+    float _deathY = 0.f;           // the model's height when it came off its bot
+    float _stillFor = 0.f;         // seconds the body has been still
+    engine::Vec3 _stillFrom{0.f};  // its centre of mass when the stillness began
 };
 
 }  // namespace game

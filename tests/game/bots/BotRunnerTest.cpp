@@ -134,6 +134,28 @@ protected:
         player->resultSpeed = resultSpeed;
     }
     void MovePlayer(float z) { player->transform().SetPosition(Vec3(0, 1, z)); }
+    // The race's own gravity for the test's length, set back however the test ends.
+    struct RaceGravity {
+        Vec3 was = engine::Physics::gravity();
+        RaceGravity() { engine::Physics::SetGravity({0.f, -30.f, 0.f}); }
+        ~RaceGravity() { engine::Physics::SetGravity(was); }
+    };
+    // A bot put down at `at` and running, the player standing still.
+    BotRunner* RunningBot(Vec3 at) {
+        BotRunner* bot = MakeBot(at);
+        eng.RunFrames(2);
+        PlayerRuns(0.f);
+        bot->startRun(false);
+        return bot;
+    }
+    // Moved past the ground's end, over nothing, until it dies of the fall (5 s at most); the
+    // seconds it fell.
+    float FallOffTheEnd(BotRunner& bot) {
+        bot.transform().SetPosition(Vec3(0, 1, 2000));
+        int frames = 0;
+        for (; frames < 300 && !bot.isDead; ++frames) eng.RunFrames(1);
+        return static_cast<float>(frames) / 60.f;
+    }
     void Seconds(float s) { eng.RunFrames(static_cast<int>(s * 60.f + 0.5f)); }
     int BotsNamedPlus() {
         int n = 0;
@@ -292,22 +314,12 @@ TEST_F(BotRace, TeleportedBotsComeDownOnThePlayersLineClearOfTheObstacleRowAhead
 }
 
 TEST_F(BotRace, BotOffTheTrackDiesWithinTwoSecondsOfFalling) {
-    const Vec3 gravity = engine::Physics::gravity();
-    engine::Physics::SetGravity({0.f, -30.f, 0.f});  // the race's own
-    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
-    eng.RunFrames(2);
-    PlayerRuns(0.f);
-    bot->startRun(false);
-    bot->transform().SetPosition(Vec3(0, 1, 2000));  // past the ground's end, over nothing
-    float fell = 0.f;
-    for (int i = 0; i < 300 && !bot->isDead; ++i) {
-        eng.RunFrames(1);
-        fell += 1.f / 60.f;
-    }
+    RaceGravity gravity;
+    BotRunner* bot = RunningBot(Vec3(0, 1, 0));
+    const float fell = FallOffTheEnd(*bot);
     EXPECT_TRUE(bot->isDead);
     EXPECT_LT(fell, 2.5f);
     EXPECT_GT(bot->transform().position().y, -100.f) << "not after a long tumble under the track";
-    engine::Physics::SetGravity(gravity);
 }
 
 // A dead bot's body in the race's own gravity: where it ends up decides whether it stays. The
@@ -337,14 +349,9 @@ struct DeadBody {
 // follow it: it leaves the scene (its limbs out of the physics world) once deep below the
 // place of death, not before, and its bot is re-armed from the pool as usual.
 TEST_F(BotRace, ABodyFallingOverNothingLeavesTheSceneOnceDeepBelowWhereItDied) {
-    const Vec3 gravity = engine::Physics::gravity();
-    engine::Physics::SetGravity({0.f, -30.f, 0.f});
-    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
-    eng.RunFrames(2);
-    PlayerRuns(0.f);
-    bot->startRun(false);
-    bot->transform().SetPosition(Vec3(0, 1, 2000));
-    for (int i = 0; i < 300 && !bot->isDead; ++i) eng.RunFrames(1);
+    RaceGravity gravity;
+    BotRunner* bot = RunningBot(Vec3(0, 1, 0));
+    FallOffTheEnd(*bot);
     ASSERT_TRUE(bot->isDead);
     DeadBody body(*bot);
     ASSERT_GE(body.limbs.size(), 10u);
@@ -374,21 +381,15 @@ TEST_F(BotRace, ABodyFallingOverNothingLeavesTheSceneOnceDeepBelowWhereItDied) {
     ASSERT_EQ(pool.readyCount(), 1u);
     EXPECT_EQ(body.model->parent(), &bot->transform());
     EXPECT_TRUE(body.model->gameObject()->activeSelf());
-    engine::Physics::SetGravity(gravity);
 }
 
 // A body that falls off onto ground far below (a lower piece of track) can be seen landing: it
 // stays in the scene however deep below the place of death it falls, and lands there.
 TEST_F(BotRace, ABodyFallingOntoGroundFarBelowIsKeptAndLandsThere) {
-    const Vec3 gravity = engine::Physics::gravity();
-    engine::Physics::SetGravity({0.f, -30.f, 0.f});
+    RaceGravity gravity;
     Box("Below", Vec3(0, -200.5f, 2010), Vec3(40, 1, 40), "Ground", "Ground");
-    BotRunner* bot = MakeBot(Vec3(0, 1, 0));
-    eng.RunFrames(2);
-    PlayerRuns(0.f);
-    bot->startRun(false);
-    bot->transform().SetPosition(Vec3(0, 1, 2000));
-    for (int i = 0; i < 300 && !bot->isDead; ++i) eng.RunFrames(1);
+    BotRunner* bot = RunningBot(Vec3(0, 1, 0));
+    FallOffTheEnd(*bot);
     ASSERT_TRUE(bot->isDead);
     DeadBody body(*bot);
     ASSERT_GE(body.limbs.size(), 10u);
@@ -400,20 +401,15 @@ TEST_F(BotRace, ABodyFallingOntoGroundFarBelowIsKeptAndLandsThere) {
     }
     EXPECT_LT(body.Top(), -198.f);
     EXPECT_GT(body.Top(), -200.f) << "on the ground below";
-    engine::Physics::SetGravity(gravity);
 }
 
 // A body that drops where it died, on the track, stays where the player can see it and goes to
 // sleep once it lies still, well before its time is up; asleep, it does not move.
 TEST_F(BotRace, ABodyLyingStillOnTheTrackStaysAndSleepsWhereItLies) {
-    const Vec3 gravity = engine::Physics::gravity();
-    engine::Physics::SetGravity({0.f, -30.f, 0.f});
+    RaceGravity gravity;
     // A piece of track as the shipped levels lay them out (no piece longer than a few metres).
     Box("Piece", Vec3(300, -0.5f, 10), Vec3(12, 1, 30), "Ground", "Ground");
-    BotRunner* bot = MakeBot(Vec3(300, 1, 0));
-    eng.RunFrames(2);
-    PlayerRuns(0.f);
-    bot->startRun(false);
+    BotRunner* bot = RunningBot(Vec3(300, 1, 0));
     eng.RunFrames(30);
     ASSERT_TRUE(bot->Die());
     DeadBody body(*bot);
@@ -434,7 +430,6 @@ TEST_F(BotRace, ABodyLyingStillOnTheTrackStaysAndSleepsWhereItLies) {
     ASSERT_TRUE(body.model->gameObject()->activeSelf());
     for (size_t i = 0; i < body.limbs.size(); ++i)
         EXPECT_EQ(body.limbs[i]->transform().position(), lying[i]) << body.limbs[i]->gameObject()->name;
-    engine::Physics::SetGravity(gravity);
 }
 
 TEST_F(BotRace, NoTeleportNearTheFinish) {

@@ -105,6 +105,16 @@ void RectTransform::FollowAnchors() {
     lastReference_ = ref;
 }
 
+Vec2 RectTransform::FollowAnchorsUnder(const RectTransform* parent, Vec2 parentSize) {
+    const Vec2 ref = AnchorReferenceUnder(parent, parentSize);
+    if (ref != lastReference_) {
+        Vec3 lp = transform().localPosition();
+        transform().SetLocalPosition({lp.x + ref.x - lastReference_.x, lp.y + ref.y - lastReference_.y, lp.z});
+        lastReference_ = ref;
+    }
+    return SizeUnder(parent, parentSize);
+}
+
 void RectTransform::Bind(SettingsBinder& b) {
     b("anchorMin", anchorMin_)("anchorMax", anchorMax_)("pivot", pivot_)("sizeDelta", sizeDelta_);
     if (b.Has("anchoredPosition")) hasBoundPosition_ = true;

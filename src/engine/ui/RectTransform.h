@@ -53,6 +53,10 @@ public:
 
     // Internal: keeps the element on its anchors after the parent's rectangle changed.
     void FollowAnchors();
+    // The same for a layout pass that walks the tree from the top: `parent` is the parent's
+    // rectangle transform (null when it has none) and `parentSize` its size(), already known, so
+    // no element looks its ancestors up again. Returns this element's size().
+    Vec2 FollowAnchorsUnder(const RectTransform* parent, Vec2 parentSize);
     // The canvas sets the root rectangle's size directly.
     void SetRootSize(Vec2 s) {
         rootSize_ = s;
@@ -67,6 +71,15 @@ public:
 
 private:
     Vec2 AnchorReference() const;
+    Vec2 SizeUnder(const RectTransform* parent, Vec2 parentSize) const {
+        if (isRoot_) return rootSize_;
+        return (parent ? parentSize : Vec2(0.f)) * (anchorMax_ - anchorMin_) + sizeDelta_;
+    }
+    Vec2 AnchorReferenceUnder(const RectTransform* parent, Vec2 parentSize) const {
+        if (isRoot_ || !parent) return Vec2(0.f);
+        const Vec2 min = -parent->pivot_ * parentSize;
+        return min + parentSize * (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_);
+    }
     Vec2 anchorMin_{0.5f}, anchorMax_{0.5f}, pivot_{0.5f};
     Vec2 sizeDelta_{100.f, 100.f};
     Vec2 lastReference_{0.f};

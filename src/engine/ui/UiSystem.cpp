@@ -76,12 +76,16 @@ void UiSystem::SortedCanvases(std::vector<Canvas*>& out) const {
 
 namespace {
 
-void FollowTree(Transform& t) {
+// Top down, each element's size handed to its children: asking every element for its size
+// walked up to the canvas again for each of them.
+void FollowTree(Transform& t, const RectTransform* rt, Vec2 size) {
     for (Transform* ch : t.children()) {
         GameObject* go = ch->gameObject();
         if (!go->activeSelf()) continue;
-        if (auto* rt = go->GetComponent<RectTransform>()) rt->FollowAnchors();
-        FollowTree(*ch);
+        if (auto* crt = go->GetComponent<RectTransform>())
+            FollowTree(*ch, crt, crt->FollowAnchorsUnder(rt, size));
+        else
+            FollowTree(*ch, nullptr, Vec2(0.f));
     }
 }
 
@@ -129,7 +133,8 @@ void UiSystem::UpdateLayout() {
         if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         c->LeaveScreenFit();
         c->FitScreen(screen);
-        FollowTree(c->transform());
+        const RectTransform* rt = c->rectTransform();
+        FollowTree(c->transform(), rt, rt ? rt->size() : Vec2(0.f));
     }
 }
 

@@ -327,34 +327,57 @@ float RaceAutopilot::RoomPastEdges(const PlayerRunner& runner, Vec3 pos, bool in
     // follows a new heading with a lag, so a line as wide as the runner with a margin is checked).
     Vec3 side(dir.z, 0.f, -dir.x);
     const float step = 2.5f;
-    // The centre line first: where the box it meets reaches under both sides as well, those two
-    // rays would only say so again (most of the track is such boxes), and they are not cast.
-    GroundBoxBelow below;
-    auto supportedAt = [&](float d, bool* sloped) {
+    // A point is supported when a downward ray from it meets ground. Where a box an earlier ray
+    // met surely meets the ray too (most of the track is such boxes, and the samples of every
+    // heading cross the same few), it answers without a cast; the answer is the same.
+    knownGround_.Refresh(engine::Physics::QueryVersion(), ground.value);
+    auto origin = [&](float d, float s) { return pos + dir * d + side * s + Vec3(0.f, 4.f, 0.f); };
+    // The centre ray's own hit: whether the ground there is sloped (a ramp's face) is read from it.
+    auto castCentre = [&](float d, bool* sloped) {
         engine::RaycastHit g;
-        if (!engine::Physics::Raycast(pos + dir * d + side * 0.f + Vec3(0.f, 4.f, 0.f), -math::kUp, g, 40.f, ground))
-            return false;
+        if (!engine::Physics::Raycast(origin(d, 0.f), -math::kUp, g, 40.f, ground)) return false;
         if (sloped) *sloped = std::fabs(g.normal.z) > 0.1f;
-        if (g.collider != below.collider()) below.Set(*g.collider);
+        knownGround_.Add(*g.collider);
+        return true;
+    };
+    // `slope`: 0 flat, 1 sloped, 2 not known yet (the centre ray was answered without a cast).
+    auto supportedAt = [&](float d, int* slope) {
+        if (knownGround_.SurelyMeetsDownwardRay(origin(d, 0.f), 40.f)) {
+            if (slope) *slope = 2;
+        } else {
+            bool sloped = false;
+            if (!castCentre(d, &sloped)) return false;
+            if (slope) *slope = sloped ? 1 : 0;
+        }
         for (float s : {-1.3f, 1.3f}) {
-            Vec3 p = pos + dir * d + side * s + Vec3(0.f, 4.f, 0.f);
-            if (below.SurelyMeetsDownwardRay(p, 40.f)) continue;
+            const Vec3 p = origin(d, s);
+            if (knownGround_.SurelyMeetsDownwardRay(p, 40.f)) continue;
+            engine::RaycastHit g;
             if (!engine::Physics::Raycast(p, -math::kUp, g, 40.f, ground)) return false;
+            knownGround_.Add(*g.collider);
         }
         return true;
     };
-    // In the air the gap under the runner is the one it is jumping.
-    bool lastSloped = inAir;
+    // In the air the gap under the runner is the one it is jumping. Whether the last supported
+    // sample was sloped only matters at a gap, so a sample answered without a cast is cast then.
+    int lastSlope = inAir ? 1 : 0;
+    float lastSupported = 0.f;
     for (float d = step; d <= free; d += step) {
-        bool sloped = false;
-        if (supportedAt(d, &sloped)) {
-            lastSloped = sloped;
+        int slope = 0;
+        if (supportedAt(d, &slope)) {
+            lastSlope = slope;
+            lastSupported = d;
             continue;
+        }
+        if (lastSlope == 2) {
+            bool sloped = false;
+            castCentre(lastSupported, &sloped);
+            lastSlope = sloped ? 1 : 0;
         }
         // A gap straight after a ramp is jumped, not an edge: look past it when the ground
         // comes back within a jump.
         float resume = -1.f;
-        if (lastSloped)
+        if (lastSlope == 1)
             for (float e = d + step; e <= d + 30.f; e += step)
                 if (supportedAt(e, nullptr)) {
                     resume = e;
@@ -365,7 +388,7 @@ float RaceAutopilot::RoomPastEdges(const PlayerRunner& runner, Vec3 pos, bool in
             break;
         }
         d = resume;
-        lastSloped = false;
+        lastSlope = 0;
     }
     return free;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "game/race/RaceAutopilotGround.h"
 #include "game/race/RaceReport.h"
 
 namespace game {
@@ -88,6 +89,7 @@ private:
     // Layers whose colliders never block a runner's way (runners, knocked-away props).
     static uint32_t PassableLayers();
     mutable uint32_t passable_ = 0;  // PassableLayers() for the look-ahead of this frame
+    mutable GroundBoxesBelow knownGround_;
     // The same look-ahead from `pos` (the runner's own, a point on a planned turn, or a pickup),
     // at most `range` (`inAir`: `pos` is over the ground).
     float FreeDistanceFrom(const PlayerRunner& runner, engine::Vec3 pos, bool inAir, float heading, float range) const;

@@ -48,4 +48,32 @@ bool GroundBoxBelow::SurelyMeetsDownwardRay(Vec3 origin, float length) const {
     return true;
 }
 
+void GroundBoxesBelow::Refresh(uint64_t queryVersion, uint32_t layerMask) {
+    if (queryVersion == version_ && layerMask == mask_) return;
+    version_ = queryVersion;
+    mask_ = layerMask;
+    count_ = next_ = last_ = 0;
+}
+
+void GroundBoxesBelow::Add(const engine::Collider& collider) {
+    if (collider.shapeKind() != engine::ColliderShapeKind::Box) return;
+    for (int i = 0; i < count_; ++i)
+        if (boxes_[i].collider() == &collider) return;
+    const int slot = count_ < kCapacity ? count_++ : next_;
+    next_ = (slot + 1) % kCapacity;
+    boxes_[slot].Set(collider);
+    last_ = slot;
+}
+
+bool GroundBoxesBelow::SurelyMeetsDownwardRay(Vec3 origin, float length) {
+    if (count_ == 0) return false;
+    if (boxes_[last_].SurelyMeetsDownwardRay(origin, length)) return true;
+    for (int i = 0; i < count_; ++i)
+        if (i != last_ && boxes_[i].SurelyMeetsDownwardRay(origin, length)) {
+            last_ = i;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace game

@@ -2,6 +2,8 @@
 // Where such a ray has just met a box, that box's own pose often answers the same question for
 // the points beside it without casting a ray at all.
 #pragma once
+#include <cstdint>
+
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 
@@ -27,6 +29,30 @@ private:
     engine::Vec3 centre_{0.f};
     engine::Quat toLocal_{1.f, 0.f, 0.f, 0.f};
     engine::Vec3 half_{0.f};
+};
+
+// The boxes downward rays met while the physics world stayed as it is (one
+// `engine::Physics::QueryVersion`): a look-ahead casts a few hundred such rays a frame from
+// points close together, and most of them run into a box an earlier one met. Any of them that
+// surely meets a ray answers for it.
+class GroundBoxesBelow {
+public:
+    // Forgets every box when the world may have changed since they were noted, or when the rays
+    // look for another set of layers.
+    void Refresh(uint64_t queryVersion, uint32_t layerMask);
+    void Add(const engine::Collider& collider);
+    bool SurelyMeetsDownwardRay(engine::Vec3 origin, float length);
+    int size() const { return count_; }
+
+    static constexpr int kCapacity = 16;
+
+private:
+    GroundBoxBelow boxes_[kCapacity];
+    int count_ = 0;
+    int next_ = 0;  // the slot the next new box takes once all are used
+    int last_ = 0;  // the box that answered last: the next point is most often over it too
+    uint64_t version_ = 0;
+    uint32_t mask_ = 0;
 };
 
 }  // namespace game

@@ -252,10 +252,11 @@ float Chunck::ObjectsDrawDistance() const {
 void Chunck::CullObjects(engine::Vec3 camPos) {
     if (placedObjects.empty()) return;
     const float limit = ObjectsDrawDistance();
+    const ToonCurvedControl::Bend bend = ToonCurvedControl::CurrentBend(camPos);
     for (PlacedObject& o : placedObjects) {
         // The bend stretches an object by up to about half again at the distances that matter,
         // so its sphere counts twice: no part of a hidden object can come back inside.
-        const float d = glm::length(ToonCurvedControl::BentPoint(o.center, camPos) - camPos) - 2.f * o.radius;
+        const float d = glm::length(ToonCurvedControl::BentPoint(o.center, bend) - camPos) - 2.f * o.radius;
         const bool show = d <= limit;
         if (show == o.shown) continue;
         o.shown = show;

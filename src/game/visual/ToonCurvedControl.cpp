@@ -23,13 +23,21 @@ int ToonCurvedControl::OffsetId() {
 }
 
 engine::Vec3 ToonCurvedControl::BentPoint(engine::Vec3 p, engine::Vec3 camPos) {
+    return BentPoint(p, CurrentBend(camPos));
+}
+
+ToonCurvedControl::Bend ToonCurvedControl::CurrentBend(engine::Vec3 camPos) {
     const engine::Vec4 bend = engine::Shader::GetGlobalVector(BendId());
     const engine::Vec4 bias = engine::Shader::GetGlobalVector(BiasId());
     const engine::Vec4 offset = engine::Shader::GetGlobalVector(OffsetId());
-    const engine::Vec3 rel = p - (camPos + engine::Vec3(offset));
-    const float d = std::max(0.f, std::sqrt(rel.x * rel.x + rel.z * rel.z) - bias.x);
+    return {engine::Vec3(bend), bias.x, camPos + engine::Vec3(offset)};
+}
+
+engine::Vec3 ToonCurvedControl::BentPoint(engine::Vec3 p, const Bend& b) {
+    const engine::Vec3 rel = p - b.centre;
+    const float d = std::max(0.f, std::sqrt(rel.x * rel.x + rel.z * rel.z) - b.bias);
     const float k = d * d * 0.001f;
-    return p + engine::Vec3(bend.y * k, -bend.x * k, 0.f);
+    return p + engine::Vec3(b.bend.y * k, -b.bend.x * k, 0.f);
 }
 
 void ToonCurvedControl::Bind(engine::SettingsBinder& b) { b("Blend", Blend)("Bias", Bias)("Offset", Offset); }

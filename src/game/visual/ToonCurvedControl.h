@@ -26,6 +26,14 @@ public:
     // Where the toon shaders draw the world point p for a camera at camPos under the bend the
     // global vectors hold now (the shaders' own formula, for culling and placing on the CPU).
     static engine::Vec3 BentPoint(engine::Vec3 p, engine::Vec3 camPos);
+    // The bend's global values read once, for a caller that bends many points for one camera.
+    struct Bend {
+        engine::Vec3 bend{0.f};
+        float bias = 0.f;
+        engine::Vec3 centre{0.f};  // the camera's position plus the offset
+    };
+    static Bend CurrentBend(engine::Vec3 camPos);
+    static engine::Vec3 BentPoint(engine::Vec3 p, const Bend& bend);
 
     void Bind(engine::SettingsBinder& b) override;
     void Awake() override;

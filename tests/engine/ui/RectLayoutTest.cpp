@@ -150,4 +150,66 @@ TEST(RectLayout, ScreenAndCanvasConversions) {
     EXPECT_FALSE(f.topRight->ContainsWorldPoint({535.f, 955.f, 0.f}));
 }
 
+// Elements nested four deep (stretched and fixed anchors, pivots off the middle, a plain object
+// without a rectangle in between, whose children have no parent rectangle to follow) keep their
+// anchored positions through window changes and a parent resized by code, and each one's corner
+// lands where its anchors put it within its parent.
+TEST(RectLayout, NestedElementsFollowTheirParentsThroughResizes) {
+    Fixture f({1080.f, 1920.f});
+    GameObject* panelGo = GameObject::Create("Panel", &f.canvas->transform());
+    auto* panel = panelGo->AddComponent<RectTransform>();
+    panel->Stretch({100.f, 200.f}, {-60.f, -300.f});
+    GameObject* rowGo = GameObject::Create("Row", &panelGo->transform());
+    auto* row = rowGo->AddComponent<RectTransform>();
+    row->SetAnchorMin({0.f, 0.75f});
+    row->SetAnchorMax({1.f, 1.f});
+    row->SetPivot({0.2f, 0.9f});
+    row->SetOffsetMin({10.f, 5.f});
+    row->SetOffsetMax({-30.f, -15.f});
+    GameObject* iconGo = GameObject::Create("Icon", &rowGo->transform());
+    auto* icon = iconGo->AddComponent<RectTransform>();
+    icon->SetAnchorMin({1.f, 0.5f});
+    icon->SetAnchorMax({1.f, 0.5f});
+    icon->SetPivot({1.f, 0.f});
+    icon->SetSizeDelta({40.f, 40.f});
+    icon->SetAnchoredPosition({-8.f, 3.f});
+    GameObject* plain = GameObject::Create("Plain", &iconGo->transform());
+    plain->transform().SetLocalPosition({5.f, 6.f, 0.f});
+    GameObject* badgeGo = GameObject::Create("Badge", &plain->transform());
+    auto* badge = badgeGo->AddComponent<RectTransform>();
+    badge->SetAnchoredPosition({2.f, 1.f});
+    f.eng.RunFrames(1);
+    RectTransform* all[] = {panel, row, icon, badge};
+    Vec2 anchored[4];
+    for (int i = 0; i < 4; ++i) anchored[i] = all[i]->anchoredPosition();
+    // Where an element's lower-left corner has to be in its parent's space, from its anchors.
+    auto expectOnAnchors = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < 3; ++i) {
+            RectTransform* r = all[i];
+            EXPECT_NEAR(r->anchoredPosition().x, anchored[i].x, 1e-3f) << i;
+            EXPECT_NEAR(r->anchoredPosition().y, anchored[i].y, 1e-3f) << i;
+            const Rect pr = r->parentRect()->rect();
+            const Vec2 want = pr.min() + pr.size() * r->anchorMin() + r->offsetMin();
+            const Vec3 lp = r->transform().localPosition();
+            const Rect own = r->rect();
+            EXPECT_NEAR(lp.x + own.x, want.x, 1e-2f) << i;
+            EXPECT_NEAR(lp.y + own.y, want.y, 1e-2f) << i;
+        }
+        // Without a parent rectangle the badge stays where it was put.
+        EXPECT_EQ(badge->transform().localPosition(), Vec3(2.f, 1.f, 0.f));
+    };
+    expectOnAnchors("first layout");
+    UiSystem::Get().SetScreenSize({1920.f, 1080.f});
+    f.eng.RunFrames(1);
+    expectOnAnchors("landscape");
+    panel->SetOffsetMax({-260.f, -100.f});
+    f.eng.RunFrames(1);
+    anchored[0] = panel->anchoredPosition();
+    expectOnAnchors("panel resized");
+    UiSystem::Get().SetScreenSize({720.f, 1280.f});
+    f.eng.RunFrames(2);
+    expectOnAnchors("smaller portrait");
+}
+
 }  // namespace

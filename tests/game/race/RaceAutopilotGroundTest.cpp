@@ -10,6 +10,7 @@
 
 using namespace engine;
 using game::GroundBoxBelow;
+using game::GroundBoxesBelow;
 
 namespace {
 
@@ -148,6 +149,97 @@ TEST(GroundBoxBelow, ClaimsNothingFromInsideOutOfReachBesideOrForOtherShapes) {
     EXPECT_EQ(below.collider(), sphere);
     EXPECT_FALSE(below.SurelyMeetsDownwardRay({0.f, 5.f, 30.f}, 40.f)) << "a sphere answers nothing";
     EXPECT_TRUE(Physics::Raycast({0.f, 5.f, 30.f}, -math::kUp, 40.f));
+}
+
+// A run of track pieces as a level lays them (8-long boxes, one turned, a ramp, a gap): the set
+// learns boxes only from real rays, and afterwards whatever it claims over the whole run is what
+// a real downward ray finds. A piece that moves changes the physics world's version, and the set
+// forgets what it knew, so the old place of the piece is not claimed.
+TEST(GroundBoxesBelow, ClaimsOnlyWhatRealRaysFindAndForgetsWhenTheWorldChanges) {
+    Engine eng;
+    LayerSetup::Get().ResetToDefaults();
+    const int groundLayer = 3;
+    const LayerMask mask(1u << groundLayer);
+    struct Piece {
+        Vec3 position, euler, size;
+    };
+    const Piece pieces[] = {
+        {{0.f, -0.5f, 4.f}, {}, {10.f, 1.f, 8.f}},
+        {{0.f, -0.5f, 12.f}, {0.f, 12.f, 0.f}, {10.f, 1.f, 8.f}},
+        {{0.f, 0.5f, 20.f}, {-15.f, 0.f, 0.f}, {8.f, 0.5f, 8.f}},
+        {{0.f, -0.5f, 36.f}, {}, {10.f, 1.f, 8.f}},
+    };
+    std::vector<BoxCollider*> boxes;
+    for (const Piece& p : pieces) {
+        GameObject* go = GameObject::Create("Piece");
+        go->SetLayer(groundLayer);
+        go->transform().SetPosition(p.position);
+        go->transform().SetEulerAngles(p.euler);
+        auto* box = go->AddComponent<BoxCollider>();
+        box->SetSize(p.size);
+        boxes.push_back(box);
+    }
+    eng.RunFrames(1, 0.02f);
+
+    GroundBoxesBelow known;
+    known.Refresh(Physics::QueryVersion(), mask.value);
+    // Learn from the rays down the middle, as the look-ahead does.
+    for (float z = 0.f; z <= 40.f; z += 2.5f) {
+        RaycastHit g;
+        if (Physics::Raycast({0.f, 4.f, z}, -math::kUp, g, 40.f, mask)) known.Add(*g.collider);
+    }
+    EXPECT_EQ(known.size(), 4);
+    int claimed = 0, hits = 0;
+    for (float x = -7.f; x <= 7.f; x += 0.25f)
+        for (float z = -2.f; z <= 42.f; z += 0.25f) {
+            const Vec3 origin(x, 4.f, z);
+            const bool real = Physics::Raycast(origin, -math::kUp, 40.f, mask);
+            hits += real;
+            if (known.SurelyMeetsDownwardRay(origin, 40.f)) {
+                ++claimed;
+                ASSERT_TRUE(real) << "claimed at " << x << ", " << z;
+            }
+        }
+    // Most of what the pieces cover is answered without a ray.
+    EXPECT_GT(claimed, hits * 3 / 4) << claimed << " of " << hits;
+
+    // The same version keeps what it knew; a moved piece is a new version.
+    known.Refresh(Physics::QueryVersion(), mask.value);
+    EXPECT_EQ(known.size(), 4);
+    ASSERT_TRUE(known.SurelyMeetsDownwardRay({0.f, 4.f, 36.f}, 40.f));
+    boxes[3]->transform().SetPosition({30.f, -0.5f, 36.f});
+    known.Refresh(Physics::QueryVersion(), mask.value);
+    EXPECT_EQ(known.size(), 0);
+    EXPECT_FALSE(known.SurelyMeetsDownwardRay({0.f, 4.f, 36.f}, 40.f));
+    EXPECT_FALSE(Physics::Raycast({0.f, 4.f, 36.f}, -math::kUp, 40.f, mask));
+    // Rays for other layers start from nothing too.
+    known.Add(*boxes[0]);
+    known.Refresh(Physics::QueryVersion(), mask.value | 1u);
+    EXPECT_EQ(known.size(), 0);
+}
+
+// More boxes than the set holds: it keeps the newest ones, each box once, and answers for them.
+TEST(GroundBoxesBelow, KeepsTheNewestBoxesOnceEach) {
+    Engine eng;
+    LayerSetup::Get().ResetToDefaults();
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < GroundBoxesBelow::kCapacity + 4; ++i) {
+        GameObject* go = GameObject::Create("Piece");
+        go->transform().SetPosition({0.f, -0.5f, 10.f * static_cast<float>(i)});
+        auto* box = go->AddComponent<BoxCollider>();
+        box->SetSize({6.f, 1.f, 6.f});
+        boxes.push_back(box);
+    }
+    eng.RunFrames(1, 0.02f);
+    GroundBoxesBelow known;
+    known.Refresh(Physics::QueryVersion(), LayerMask::Everything().value);
+    for (int k = 0; k < 3; ++k) known.Add(*boxes[0]);
+    EXPECT_EQ(known.size(), 1);
+    for (BoxCollider* b : boxes) known.Add(*b);
+    EXPECT_EQ(known.size(), GroundBoxesBelow::kCapacity);
+    auto over = [](int i) { return Vec3(0.f, 4.f, 10.f * static_cast<float>(i)); };
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i)
+        EXPECT_EQ(known.SurelyMeetsDownwardRay(over(i), 40.f), i >= 4) << "box " << i;
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ void ParticleSystem::Bind(SettingsBinder& b) {
 
 void ParticleSystem::Awake() {
     if (Engine::HasCurrent()) rng_.SetSeed(Random::Global().NextBits());
+    // Room for as many particles as the system may hold, taken while the level loads: grown by
+    // the spawns it would reallocate mid-race, the first burst or the first long emission.
+    particles_.reserve(static_cast<size_t>(std::max(0, main.maxParticles)));
 }
 
 void ParticleSystem::OnEnable() {

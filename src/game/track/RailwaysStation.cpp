@@ -68,6 +68,9 @@ public:
     // Where this train's body waits: a place of its own, so that parked bodies never overlap
     // (two bodies lying in each other keep their pair under test step after step).
     int parkSlot = 0;
+    // The running train's list (root first, then the cars still on the line), kept with room
+    // for every car so a run fills it without allocating.
+    std::shared_ptr<RailwaysStation::Train> cars;
 };
 
 // The runner's name in the race report: the player, or the bot's name for the whole race.
@@ -129,10 +132,38 @@ std::string RailwaysStation::ContentProblem() const {
 }
 
 void RailwaysStation::Start() {
-    if (engine::Transform* domain = trainsDomain.Get()) {
-        std::vector<engine::Transform*> leftovers(domain->children().begin(), domain->children().end());
-        for (engine::Transform* t : leftovers) engine::Destroy(t->gameObject());
+    engine::Transform* domain = trainsDomain.Get();
+    if (!domain) return;
+    std::vector<engine::Transform*> leftovers(domain->children().begin(), domain->children().end());
+    for (engine::Transform* t : leftovers) engine::Destroy(t->gameObject());
+    if (!trainStartPivot || !trainEndPivot || !locomotiveTemplate) return;
+    // Every train that can be on the line at once is built now, while the level loads: a car
+    // made mid-race is a whole template instance (hundreds of allocations and a physics sync).
+    const int cars = std::max(wansCount, 1);
+    for (int i = TrainsInFlight(); i > 0; --i) {
+        engine::GameObject* root = NewTrain();
+        engine::Transform& bodyRoot = BodyOf(root)->transform();
+        for (int c = 0; c < cars; ++c)
+            if (!MakeCar(c == cars - 1, root->transform(), bodyRoot)) break;
+        ParkTrain(root);
+        // Its body joins the physics world when the train first runs, as a body made then would:
+        // bodies added in another order lay out the broadphase otherwise, and the race, chaotic
+        // as it is, would run differently from the same seed.
+        bodyRoot.gameObject()->SetActive(false);
     }
+}
+
+int RailwaysStation::TrainsInFlight() const {
+    const engine::Transform* start = trainStartPivot.Get();
+    const engine::Transform* end = trainEndPivot.Get();
+    if (!start || !end || !(trainSpeed > 0.f) || !(timeToArriveNext > 0.f)) return 1;
+    // A train runs from a whole train's length behind the start pivot until its rear car passes
+    // the end pivot; one leaves every timeToArriveNext and a fixed step (the timer's last step).
+    const float run =
+        (glm::length(end->position() - start->position()) + trainLenght * static_cast<float>(std::max(wansCount, 1))) /
+        (10.f * trainSpeed);
+    const float every = timeToArriveNext + engine::Time::fixedDeltaTime();
+    return std::clamp(static_cast<int>(std::ceil(run / every)) + 1, 1, kMaxPreparedTrains);
 }
 
 bool RailwaysStation::IsShown(const engine::GameObject* car) {
@@ -203,6 +234,8 @@ engine::Vec3 RailwaysStation::ParkPosition(int slot) const {
 void RailwaysStation::ParkTrain(engine::GameObject* root) {
     if (!root) return;
     for (engine::Transform* t : root->transform().children()) ShowCar(t->gameObject(), false);
+    // Parked trains wait under the station, so the domain holds only the trains on the line.
+    root->transform().SetParent(&transform(), false);
     root->transform().SetPosition(ParkPosition(0));
     if (auto* link = root->GetComponent<TrainLink>()) {
         if (engine::GameObject* body = link->body.Get()) body->transform().SetPosition(ParkPosition(link->parkSlot));
@@ -260,10 +293,24 @@ void RailwaysStation::SetCarMaterial(engine::GameObject* car, const std::shared_
     }
 }
 
-std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
-    auto train = std::make_shared<Train>();
+engine::GameObject* RailwaysStation::NewTrain() {
     const int cars = std::max(wansCount, 1);
-    train->reserve(static_cast<size_t>(cars) + 1);
+    // Made under the domain, whose list of children so grows to hold every train the station
+    // prepares before they are parked, and takes them back without allocating.
+    engine::GameObject* root = engine::GameObject::Create("Train", trainsDomain.Get());
+    engine::GameObject* body = engine::GameObject::Create("Train body", &transform());
+    body->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    auto* link = root->AddComponent<TrainLink>();
+    link->body = body;
+    link->parkSlot = trainsMade_++;
+    link->cars = std::make_shared<Train>();
+    link->cars->reserve(static_cast<size_t>(cars) + 1);
+    body->transform().SetPosition(ParkPosition(link->parkSlot));
+    return root;
+}
+
+std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
+    const int cars = std::max(wansCount, 1);
     const engine::Transform& start = *trainStartPivot.Get();
     const float s = Sign();
 
@@ -278,16 +325,13 @@ std::shared_ptr<RailwaysStation::Train> RailwaysStation::BuildTrain() {
             root = nullptr;
         }
     }
-    if (!root) {
-        root = engine::GameObject::Create("Train", trainsDomain.Get());
-        engine::GameObject* body = engine::GameObject::Create("Train body", &transform());
-        body->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
-        auto* link = root->AddComponent<TrainLink>();
-        link->body = body;
-        link->parkSlot = trainsMade_++;
-        body->transform().SetPosition(ParkPosition(link->parkSlot));
-    }
+    if (!root) root = NewTrain();
+    root->transform().SetParent(trainsDomain.Get(), false);
+    auto* link = root->GetComponent<TrainLink>();
+    std::shared_ptr<Train> train = link->cars;
+    train->clear();
     engine::Transform& bodyRoot = BodyOf(root)->transform();
+    bodyRoot.gameObject()->SetActive(true);
     // Back along the start pivot's own forward by the train's length, so the whole train starts
     // behind the pivot, inside the tunnel, however the crossing is turned. The world's forward
     // would do only for a crossing laid along z: turned 90 degrees, the train would start beside
@@ -384,10 +428,8 @@ engine::Routine RailwaysStation::MoveTrain(std::shared_ptr<Train> train) {
 engine::Routine RailwaysStation::TrainShowWans(std::shared_ptr<Train> train) {
     size_t k = train->size() - 1;
     while (k >= 1) {
-        if (k >= train->size()) {
-            k = train->size() - 1;
-            if (k < 1) break;
-        }
+        if (train->size() < 2) break;  // the train has left (its list is kept for its next run)
+        if (k >= train->size()) k = train->size() - 1;
         engine::GameObject* car = (*train)[k].Get();
         engine::Transform* start = trainStartPivot.Get();
         if (!start) co_return;

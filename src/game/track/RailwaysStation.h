@@ -1,17 +1,16 @@
 // A railway crossing: on a timer it assembles a train of wagons behind a locomotive, runs it in a
 // straight line from the start pivot (inside a tunnel mouth) to the end pivot, shows the cars as
 // they come out past the start and takes them away as they pass the end. Trains touch runners
-// only through their cars' colliders and tags. Trains are pooled whole: a train that has left
-// waits, parked far below the line, to run again as the next one, so a running station makes
-// new cars only while more trains overlap than ever before. A car stays active all its life; it
-// is shown and hidden by its renderers (moving bodies in and out of the world every time a car
-// came out of the tunnel or left cost a full physics sync and several heap allocations a frame).
-// What runners run into is the train's body: one kinematic body beside the train's models, with
-// a copy of each car's colliders, that rides with the train only while a runner is within
-// kPhysicsReach of it and otherwise waits parked below the line. Most of a train's run is far
-// from every runner (in the tunnels, out along the line); a body moving there would be synced,
-// re-posed and re-bounded every frame, and would crowd the broadphase tree the bots' scans walk,
-// for nothing any runner could meet.
+// only through their cars' colliders and tags. Trains are pooled whole: the station builds every
+// train that can be on the line at once when it starts, and a train that has left waits, parked
+// far below the line under the station, to run again as the next one; a running station makes
+// new cars only while more trains overlap than it foresaw (pivots moved at run time). A car stays active all its life;
+// it is shown and hidden by its renderers (moving bodies in and out of the world every time a car came out of the
+// tunnel or left cost a full physics sync and several heap allocations a frame). What runners run into is the train's
+// body: one kinematic body beside the train's models, with a copy of each car's colliders, that rides with the train
+// only while a runner is within kPhysicsReach of it and otherwise waits parked below the line. Most of a train's run is
+// far from every runner (in the tunnels, out along the line); a body moving there would be synced, re-posed and
+// re-bounded every frame, and would crowd the broadphase tree the bots' scans walk, for nothing any runner could meet.
 #pragma once
 #include <memory>
 #include <set>
@@ -89,6 +88,12 @@ public:
 private:
     float Sign() const { return reverse ? -1.f : 1.f; }
     engine::GameObject* MakeCar(bool locomotive, engine::Transform& root, engine::Transform& body);
+    // A train's root with its body and no cars yet.
+    engine::GameObject* NewTrain();
+    // How many trains can be on the line at once (the pool built when the station starts).
+    int TrainsInFlight() const;
+    // A bound on the prepared trains, for a line far longer than the interval between trains.
+    static constexpr int kMaxPreparedTrains = 16;
     void ParkTrain(engine::GameObject* root);
     // Puts the train's body on the train when a runner is within reach, parks it otherwise.
     void FollowTrain(engine::GameObject& root);

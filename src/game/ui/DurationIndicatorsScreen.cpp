@@ -15,11 +15,13 @@ namespace game {
 void DurationIndicatorsScreen::Bind(engine::SettingsBinder& b) {
     UIScreen::Bind(b);
     b("globalGroup", globalGroup)("markers", markers)("spawnPoint", spawnPoint)("barsDomain", barsDomain)(
-        "progressBarTemplate", progressBarTemplate)("slideSpeed", slideSpeed);
+        "progressBarTemplate", progressBarTemplate)("slideSpeed", slideSpeed)("barIcons", barIcons);
 }
 
 void DurationIndicatorsScreen::OnStart() {
     activeBars.clear();
+    // An entry per kind from the start: the first bar of a kind inserts nothing.
+    for (BarType type : {BarType::Boost, BarType::Mount, BarType::Rocket}) activeBars[type].Reset();
     if (UIManager* m = UIManager::Get()) m->RegisterScreen<DurationIndicatorsScreen>(this);
     spareBars_.reserve(2 * kSpareBars);
     if (!progressBarTemplate.get()) return;
@@ -64,6 +66,7 @@ DurationProgressBar* DurationIndicatorsScreen::TakeBar(const engine::Template* i
         if (go) engine::Destroy(go);
         return nullptr;
     }
+    for (const engine::TemplateRef& i : barIcons) bar->PrepareIcon(i);
     go->SetActive(false);
     return bar;
 }

@@ -25,6 +25,8 @@ public:
     std::map<BarType, engine::Ref<DurationProgressBar>> activeBars;
     engine::TemplateRef progressBarTemplate;
     float slideSpeed = 0.f;
+    // The icons the level's effects show, built into every bar when the bar is made.
+    std::vector<engine::TemplateRef> barIcons;
 
     // Bars made when the screen starts (one per kind), so effects during a race build none.
     static constexpr int kSpareBars = 3;

@@ -52,11 +52,7 @@ void DurationProgressBar::ConfigureProgressBar(DurationIndicatorsScreen* screen,
     _domain = screen;
     _sourceType = type;
     // A kept bar shows the same effect's icon again as it is; another effect's icon replaces it.
-    if (engine::Transform* slot = icon.Get(); slot && iconTemplate.get() != iconFrom_) {
-        for (size_t i = 0; i < slot->childCount(); ++i) engine::Destroy(slot->GetChild(i)->gameObject());
-        if (iconTemplate) engine::Instantiate(iconTemplate, slot);
-        iconFrom_ = iconTemplate.get();
-    }
+    if (icon && iconTemplate.get() != iconFrom_) ShowIcon(iconTemplate.get());
     _duration = duration;
     addTime = engine::Time::timeSinceLevelLoad();
     SetFillAmount(1.f);
@@ -68,6 +64,53 @@ void DurationProgressBar::ConfigureProgressBar(DurationIndicatorsScreen* screen,
         .OnComplete([self] {
             if (self) self->OnFillComplete();
         });
+}
+
+engine::GameObject* DurationProgressBar::BuildIcon(const engine::Template& iconTemplate) {
+    // Built in the slot, so it takes the slot's layout as the shown one would.
+    engine::Transform* slot = icon.Get();
+    engine::GameObject* go = engine::Content::Get().Instantiate(iconTemplate, slot);
+    if (!go) return nullptr;
+    icons_.push_back({&iconTemplate, go});
+    return go;
+}
+
+void DurationProgressBar::PrepareIcon(const engine::TemplateRef& iconTemplate) {
+    const engine::Template* t = iconTemplate.get();
+    if (!t || !icon) return;
+    for (const KeptIcon& k : icons_)
+        if (k.from == t && k.icon) return;
+    if (engine::GameObject* go = BuildIcon(*t)) {
+        go->SetActive(false);
+        go->transform().SetParent(&transform(), false);
+    }
+}
+
+void DurationProgressBar::ShowIcon(const engine::Template* iconTemplate) {
+    engine::Transform* slot = icon.Get();
+    if (!slot) return;
+    // What the slot holds goes: a kept icon back beside the slot, switched off; anything else
+    // (the template's own placeholder) is destroyed.
+    for (size_t i = slot->childCount(); i-- > 0;) {
+        engine::GameObject* child = slot->GetChild(i)->gameObject();
+        const bool kept =
+            std::any_of(icons_.begin(), icons_.end(), [&](const KeptIcon& k) { return k.icon.Get() == child; });
+        if (!kept) {
+            engine::Destroy(child);
+            continue;
+        }
+        child->SetActive(false);
+        child->transform().SetParent(&transform(), false);
+    }
+    iconFrom_ = iconTemplate;
+    if (!iconTemplate) return;
+    for (const KeptIcon& k : icons_)
+        if (engine::GameObject* go = k.icon.Get(); go && k.from == iconTemplate) {
+            go->transform().SetParent(slot, false);
+            go->SetActive(true);
+            return;
+        }
+    BuildIcon(*iconTemplate);
 }
 
 void DurationProgressBar::Show() {

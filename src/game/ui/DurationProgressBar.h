@@ -3,6 +3,7 @@
 // keeps it, switched off, for a later effect.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "engine/content/SettingsBinder.h"
 #include "engine/core/Component.h"
@@ -56,6 +57,10 @@ public:
     void ResetForReuse();
     // The template its icon was built from (null before any).
     const engine::Template* iconFrom() const { return iconFrom_; }
+    // Builds the icon of `iconTemplate` now (if this bar has none of it yet) and keeps it,
+    // switched off beside the slot, for the effect that shows it: the icon shows without
+    // anything being built then.
+    void PrepareIcon(const engine::TemplateRef& iconTemplate);
 
     float fillAmount() const;
     void SetFillAmount(float v);
@@ -75,6 +80,16 @@ private:
     bool discarded_ = false;
     float bornAlpha_ = 1.f;
     const engine::Template* iconFrom_ = nullptr;
+    // Shows the icon of `iconTemplate` (null: none) in the slot, built or kept.
+    void ShowIcon(const engine::Template* iconTemplate);
+    engine::GameObject* BuildIcon(const engine::Template& iconTemplate);
+    // The icons built in this bar, one per template: the one shown sits in the slot, the others
+    // wait switched off under the bar.
+    struct KeptIcon {
+        const engine::Template* from = nullptr;
+        engine::Ref<engine::GameObject> icon;
+    };
+    std::vector<KeptIcon> icons_;
 };
 
 }  // namespace game

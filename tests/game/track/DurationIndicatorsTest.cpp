@@ -31,6 +31,8 @@ protected:
     engine::Engine eng;
     DurationIndicatorsScreen* screen = nullptr;
     engine::TemplateRef icon{"TestIcon"};
+    // Whether the screen builds both test icons into its bars as it makes them.
+    bool prepareIcons = false;
     static constexpr float kRows[3] = {700.f, 640.f, 580.f};
     // Where the canvas has put the markers (it lays its children out on its first frame).
     float Row(int i) const { return screen->markers[static_cast<size_t>(i)]->position().y; }
@@ -66,6 +68,7 @@ protected:
         screen->barsDomain = &GameObject::Create("Bars", &root->transform())->transform();
         screen->progressBarTemplate = engine::TemplateRef{"TestBar"};
         screen->slideSpeed = 5.f;
+        if (prepareIcons) screen->barIcons = {icon, engine::TemplateRef{"OtherIcon"}};
         root->SetActive(true);
         Frames(1);
     }
@@ -243,6 +246,56 @@ TEST_F(Indicators, AKeptBarShowsTheNextEffectAsANewOneWould) {
     EXPECT_FALSE(screen->HasIndicator(BarType::Mount));
     EXPECT_FALSE(screen->HasIndicator(BarType::Boost));
     EXPECT_EQ(screen->spareCount(), static_cast<size_t>(DurationIndicatorsScreen::kSpareBars));
+}
+
+// Icons the level's effects show are built into every bar when the bar is made: an effect shows
+// its icon without building one, a bar that shows another effect's icon later puts the first one
+// away (switched off, out of the slot) and shows the kept one, and the slot never holds two.
+class PreparedIcons : public Indicators {
+protected:
+    void SetUp() override {
+        prepareIcons = true;
+        Indicators::SetUp();
+    }
+};
+
+TEST_F(PreparedIcons, ABarShowsAKeptIconAndPutsAwayTheOneBefore) {
+    const engine::TemplateRef other{"OtherIcon"};
+    auto shownIcon = [](DurationProgressBar* bar) -> GameObject* {
+        engine::Transform* slot = bar->transform().Find("Icon");
+        if (!slot || slot->childCount() != 1) {
+            ADD_FAILURE() << "the slot holds " << (slot ? slot->childCount() : 0) << " icons";
+            return nullptr;
+        }
+        return slot->GetChild(0)->gameObject();
+    };
+    DurationProgressBar* bar = screen->AddProgressBar(BarType::Boost, icon, 1.f);
+    ASSERT_NE(bar, nullptr);
+    GameObject* glyph = shownIcon(bar);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->name, "Glyph");
+    EXPECT_TRUE(glyph->activeInHierarchy());
+    // The other icon waits in the same bar, switched off and out of the slot.
+    engine::Transform* wheel = bar->transform().Find("Wheel");
+    ASSERT_NE(wheel, nullptr) << "built when the bar was made";
+    EXPECT_FALSE(wheel->gameObject()->activeSelf());
+    for (const char* kind : {"other effect", "first effect again"}) {
+        SCOPED_TRACE(kind);
+        const bool first = std::string(kind) == "first effect again";
+        screen->Clear();
+        Frames(1);
+        DurationProgressBar* again = screen->AddProgressBar(BarType::Rocket, first ? icon : other, 1.f);
+        ASSERT_EQ(again, bar) << "the bar that left last goes first";
+        GameObject* shown = shownIcon(again);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown, first ? glyph : wheel->gameObject()) << "the kept icon, not a new one";
+        EXPECT_TRUE(shown->activeInHierarchy());
+        GameObject* away = first ? wheel->gameObject() : glyph;
+        EXPECT_FALSE(away->activeSelf()) << "the icon before is switched off";
+        EXPECT_EQ(away->transform().parent(), &bar->transform()) << "and put beside the slot";
+        Frames(1);
+        EXPECT_EQ(shownIcon(again), shown) << "nothing replaces it a frame later";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // pivots, and trains that kill runners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "TrackTestWorld.h"
 #include "engine/core/DrawnPose.h"
 #include "engine/core/Log.h"
@@ -219,6 +222,49 @@ TEST(RailwaysStation, LaterTrainsReuseTheCarsOfEarlierOnes) {
     }
     EXPECT_EQ(s.station->carsInstantiated(), made) << "no new car once the pool holds enough";
     EXPECT_LE(s.station->runningTrains(), 4);
+}
+
+// Every train that can be on the line at once is built when the station starts (a car made in
+// the race is a whole template instance); a parked train waits outside the domain, and one that
+// runs again comes out as a new train would: behind the start pivot, the locomotive shown and
+// every wagon hidden until it leaves the tunnel, its cars in their places, whatever its last run
+// left them as.
+TEST(RailwaysStation, EveryTrainThatCanOverlapIsBuiltAtTheStartAndRunsAgainAsNew) {
+    StationScene s(6, 60.f);
+    s.station->timeToArriveNext = 2.f;  // one leaves every 2 s, each runs 6 s: four at most at once
+    s.w.Settle();
+    const int made = s.station->carsInstantiated();
+    EXPECT_EQ(made, 4 * 6) << "four trains of six cars before the first step";
+    EXPECT_EQ(s.Trains().children().size(), 0u) << "the prepared trains wait outside the domain";
+    const int second = static_cast<int>(std::lround(1.f / s.w.eng.time().fixedDeltaTime));
+    std::set<GameObject*> seen;
+    int reruns = 0;
+    std::vector<GameObject*> before;
+    for (int i = 0; i < 30 * second; ++i) {
+        s.w.Steps(1);
+        ASSERT_EQ(s.station->runningTrains(), static_cast<int>(s.Trains().children().size())) << "step " << i;
+        for (Transform* t : s.Trains().children()) {
+            GameObject* train = t->gameObject();
+            if (std::find(before.begin(), before.end(), train) != before.end()) continue;
+            // Dispatched this step (it moved one step already).
+            reruns += !seen.insert(train).second;
+            auto cars = s.Cars(train);
+            ASSERT_EQ(cars.size(), 6u);
+            EXPECT_EQ(cars.back()->name, "Locomotive");
+            EXPECT_LT(train->transform().position().z, -50.f + 1.f) << "behind the start pivot";
+            for (size_t c = 0; c < cars.size(); ++c) {
+                EXPECT_NEAR(cars[c]->transform().position().z, train->transform().position().z + 10.f * c, 1e-3f);
+                EXPECT_NEAR(cars[c]->transform().position().y, 0.f, 1e-3f) << "on the line, not parked";
+                EXPECT_EQ(RailwaysStation::IsShown(cars[c]), c + 1 == cars.size()) << "car " << c << " step " << i;
+            }
+        }
+        before.clear();
+        for (Transform* t : s.Trains().children()) before.push_back(t->gameObject());
+    }
+    EXPECT_GE(seen.size(), 3u) << "three trains on the line at once, taking turns";
+    EXPECT_LE(seen.size(), 4u) << "only prepared trains run";
+    EXPECT_GE(reruns, 8) << "about fifteen dispatches in 30 s";
+    EXPECT_EQ(s.station->carsInstantiated(), made) << "no car made while the station runs";
 }
 
 TEST(RailwaysStation, AMaterialIsPickedPerTrainAndNoMaterialsLeaveTheCarsTheirOwn) {

@@ -121,6 +121,7 @@ void BotRunner::startRun(bool fromAir) {
         checkStack();
     }
     if (body) body->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    _planted = false;
     if (auto* a = playerAnimator.Get()) a->StartRunAnimation();
     isRun = true;
     globalAngle = startDirection * static_cast<float>(UniformInt(0, 19)) * 0.5f;
@@ -280,8 +281,9 @@ void BotRunner::CalculateSpeed() {
 
 float BotRunner::WaitShare() const {
     const float share = BotRace::PaceShare(_distanceToMainPlayer, maxPlayerDistance);
-    // As the catch-up brake: only with ground under the bot, never stopped dead in its flight.
-    return share < 1.f && !HasGroundUnderfoot() ? 1.f : share;
+    // As the catch-up brake: only while the bot stands on its ground, never stopped dead in its
+    // flight or as it comes down.
+    return share < 1.f && !StandsOnItsGround() ? 1.f : share;
 }
 
 bool BotRunner::GuardsAgainstStalls() const { return playerSpeed * (1.f + _respawnBoost) * WaitShare() > kStallPace; }
@@ -316,6 +318,10 @@ void BotRunner::CalculateOther() {
         velocity.x *= k;
         velocity.z *= k;
     }
+    // A bot braked to a standstill still stands in contacts: a prop lying against it, one knocked
+    // into it, the ground it stands on. Each step's velocity correction stops it again, but the
+    // contact's push within the step carried it backward before that.
+    Plant(!(limitSpeed > 0.f) && StandsOnItsGround());
     Vec3 n = GroundTermNormal();
     // The drive queued this step is not in the body's velocity yet (it lands in the coming
     // physics step) but is already in `velocity`; leaving it out here would add it twice, and
@@ -459,15 +465,15 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
                            // brakes the bot, harder the further it leads: a bot boosted after a
                            // player who then fell and came back far behind waits for the player
                            // instead of running off out of sight. The brake stops at a standstill
-                           // (a negative limit would throw the bot backward), and only with ground
-                           // under the bot: braked in the air (off a ramp, or off the end of a
+                           // (a negative limit would throw the bot backward), and only while the
+                           // bot stands on its ground: braked in the air (off a ramp, or off the end of a
                            // raised piece, where a bot does not count as jumping) it would stop
                            // dead in its flight and drop straight down; nor in a no-fly zone,
                            // whose hold-down press sinks a runner standing still into the ground
                            // until it is thrown out backward as it sets off again.
                            if (b->_distanceToMainPlayer > b->minPlayerDistance && b->maxPlayerDistance != 0.f) {
                                x = std::max(-1.f, (1.f - b->_distanceToMainPlayer / b->maxPlayerDistance) * x);
-                               if (x < 0.f && !b->HasGroundUnderfoot()) x = 0.f;
+                               if (x < 0.f && !b->StandsOnItsGround()) x = 0.f;
                            }
                            b->_respawnBoost = x;
                        },
@@ -475,10 +481,38 @@ void BotRunner::Boost(float boost, float additionalTime, float power) {
         .SetLink(gameObject());
 }
 
-bool BotRunner::HasGroundUnderfoot() const {
+namespace {
+// How far below the body's centre its feet are: the bottom of its solid capsule.
+float FeetBelowCentre(const engine::GameObject& go) {
+    const auto* solid = go.GetComponentWhere<engine::CapsuleCollider>(
+        [](const engine::CapsuleCollider& c) { return !c.isTrigger() && c.enabled(); });
+    return solid ? 0.5f * solid->height() - solid->center().y : 0.f;
+}
+}  // namespace
+
+bool BotRunner::StandsOnItsGround() const {
     if (inAir || LockYVelocity) return false;
-    return engine::Physics::Raycast(transform().position(), -math::kUp, kUnderfootReach, groundMask(),
-                                    engine::QueryTriggerInteraction::Ignore);
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(transform().position(), -math::kUp, hit, kUnderfootReach, groundMask(),
+                                  engine::QueryTriggerInteraction::Ignore))
+        return false;
+    // The landing probe ends a flight about a unit above the ground, and a bot run off a step is
+    // not airborne at all: stopped then, it would drop straight down at the fall's speed, sink into
+    // the ground and be pushed out through the nearest face (backward off a piece's start edge or
+    // a prop's back). It stands once it has come down and is out of the ground again.
+    if (hit.distance < FeetBelowCentre(*gameObject()) - kStandingSink) return false;
+    const Rigidbody* body = rigidbody.Get();
+    return !body || glm::dot(body->velocity(), hit.normal) >= -kStandingApproachSpeed;
+}
+
+void BotRunner::Plant(bool planted) {
+    if (planted == _planted) return;
+    Rigidbody* body = rigidbody.Get();
+    if (!body) return;
+    _planted = planted;
+    RigidbodyConstraints c = RigidbodyConstraints::FreezeRotation;
+    if (planted) c = c | RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ;
+    body->SetConstraints(c);
 }
 
 void BotRunner::ControlGhostMode() {

@@ -152,13 +152,22 @@ private:
     bool ScanFromFrameBatch(const BotSteering::Pose& pose);
     void StartAI();
     void Boost(float boost, float additionalTime, float power);
-    // Ground within a short reach below the body's centre (it stands 1 above its feet), outside
-    // a no-fly zone's hold-down: a bot running off the end of a raised piece is airborne without
-    // having jumped.
-    bool HasGroundUnderfoot() const;
+    // The bot stands on its ground, where a brake may stop it: ground within a short reach below
+    // the body's centre (it stands 1 above its feet; a bot running off the end of a raised piece
+    // is airborne without having jumped), its feet not below that ground's surface and the body
+    // not coming down onto it, outside a no-fly zone's hold-down.
+    bool StandsOnItsGround() const;
     // The share of its pace the bot keeps while it waits ahead of a player out of the race.
     float WaitShare() const;
     static constexpr float kUnderfootReach = 1.6f;
+    // Feet this far into the ground still count as standing (a resting body's contact depth).
+    static constexpr float kStandingSink = 0.1f;
+    // Coming down onto the ground faster than this is still landing.
+    static constexpr float kStandingApproachSpeed = 2.f;
+    // Held at a standstill on its ground: planted (x and z frozen), so nothing it stands against
+    // pushes it away; released the step its pace comes back or it leaves its ground.
+    void Plant(bool planted);
+    bool _planted = false;
     void Teleport();
     void ControlGhostMode();
     void CopyFromAnother(const BotRunner& control);

@@ -3,6 +3,7 @@
 // start grid, magnetizer and steering zones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -1122,6 +1123,99 @@ TEST_F(BotRace, APlayerOutOfTheRaceIsMeasuredWhereItComesBackAndTheFieldWaitsAhe
     EXPECT_FLOAT_EQ(paceAt(back.z + 1.5f * hold), 0.f);
     replacement->isRun = true;
     EXPECT_NEAR(paceAt(back.z + 1.5f * hold), racing, 0.5f);
+}
+
+// The field waits ahead of a player who fell off the track: a bot more than maxPlayerDistance
+// ahead of the player's return point is held to a standstill.
+struct HeldField {
+    static constexpr float kReturnZ = 50.f;  // the sixth-newest of the player's points
+    static void PlayerFallsOffTheTrack(PlayerRunner& player, game::PlayerPathWriter& path) {
+        path.points.clear();
+        for (int z = 0; z <= 100; z += 10) path.points.push_back(Vec3(0, 1, static_cast<float>(z)));
+        player.isRun = true;
+        player.resultSpeed = 45.f;
+        player.inAir = true;
+        player.transform().SetPosition(Vec3(0, -30, 120));
+    }
+};
+
+TEST_F(BotRace, ABotHeldAheadOfAFallenPlayerComesDownRunningAndStopsOnlyOnceItStandsOnItsGround) {
+    RaceGravity gravity;
+    // A gap from z 100 to 140, then the next piece (its top at 0, as the first).
+    ground->transform().SetPosition(Vec3(0, -0.5f, -150));
+    ground->GetComponent<engine::BoxCollider>()->SetSize(Vec3(200, 1, 500));
+    Box("Ground", Vec3(0, -0.5f, 820), Vec3(40, 1, 1360), "Ground", "Ground");
+    HeldField::PlayerFallsOffTheTrack(*player, *path);
+    // Flights over the gap that come down at about 52 units/s on the next piece's first units,
+    // some right on its start edge. The landing probe ends a flight a unit above the ground: a bot
+    // stopped then dropped straight down, sank half its height into the ground and was pushed out
+    // through the piece's start face, backward, some of them back over the gap to fall.
+    for (float z0 : {123.70f, 123.80f, 123.86f, 123.90f, 124.50f, 125.30f}) {
+        SCOPED_TRACE(testing::Message() << "flight from z " << z0);
+        BotRunner* bot = MakeBot(Vec3(0, 1, 300));
+        eng.RunFrames(2);
+        bot->botSpeedDifference = 1.f;
+        bot->startRun(false);
+        bot->transform().SetPosition(Vec3(0, 20, z0));
+        bot->rigidbody->SetVelocity(Vec3(0, -40, 45));
+        bot->inAir = true;
+        float heldAtZ = NAN, lowestHeld = INFINITY, rearmostHeld = INFINITY;
+        for (int frame = 0; frame < 150 && !bot->isDead; ++frame) {
+            eng.RunFrames(1);
+            const Vec3 at = bot->transform().position();
+            if (bot->limitSpeed > 0.f || bot->inAir) continue;
+            if (std::isnan(heldAtZ)) heldAtZ = at.z;
+            lowestHeld = std::min(lowestHeld, at.y);
+            rearmostHeld = std::min(rearmostHeld, at.z);
+        }
+        ASSERT_FALSE(bot->isDead);
+        ASSERT_FALSE(std::isnan(heldAtZ)) << "the bot was never held";
+        // It stands where it stopped, on the piece, at its standing height (1 above its feet).
+        EXPECT_GT(heldAtZ, 140.5f);
+        EXPECT_NEAR(bot->transform().position().y, 1.f, 0.03f);
+        EXPECT_GE(lowestHeld, 0.9f) << "held sunk into the ground";
+        EXPECT_GE(rearmostHeld, heldAtZ - 0.01f) << "carried backward while held";
+        EXPECT_EQ(bot->backwardThrows, 0);
+        engine::Destroy(bot->gameObject());
+        eng.RunFrames(1);
+    }
+}
+
+TEST_F(BotRace, APropKnockedIntoABotHeldAtAStandstillBouncesOffAndTheBotRunsOnOnceReleased) {
+    RaceGravity gravity;
+    HeldField::PlayerFallsOffTheTrack(*player, *path);
+    BotRunner* bot = MakeBot(Vec3(0, 1, 200));
+    bot->isSetOnGround = false;  // standing where it is put
+    eng.RunFrames(2);
+    bot->botSpeedDifference = 1.f;
+    bot->startRun(false);
+    Seconds(0.5f);
+    ASSERT_FLOAT_EQ(bot->limitSpeed, 0.f);
+    const Vec3 stood = bot->transform().position();
+    ASSERT_NEAR(stood.y, 1.f, 0.03f);
+    // A crate of a burst pile flies into it from the front.
+    auto* crate = engine::GameObject::Create("Crate");
+    crate->transform().SetPosition(Vec3(stood.x + 0.3f, 0.8f, stood.z + 2.f));
+    auto* crateBody = crate->AddComponent<engine::Rigidbody>();
+    crateBody->SetMass(2.f);
+    crate->AddComponent<engine::BoxCollider>()->SetSize(Vec3(1.4f));
+    crateBody->SetVelocity(Vec3(0, 0, -30));
+    float rearmost = stood.z;
+    for (int frame = 0; frame < 60; ++frame) {
+        eng.RunFrames(1);
+        rearmost = std::min(rearmost, bot->transform().position().z);
+    }
+    EXPECT_GT(crateBody->velocity().z, -10.f) << "the crate was stopped";
+    EXPECT_NEAR(rearmost, stood.z, 0.01f);
+    EXPECT_NEAR(bot->transform().position().x, stood.x, 0.01f);
+    EXPECT_EQ(bot->backwardThrows, 0);
+    EXPECT_FALSE(bot->isDead);
+    // The player is back on the track: the bot runs on at its pace.
+    player->inAir = false;
+    MovePlayer(stood.z - 10.f);
+    Seconds(1.f);
+    EXPECT_GT(bot->limitSpeed, 0.8f * 45.f);
+    EXPECT_GT(bot->transform().position().z, stood.z + 20.f);
 }
 
 TEST_F(BotRace, RunningBotsKeepApartAndSteerAroundAWall) {

@@ -150,18 +150,133 @@ bool IsConvexPrimitive(int type) {
     return type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE || type == BOX_SHAPE_PROXYTYPE;
 }
 
+// How far from the boundary a closed-form answer must be to be given: closer calls go to the
+// general algorithm, so a near-touch is decided exactly as before. It grows with the distance
+// from the origin, where float poses lose precision (a track runs thousands of units along z).
+btScalar Decisive(const btTransform& xa, const btTransform& xb, btScalar size) {
+    return btScalar(1e-4) + btScalar(1e-6) * (xa.getOrigin().length() + xb.getOrigin().length() + size);
+}
+
+// Squared distance from a point in a box's frame to the box (half extents h, centred).
+btScalar PointBoxDistance2(const btVector3& p, const btVector3& h) {
+    btScalar d2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        const btScalar e = std::abs(p[k]) - h[k];
+        if (e > 0) d2 += e * e;
+    }
+    return d2;
+}
+
+// A box against a sphere or capsule core (segment a0-a1, radius r). The closest-point
+// algorithms see the box as its core rounded by its margin, so the two overlap when the core
+// segment comes within margin + r of the core box. A sphere's answer is exact; a capsule is
+// answered when a point of its segment is clearly within reach, or the whole segment lies
+// clearly beyond one face; otherwise -1.
+int BoxRoundOverlap(const btBoxShape* box, const btTransform& xb, const btVector3& a0, const btVector3& a1, btScalar r,
+                    btScalar tolerance) {
+    const btVector3 h = box->getHalfExtentsWithoutMargin();
+    const btScalar reach = box->getMarginNonVirtual() + r;
+    const btVector3 p0 = xb.invXform(a0), p1 = xb.invXform(a1);
+    for (int k = 0; k < 3; ++k) {
+        const btScalar lo = std::min(p0[k], p1[k]), hi = std::max(p0[k], p1[k]);
+        if (lo > h[k] + reach + tolerance || hi < -h[k] - reach - tolerance) return 0;
+    }
+    const btScalar inside = reach - tolerance;
+    if (inside <= 0) return -1;
+    const btVector3 d = p1 - p0;
+    const btScalar dd = d.length2();
+    const btScalar t = dd > SIMD_EPSILON ? btClamped(-p0.dot(d) / dd, btScalar(0), btScalar(1)) : btScalar(0);
+    for (const btVector3& p : {p0, p1, p0 + d * t})
+        if (PointBoxDistance2(p, h) < inside * inside) return 1;
+    if (dd <= SIMD_EPSILON) {
+        const btScalar outside = reach + tolerance;
+        if (PointBoxDistance2(p0, h) > outside * outside) return 0;
+    }
+    return -1;
+}
+
+// The separating axes of two boxes (half extents ha, hb): the face normals of each and the
+// cross products of their edges. 1 when an axis clearly separates them (by more than
+// `tolerance` plus its own rounding), 0 when every axis clearly overlaps them (then they
+// intersect), -1 when neither is clear. A cross axis of nearly parallel edges is long to
+// normalise: it may still separate, but no overlap is claimed past it; exactly parallel edges
+// are covered by the face axes.
+int BoxAxes(const btVector3& ha, const btTransform& xa, const btVector3& hb, const btTransform& xb,
+            btScalar tolerance) {
+    const btMatrix3x3& A = xa.getBasis();
+    const btMatrix3x3 R = A.transposeTimes(xb.getBasis());      // R[i][j] = A_i . B_j
+    const btVector3 t = (xb.getOrigin() - xa.getOrigin()) * A;  // B's centre in A's frame
+    btScalar absR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) absR[i][j] = std::abs(R[i][j]);
+    bool overlapEverywhere = true;
+    auto axis = [&](btScalar gap, btScalar margin) {
+        if (gap > margin) return true;
+        if (gap > -margin) overlapEverywhere = false;
+        return false;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const btScalar rb = hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2];
+        if (axis(std::abs(t[i]) - (ha[i] + rb), tolerance)) return 1;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const btScalar ra = ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j];
+        const btScalar tj = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
+        if (axis(std::abs(tj) - (ra + hb[j]), tolerance)) return 1;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar len2 = R[i1][j] * R[i1][j] + R[i2][j] * R[i2][j];  // |A_i x B_j|^2
+            if (len2 == 0) continue;
+            if (len2 < btScalar(1e-4)) {
+                overlapEverywhere = false;
+                continue;
+            }
+            const btScalar ra = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
+            const btScalar rb = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+            const btScalar tl = t[i2] * R[i1][j] - t[i1] * R[i2][j];
+            const btScalar rounding = btScalar(1e-6) * (std::abs(tl) + ra + rb);
+            if (axis(std::abs(tl) - (ra + rb), (tolerance + rounding) * std::sqrt(len2))) return 1;
+        }
+    return overlapEverywhere ? 0 : -1;
+}
+
+// Two boxes as the closest-point algorithms see them (cores rounded by their margins): apart
+// when their full boxes are clearly apart, overlapping when their cores clearly intersect;
+// otherwise -1 (a contact within the rounding of the edges, or nearly parallel edges).
+int BoxBoxOverlap(const btBoxShape* a, const btTransform& xa, const btBoxShape* b, const btTransform& xb) {
+    const btVector3 fa = a->getHalfExtentsWithMargin(), fb = b->getHalfExtentsWithMargin();
+    const btScalar tolerance = Decisive(xa, xb, fa.length() + fb.length());
+    if (BoxAxes(fa, xa, fb, xb, tolerance) == 1) return 0;
+    if (BoxAxes(a->getHalfExtentsWithoutMargin(), xa, b->getHalfExtentsWithoutMargin(), xb, tolerance) == 0) return 1;
+    return -1;
+}
+
 // Whether two shapes overlap, answered without a penetration depth: spheres and capsules by
-// the distance of their core segments, a box against a sphere or capsule by GJK on the cores
-// (a Bullet box is its core box rounded by its margin, as the closest-point algorithms treat
-// it). Returns -1 where only the general algorithm can tell (box-box, meshes, GJK giving up).
+// the distance of their core segments, a box against a sphere or capsule by the distance of
+// the core segment to the core box (a Bullet box is its core box rounded by its margin, as the
+// closest-point algorithms treat it) or GJK on the cores where that is a close call, two boxes
+// by separating axes. Returns -1 where only the general algorithm can tell (meshes,
+// two boxes neither clearly apart nor clearly intersecting, GJK giving up).
 int QuickOverlap(const btCollisionShape* sa, const btTransform& xa, const btCollisionShape* sb, const btTransform& xb) {
     btVector3 a0, a1, b0, b1;
-    btScalar ra, rb;
+    btScalar ra = 0, rb = 0;
     const bool roundA = RoundCore(sa, xa, a0, a1, ra), roundB = RoundCore(sb, xb, b0, b1, rb);
     if (roundA && roundB) return SegmentSegmentDistance2(a0, a1, b0, b1) < (ra + rb) * (ra + rb) ? 1 : 0;
     const int ta = sa->getShapeType(), tb = sb->getShapeType();
-    if (!IsConvexPrimitive(ta) || !IsConvexPrimitive(tb) || (ta == BOX_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE))
-        return -1;
+    if (!IsConvexPrimitive(ta) || !IsConvexPrimitive(tb)) return -1;
+    if (ta == BOX_SHAPE_PROXYTYPE && tb == BOX_SHAPE_PROXYTYPE)
+        return BoxBoxOverlap(static_cast<const btBoxShape*>(sa), xa, static_cast<const btBoxShape*>(sb), xb);
+    {
+        const bool boxA = ta == BOX_SHAPE_PROXYTYPE;
+        auto* box = static_cast<const btBoxShape*>(boxA ? sa : sb);
+        const btTransform& xbox = boxA ? xa : xb;
+        const btScalar tolerance = Decisive(xa, xb, box->getHalfExtentsWithMargin().length() + (boxA ? rb : ra));
+        const int closed = boxA ? BoxRoundOverlap(box, xbox, b0, b1, rb, tolerance)
+                                : BoxRoundOverlap(box, xbox, a0, a1, ra, tolerance);
+        if (closed >= 0) return closed;
+    }
     auto* ca = static_cast<const btConvexShape*>(sa);
     auto* cb = static_cast<const btConvexShape*>(sb);
     btGjkEpaSolver2::sResults r;

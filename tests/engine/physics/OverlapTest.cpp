@@ -1,6 +1,7 @@
-// The trigger pass's quick overlap answer (core segments for spheres and capsules, GJK on the
-// cores for a box against a round shape) agrees with Bullet's own closest-point algorithms,
-// which report a penetration, on thousands of random pairs of the shapes colliders build.
+// The trigger pass's quick overlap answer (core segments for spheres and capsules, the core
+// segment against the core box or GJK on the cores for a box against a round shape, separating
+// axes for two boxes) agrees with Bullet's own closest-point algorithms, which report a
+// penetration, on thousands of random pairs of the shapes colliders build.
 #include <btBulletCollisionCommon.h>
 
 #include <memory>
@@ -92,6 +93,49 @@ TEST_F(QuickOverlapTest, AgreesWithBulletsPenetrationOnRandomPairs) {
             if (a || b) {
                 EXPECT_GT(checked[a][b], 100) << names[a] << " vs " << names[b];
             }
+}
+
+// Box against box: the separating-axis and corner answers agree with Bullet's general algorithm
+// wherever they answer, also for long boxes far down a track (where float poses are coarse) and
+// for axis-aligned pairs with parallel edges, and they answer nearly every pair, leaving only
+// contacts within the rounding of the edges to the general algorithm.
+TEST_F(QuickOverlapTest, BoxPairsAreAnsweredBySeparatingAxesAsBulletWould) {
+    int answered = 0, overlapping = 0, separate = 0;
+    const int n = 12000;
+    for (int i = 0; i < n; ++i) {
+        const bool far = i % 3 == 0;      // a track piece thousands of units from the origin
+        const bool aligned = i % 4 == 0;  // both boxes unrotated: every pair of edges parallel
+        btVector3 ha(U(0.05f, 3.f), U(0.05f, 3.f), far ? U(5.f, 60.f) : U(0.05f, 3.f));
+        btVector3 hb(U(0.05f, 1.5f), U(0.05f, 1.5f), U(0.05f, 1.5f));
+        btBoxShape sa(ha), sb(hb);
+        sa.setMargin(std::min(0.04f, ha.minAxis() * 0.1f));
+        sb.setMargin(std::min(0.04f, hb.minAxis() * 0.1f));
+        btTransform xa = RandomPose(0.5f), xb = RandomPose(3.f);
+        if (aligned) {
+            xa.setRotation(btQuaternion::getIdentity());
+            xb.setRotation(btQuaternion::getIdentity());
+        }
+        if (far) {
+            const btVector3 shift(0.f, 0.f, U(1500.f, 3000.f));
+            xa.setOrigin(xa.getOrigin() + shift);
+            xb.setOrigin(xb.getOrigin() + shift + btVector3(0.f, 0.f, U(-ha.z(), ha.z())));
+        }
+        int quick = physics_detail::QuickShapeOverlap(&sa, xa, &sb, xb);
+        if (quick < 0) continue;
+        ++answered;
+        btCollisionObject a, b;
+        a.setCollisionShape(&sa);
+        a.setWorldTransform(xa);
+        b.setCollisionShape(&sb);
+        b.setWorldTransform(xb);
+        PenetrationSeen seen;
+        world.contactPairTest(&a, &b, seen);
+        ASSERT_EQ(quick == 1, seen.hit) << "pair " << i << (far ? " far" : "") << (aligned ? " aligned" : "");
+        (seen.hit ? overlapping : separate)++;
+    }
+    EXPECT_GT(answered, n * 9 / 10);
+    EXPECT_GT(overlapping, 1500);
+    EXPECT_GT(separate, 1500);
 }
 
 }  // namespace

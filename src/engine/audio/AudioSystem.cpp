@@ -18,6 +18,10 @@ namespace engine {
 
 namespace {
 
+// No effect slots are used: without auxiliary sends each of the context's voices (OpenAL Soft
+// lays out 256 of them, whatever the game plays) is about 3 KB smaller.
+constexpr ALCint kNoSends[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+
 constexpr int kMusicBuffers = 4;
 constexpr int kMusicBufferFrames = 4096;
 
@@ -163,10 +167,10 @@ bool AudioSystem::Open() {
         const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                 ALC_FREQUENCY, rate_, ALC_HRTF_SOFT, ALC_FALSE,
                                 // no limiter: what a test measures is the mix itself
-                                ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+                                ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
         context_ = alcCreateContext(device_, attrs);
     } else {
-        context_ = alcCreateContext(device_, nullptr);
+        context_ = alcCreateContext(device_, kNoSends);
         ALCint r = 0;
         alcGetIntegerv(device_, ALC_FREQUENCY, 1, &r);
         if (r > 0) rate_ = r;

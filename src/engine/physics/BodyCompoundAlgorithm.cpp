@@ -231,6 +231,12 @@ struct CreateFunc : btCollisionAlgorithmCreateFunc {
 
 btDefaultCollisionConstructionInfo BodyAlgorithmsConfiguration() {
     btDefaultCollisionConstructionInfo info;
+    // Bullet's default pools (4096 manifolds, 4096 pair algorithms) are laid out and touched
+    // whole when the world is made: 4.6 MB per world. A race's busiest moments (ten runners, a
+    // few ragdolls on the track) use a few hundred of each; past the pool Bullet takes the rest
+    // from the heap.
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 2048;
     info.m_customCollisionAlgorithmMaxElementSize =
         static_cast<int>(std::max(sizeof(BodyCompoundAlgorithm), sizeof(BodyPairAlgorithm)));
     return info;

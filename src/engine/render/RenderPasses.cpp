@@ -20,6 +20,7 @@
 #include "engine/time/Time.h"
 
 namespace engine {
+using render_detail::DrawGroup;
 using render_detail::DrawItem;
 using render_detail::kInstanceLocation;
 using render_detail::NowMs;
@@ -52,25 +53,31 @@ void RenderSystem::Impl::SetMaterial(Material& m) {
         return fallback;
     };
     mesh.Set("_BaseColor", get(baseId, Vec4(1.f)));
-    mesh.Set("_ShadeColor", get(shadeId, Vec4(0.72f, 0.72f, 0.82f, 1.f)));
-    mesh.Set("_RimColor", get(rimId, Vec4(1.f, 1.f, 1.f, 0.2f)));
-    mesh.Set("_RimPower", get(rimPowId, Vec4(3.f)).x);
+    const RenderSettings& rs = RenderSettings::Get();
+    const Vec4 shade = get(shadeId, Vec4(0.72f, 0.72f, 0.82f, 1.f));
+    mesh.Set("uShade", Vec3(shade) * Vec3(rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b) * 2.f);
+    const Vec4 rimColor = get(rimId, Vec4(1.f, 1.f, 1.f, 0.2f));
+    mesh.Set("uRim", Vec3(rimColor) * rimColor.w);
+    mesh.Set("_RimPower", std::max(get(rimPowId, Vec4(3.f)).x, 0.01f));
     mesh.Set("_EmissionColor", get(emissionId, Vec4(0.f)));
     mesh.Set("uUnlit", m.shader == ShaderKind::Toon ? 0.f : 1.f);
-    mesh.Set("uHasTex", m.mainTexture ? 1.f : 0.f);
-    if (m.mainTexture) Bind(m.mainTexture, 0);
+    // Both samplers always hold a texture of the same kind (white and the default detail
+    // normals when the material has none): the software rasteriser compiles a shader variant
+    // for every combination of what its samplers hold, each kept for the context's life.
+    Bind(m.mainTexture, 0);
+    Bind(m.normalTexture ? m.normalTexture : detailNormals, 1);
     const float normalWeight = m.shader == ShaderKind::Toon ? get(normalWeightId, Vec4(0.f)).x : 0.f;
     mesh.Set("_NormalTextureWeight", normalWeight);
-    if (normalWeight > 0.f) {
-        mesh.Set("_NormalTextureTiling", get(normalTilingId, Vec4(0.1f)).x);
-        Bind(m.normalTexture ? m.normalTexture : detailNormals, 1);
-    }
-    const bool gradient = get(gradientOnId, Vec4(0.f)).x > 0.5f;
-    mesh.Set("_UseCameraDistanceGradient", gradient ? 1.f : 0.f);
-    if (gradient) {
+    if (normalWeight > 0.f) mesh.Set("_NormalTextureTiling", get(normalTilingId, Vec4(0.1f)).x);
+    if (get(gradientOnId, Vec4(0.f)).x > 0.5f) {
         mesh.Set("_DistanceGradientColor", get(gradientColorId, Vec4(0.78f, 0.87f, 0.96f, 0.6f)));
-        Vec4 range = get(gradientRangeId, Vec4(80.f, 600.f, 0.f, 0.f));
-        mesh.Set("_DistanceGradientRange", Vec2(range.x, range.y));
+        // smoothstep(near, far, distance) as a ramp clamp(distance * scale + offset, 0, 1), smoothed.
+        const Vec4 range = get(gradientRangeId, Vec4(80.f, 600.f, 0.f, 0.f));
+        const float scale = 1.f / (std::max(range.y, range.x + 0.001f) - range.x);
+        mesh.Set("uGradient", Vec2(scale, -range.x * scale));
+    } else {
+        mesh.Set("_DistanceGradientColor", Vec4(0.f));
+        mesh.Set("uGradient", Vec2(0.f));
     }
 }
 
@@ -79,9 +86,28 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     if (items.empty()) return;
     double prepareStart = NowMs();
     if (!blend) {
+        // One instanced draw per (material, mesh), its instances near to far, and the draws in
+        // the order of their nearest instance: the depth test then rejects most hidden pixels
+        // before they are shaded, which on a software rasteriser is most of a frame's cost.
         std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-            return a.material != b.material ? a.material < b.material : a.mesh < b.mesh;
+            if (a.material != b.material) return a.material < b.material;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            return a.distance < b.distance;
         });
+        groups.clear();
+        for (size_t i = 0; i < items.size();) {
+            size_t j = i + 1;
+            while (j < items.size() && items[j].material == items[i].material && items[j].mesh == items[i].mesh) ++j;
+            groups.push_back({i, j, items[i].distance});
+            i = j;
+        }
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const DrawGroup& a, const DrawGroup& b) { return a.nearest < b.nearest; });
+        sortedItems.clear();
+        for (const DrawGroup& g : groups)
+            sortedItems.insert(sortedItems.end(), items.begin() + static_cast<std::ptrdiff_t>(g.first),
+                               items.begin() + static_cast<std::ptrdiff_t>(g.last));
+        items.swap(sortedItems);
     } else {
         std::sort(items.begin(), items.end(),
                   [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
@@ -97,13 +123,14 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     mesh.Use();
     SetCommon(mesh, vp, camPos, true);
     const RenderSettings& rs = RenderSettings::Get();
-    mesh.Set("uLightDir", math::Normalized(rs.lightDirection));
+    mesh.Set("uToLight", -math::Normalized(rs.lightDirection));
     mesh.Set("uLightColor", Vec3(rs.lightColor.r, rs.lightColor.g, rs.lightColor.b));
-    mesh.Set("uAmbient", Vec3(rs.ambientColor.r, rs.ambientColor.g, rs.ambientColor.b));
     mesh.Set("uFogColor", rs.fogColor.ToVec4());
-    mesh.Set("uFog", Vec3(rs.fogStart, rs.fogEnd, rs.fog ? 1.f : 0.f));
+    const float fogScale = 1.f / std::max(rs.fogEnd - rs.fogStart, 0.001f);
+    mesh.Set("uFog", Vec3(fogScale, -rs.fogStart * fogScale, rs.fog ? 1.f : 0.f));
     mesh.Set("uTex", 0);
     mesh.Set("uNormalTex", 1);
+    if (blend) glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied, over or added
 
     Material* current = nullptr;
     size_t i = 0;
@@ -115,12 +142,7 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
         if (mat != current) {
             SetMaterial(*mat);
             current = mat;
-            if (blend) {
-                if (mat->renderMode == RenderMode::Additive)
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-                else
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            }
+            mesh.Set("uBlendMode", !blend ? 0.f : mat->renderMode == RenderMode::Additive ? 2.f : 1.f);
         }
         Mesh& m = *items[i].mesh;
         Upload(m);
@@ -181,7 +203,7 @@ void RenderSystem::Impl::DrawShadows(const Mat4& vp, Vec3 camPos, Camera& cam) {
     color3.Use();
     SetCommon(color3, vp, camPos, true);
     color3.Set("uBendOn", 1.f);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     DrawStream3(scratch3, GL_TRIANGLES, blob, false);
 }
 
@@ -229,7 +251,7 @@ void RenderSystem::Impl::DrawTrails(const Mat4& vp, Vec3 camPos, Camera& cam) {
             scratch3.push_back(strip[i + 2]);
         }
         bool additive = t->blend == ParticleBlend::Additive;
-        glBlendFunc(additive ? GL_ONE : GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         DrawStream3(scratch3, GL_TRIANGLES, t->material ? t->material->mainTexture : nullptr, additive);
     }
 }
@@ -243,6 +265,8 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
     particle.Set("uCamRight", right);
     particle.Set("uCamUp", up);
     particle.Set("uTex", 0);
+    // Premultiplied: over and added share one blend function (an added particle has no alpha).
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Every visible system's particles go into one buffer with one upload; each system is
     // then one instanced draw from its own offset.
     drawnSystems.clear();
@@ -289,9 +313,8 @@ void RenderSystem::Impl::DrawParticles(const Mat4& vp, Vec3 camPos, Vec3 right, 
         const Material* m = ps->material.get();
         particle.Set("_BaseColor", m ? m->color().ToVec4() : Vec4(1.f));
         particle.Set("uHasTex", m && m->mainTexture ? 1.f : 0.f);
-        if (m && m->mainTexture) Bind(m->mainTexture, 0);
+        Bind(m ? m->mainTexture : nullptr, 0);  // white without one: the sampler's kind stays the same
         particle.Set("uAdditive", additive ? 1.f : 0.f);
-        glBlendFunc(additive ? GL_ONE : GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(ds.count));
         stats.drawCalls++;
         stats.triangles += static_cast<int>(2 * ds.count);
@@ -388,7 +411,6 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
         glDisable(GL_CULL_FACE);
         sky.Use();
         sky.Set("uInvViewProj", glm::inverse(vp));
-        sky.Set("uCamPos", camPos);
         sky.Set("uTop", rs.skyTopColor.ToVec4());
         sky.Set("uHorizon", rs.skyHorizonColor.ToVec4());
         sky.Set("uBottom", rs.skyBottomColor.ToVec4());
@@ -421,7 +443,7 @@ void RenderSystem::Impl::DrawCamera(Camera& cam, RenderStats& stats, bool isMain
         SetCommon(color3, vp, camPos, false);
         color3.Set("uBendOn", 0.f);
         glDisable(GL_DEPTH_TEST);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         scratch3.clear();
         for (auto& l : q.lines) scratch3.push_back({l.position, {0.f, 0.f}, l.color});
         DrawStream3(scratch3, GL_LINES, nullptr, false);

@@ -159,7 +159,9 @@ void RenderSystem::Impl::Composite(float blurAmount, int blurSamples) {
     glBindFramebuffer(GL_FRAMEBUFFER, OutputFbo());
     glViewport(0, 0, width, height);
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    // Premultiplied like every blended draw (one blend state, one compiled variant less); over
+    // the opaque copy the output's alpha stays whole.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     color2.Use();
     color2.Set("uScreen", Vec2(static_cast<float>(width), static_cast<float>(height)));
     color2.Set("uTex", 0);
@@ -187,7 +189,7 @@ void RenderSystem::Impl::DrawWorldUi() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
     worldUi.Use();
     SetCommon(worldUi, worldView.viewProj, worldView.camPos, true);
     worldUi.Set("uBendOn", 1.f);
@@ -267,7 +269,7 @@ void RenderSystem::FinishFrame() {
     int draws2d = 0, triangles2d = 0;
     if (!q.batches2d.empty()) {
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
         d.color2.Use();
         d.color2.Set("uScreen", Vec2(static_cast<float>(d.width), static_cast<float>(d.height)));
         d.color2.Set("uTex", 0);

@@ -34,6 +34,12 @@ struct DrawItem {
     float distance;
 };
 
+// A run of opaque items drawn as one instanced draw, [first, last) in the sorted list.
+struct DrawGroup {
+    size_t first, last;
+    float nearest;
+};
+
 // The first of the four attribute slots that carry a mesh instance's matrix.
 constexpr GLuint kInstanceLocation = 4;
 
@@ -79,6 +85,9 @@ struct RenderSystem::Impl {
     std::shared_ptr<Texture> white, blob, detailNormals;
 
     std::vector<render_detail::DrawItem> opaque, blended;
+    // Reused by the opaque sort (so a steady frame allocates nothing).
+    std::vector<render_detail::DrawGroup> groups;
+    std::vector<render_detail::DrawItem> sortedItems;
     std::vector<Mat4> instances;
     std::vector<Mat4> uploadedInstances;  // what the instance buffer holds
     bool instancesValid = false;

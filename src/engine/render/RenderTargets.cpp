@@ -76,7 +76,9 @@ bool RenderSystem::Impl::Create(int w, int h) {
     glBindVertexArray(0);
 
     const uint8_t px[4] = {255, 255, 255, 255};
-    white = Texture::Create(1, 1, TextureFormat::RGBA8, px, false);
+    // Filtered like the textures it stands in for, so a sampler holding it and one holding a
+    // material's texture share a compiled shader variant (one texel: the filter changes nothing).
+    white = Texture::Create(1, 1, TextureFormat::RGBA8, px, true);
     std::vector<uint8_t> disc(64 * 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {

@@ -50,27 +50,32 @@ in vec2 vUV;
 in vec4 vColor;
 uniform vec3 uCamPos;
 uniform vec4 _BaseColor;
-uniform vec4 _ShadeColor;
-uniform vec4 _RimColor;
-uniform float _RimPower;
 uniform vec4 _EmissionColor;
-uniform vec3 uLightDir;
+uniform float _RimPower;
+// What depends on the material and the scene's light only is worked out once per draw, not per
+// pixel: the shadow band's colour (_ShadeColor x ambient x 2), the rim's colour times its
+// strength, the unit vector toward the light, and the distance ramps of the gradient and the
+// fog as scale and offset (ramp = clamp(distance * x + y, 0, 1)).
+uniform vec3 uShade;
+uniform vec3 uRim;
+uniform vec3 uToLight;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec4 uFogColor;
-uniform vec3 uFog;
-uniform sampler2D uTex;
-uniform float uHasTex;
+uniform vec3 uFog;  // scale, offset, strength (0 with the fog off)
+uniform sampler2D uTex;  // the material's texture, or white
 uniform float uUnlit;
+// 0 opaque; blended passes write premultiplied colour: 1 over, 2 added (no alpha, so the one
+// blend function, src + dst * (1 - src.a), adds it).
+uniform float uBlendMode;
 // Detail normals mixed into the surface normal, projected onto the world plane the surface
 // faces most (the landscape has no texture coordinates worth tiling along).
 uniform sampler2D uNormalTex;
 uniform float _NormalTextureWeight;
 uniform float _NormalTextureTiling;
-// Base colour drawn toward a colour with the distance from the camera (far hills paler).
-uniform float _UseCameraDistanceGradient;
+// Base colour drawn toward a colour with the distance from the camera (far hills paler); the
+// ramp is smoothstepped. Strength 0 (_DistanceGradientColor.a, or the gradient off) leaves it.
 uniform vec4 _DistanceGradientColor;
-uniform vec2 _DistanceGradientRange;
+uniform vec2 uGradient;  // scale, offset
 out vec4 fragColor;
 vec3 DetailNormal(vec3 n) {
     vec3 a = abs(n);
@@ -87,59 +92,58 @@ vec3 DetailNormal(vec3 n) {
     return normalize(n + _NormalTextureWeight * (d.x * t + d.y * b));
 }
 void main() {
-    vec4 base = _BaseColor * vColor;
-    if (uHasTex > 0.5) base *= texture(uTex, vUV);
-    if (_UseCameraDistanceGradient > 0.5) {
-        float g = smoothstep(_DistanceGradientRange.x, max(_DistanceGradientRange.y, _DistanceGradientRange.x + 0.001),
-                             length(vWorld - uCamPos));
-        base.rgb = mix(base.rgb, _DistanceGradientColor.rgb, g * _DistanceGradientColor.a);
-    }
+    vec4 base = _BaseColor * vColor * texture(uTex, vUV);
+    vec3 toCam = uCamPos - vWorld;
+    float d2 = dot(toCam, toCam);
+    float invDist = inversesqrt(max(d2, 1e-12));
+    float dist = d2 * invDist;
+    float g = clamp(dist * uGradient.x + uGradient.y, 0.0, 1.0);
+    base.rgb = mix(base.rgb, _DistanceGradientColor.rgb, g * g * (3.0 - 2.0 * g) * _DistanceGradientColor.a);
     vec3 col = base.rgb;
     if (uUnlit < 0.5) {
         vec3 n = normalize(vNormal);
         if (_NormalTextureWeight > 0.0) n = DetailNormal(n);
-        vec3 L = normalize(-uLightDir);
-        float ndl = dot(n, L);
+        float ndl = dot(n, uToLight);
         // Three flat bands: shadow, half lit, lit.
         float band = smoothstep(0.0, 0.04, ndl) * 0.55 + smoothstep(0.45, 0.49, ndl) * 0.45;
-        vec3 shade = _ShadeColor.rgb * uAmbient * 2.0;
-        col = base.rgb * mix(shade, uLightColor, band);
-        vec3 V = normalize(uCamPos - vWorld);
-        float rim = pow(1.0 - clamp(dot(n, V), 0.0, 1.0), max(_RimPower, 0.01));
-        col += _RimColor.rgb * _RimColor.a * rim * smoothstep(0.0, 0.2, ndl + 0.3);
+        col = base.rgb * mix(uShade, uLightColor, band);
+        float rim = pow(1.0 - clamp(dot(n, toCam * invDist), 0.0, 1.0), _RimPower);
+        col += uRim * rim * smoothstep(0.0, 0.2, ndl + 0.3);
         col += _EmissionColor.rgb;
     }
-    float dist = length(vWorld - uCamPos);
-    float f = uFog.z * clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    float f = uFog.z * clamp(dist * uFog.x + uFog.y, 0.0, 1.0);
     col = mix(col, uFogColor.rgb, f);
-    fragColor = vec4(col, base.a);
+    fragColor = uBlendMode > 0.5 ? vec4(col * base.a, uBlendMode > 1.5 ? 0.0 : base.a) : vec4(col, base.a);
 }
 )";
 
+// The sky's view ray: for a perspective camera the inverse view-projection's w at a given NDC
+// depth is the same over the whole screen, so the far-minus-near point difference is linear
+// across it and the vertices can carry it (the pixels only normalise it).
 inline constexpr const char* kSkyVs = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
     gl_Position = vec4(p, 1.0, 1.0);  // the far plane: depth 1, what the depth buffer is cleared to
 }
 )";
 
 inline constexpr const char* kSkyFs = R"(
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vRay;
 uniform vec4 uTop;
 uniform vec4 uHorizon;
 uniform vec4 uBottom;
 out vec4 fragColor;
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    float t = dir.y;
-    vec3 col = t >= 0.0 ? mix(uHorizon.rgb, uTop.rgb, pow(t, 0.6)) : mix(uHorizon.rgb, uBottom.rgb, pow(-t, 0.5));
+    float t = normalize(vRay).y;
+    // Above the horizon toward the top colour (exponent 0.6), below it toward the bottom (0.5).
+    bool up = t >= 0.0;
+    vec3 col = mix(uHorizon.rgb, up ? uTop.rgb : uBottom.rgb, pow(abs(t), up ? 0.6 : 0.5));
     fragColor = vec4(col, 1.0);
 }
 )";
@@ -176,8 +180,7 @@ out vec4 fragColor;
 void main() {
     vec4 t = uHasTex > 0.5 ? texture(uTex, vUV) : vec4(1.0, 1.0, 1.0, smoothstep(0.5, 0.15, length(vUV - 0.5)));
     vec4 c = t * vColor * _BaseColor;
-    if (uAdditive > 0.5) c.rgb *= c.a;
-    fragColor = c;
+    fragColor = vec4(c.rgb * c.a, uAdditive > 0.5 ? 0.0 : c.a);  // premultiplied
 }
 )";
 
@@ -225,8 +228,7 @@ void main() {
     vec4 t = texture(uTex, vUV);
     if (uAlphaTex > 0.5) t = vec4(1.0, 1.0, 1.0, t.r);
     vec4 c = t * vColor;
-    if (uAdditive > 0.5) c.rgb *= c.a;
-    fragColor = c;
+    fragColor = vec4(c.rgb * c.a, uAdditive > 0.5 ? 0.0 : c.a);  // premultiplied
 }
 )";
 
@@ -283,7 +285,8 @@ void main() {
     if (uDepthTest > 0.5 && gl_FragCoord.z > textureLod(uDepth, gl_FragCoord.xy / uScreen, 0.0).r + 1e-6) discard;
     vec4 t = texture(uTex, vUV);
     if (uAlphaTex > 0.5) t = vec4(1.0, 1.0, 1.0, t.r);
-    fragColor = t * vColor;
+    vec4 c = t * vColor;
+    fragColor = vec4(c.rgb * c.a, c.a);  // premultiplied
 }
 )";
 

@@ -254,6 +254,50 @@ TEST_F(Offscreen, ToonDetailNormalsAndDistanceGradient) {
     EXPECT_GT(farAfter[2], farBefore[2] + 60);
 }
 
+// Every blended draw (meshes over and added, 2-D quads) mixes into what is under it by its
+// alpha, and the finished frame stays opaque where translucent things were drawn: screenshots
+// had see-through pixels wherever smoke or a trail covered the scene.
+TEST_F(Offscreen, BlendedDrawsMixByTheirAlphaAndLeaveTheFrameOpaque) {
+    GameObject* camGo = GameObject::Create("Main");
+    camGo->SetTag("MainCamera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color(0.2f, 0.2f, 0.2f, 1.f);
+    struct Case {
+        const char* what;
+        RenderMode mode;
+        Color color;
+        float x;        // where the quad stands, across the view
+        int expect[3];  // the background 51 with the colour mixed in
+    };
+    const Case cases[] = {
+        {"half-transparent red over grey", RenderMode::Transparent, Color(1.f, 0.f, 0.f, 0.5f), -1.2f, {153, 26, 26}},
+        {"added green at half strength", RenderMode::Additive, Color(0.f, 1.f, 0.f, 0.5f), 0.f, {51, 179, 51}},
+        {"opaque-alpha blue over grey", RenderMode::Transparent, Color(0.f, 0.f, 1.f, 1.f), 1.2f, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        auto m = std::make_shared<Material>(ShaderKind::Unlit);
+        m->renderMode = c.mode;
+        m->SetColor(c.color);
+        auto* quad = GameObject::Create(c.what)->AddComponent<MeshRenderer>();
+        quad->mesh = Mesh::Box(Vec3(1.f, 1.f, 0.01f));
+        quad->sharedMaterial = m;
+        quad->transform().SetPosition({c.x, 0.f, 5.f});
+    }
+    auto& hook = eng.AddSystem<DrawHook>();
+    hook.draw = [&] { Draw2D::Rect({0, 0, 20, 20}, Color(1, 1, 1, 0.25f)); };
+    Image img = Frame(1);
+    for (const Case& c : cases) {
+        const uint8_t* p = At(img, {c.x, 0.f, 5.f});
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch], c.expect[ch], 3) << c.what << ", channel " << ch;
+    }
+    const uint8_t* corner = img.At(10, kH - 1 - 10);  // a quarter white over grey
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(corner[ch], 102, 3) << "2-D quad, channel " << ch;
+    int seeThrough = 0;
+    for (size_t i = 3; i < img.rgba.size(); i += 4) seeThrough += img.rgba[i] != 255;
+    EXPECT_EQ(seeThrough, 0) << "pixels of the finished frame with an alpha below one";
+}
+
 TEST_F(Offscreen, Draw2DQueuesQuadsOverThePictureWithClipAndAlphaTextures) {
     GameObject* camGo = GameObject::Create("Cam");
     auto* cam = camGo->AddComponent<Camera>();

@@ -31,6 +31,9 @@ bool RenderSystem::Impl::Create(int w, int h) {
               gl::LinkProgram(zoomBlur, shaders::kPostVs, shaders::kZoomBlurFs, "zoom blur", false, dialect) &&
               gl::LinkProgram(worldUi, shaders::kColor3Vs, shaders::kWorldUiFs, "world UI", true, dialect);
     if (!ok) return false;
+    // Every program is linked: let the driver drop its compiler's resident state (Mesa keeps
+    // its library of built-in functions, several MB, until told); a later compile reloads it.
+    glReleaseShaderCompiler();
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     glGenBuffers(1, &blendedInstanceVbo);

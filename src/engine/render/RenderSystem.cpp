@@ -21,8 +21,17 @@
 namespace engine {
 using render_detail::NowMs;
 
-RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) {}
-RenderSystem::~RenderSystem() { Shutdown(); }
+namespace {
+int g_liveRenderSystems = 0;
+}
+
+RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>()) { ++g_liveRenderSystems; }
+RenderSystem::~RenderSystem() {
+    Shutdown();
+    --g_liveRenderSystems;
+}
+
+bool RenderSystem::AnyLive() { return g_liveRenderSystems > 0; }
 
 bool RenderSystem::Initialize(int width, int height) {
     if (impl_->ready) Shutdown();

@@ -35,6 +35,9 @@ class RenderSystem : public EngineSystem {
 public:
     RenderSystem();
     ~RenderSystem() override;
+    // Whether any engine has a renderer (frames are drawn): work whose only effect is on the
+    // picture can wait while none has (a headless run).
+    static bool AnyLive();
 
     // Order of the render hook: other systems that queue Draw2D in OnRender may run before or after.
     int Order() const override { return 100; }

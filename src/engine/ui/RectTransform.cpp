@@ -43,18 +43,21 @@ void RectTransform::SetAnchoredPosition(Vec2 p) {
 }
 
 void RectTransform::SetAnchorMin(Vec2 a) {
+    MarkLayoutChanged();
     Vec2 keep = anchoredPosition();
     anchorMin_ = a;
     SetAnchoredPosition(keep);
 }
 
 void RectTransform::SetAnchorMax(Vec2 a) {
+    MarkLayoutChanged();
     Vec2 keep = anchoredPosition();
     anchorMax_ = a;
     SetAnchoredPosition(keep);
 }
 
 void RectTransform::SetPivot(Vec2 p) {
+    MarkLayoutChanged();
     // Same rectangle, new pivot: the pivot point moves inside it (and the anchor reference with it).
     Vec2 s = size();
     Vec2 move = (p - pivot_) * s;
@@ -65,18 +68,21 @@ void RectTransform::SetPivot(Vec2 p) {
 }
 
 void RectTransform::SetOffsetMin(Vec2 v) {
+    MarkLayoutChanged();
     Vec2 omax = offsetMax();
     sizeDelta_ = omax - v;
     SetAnchoredPosition(v + sizeDelta_ * pivot_);
 }
 
 void RectTransform::SetOffsetMax(Vec2 v) {
+    MarkLayoutChanged();
     Vec2 omin = offsetMin();
     sizeDelta_ = v - omin;
     SetAnchoredPosition(omin + sizeDelta_ * pivot_);
 }
 
 void RectTransform::Stretch(Vec2 omin, Vec2 omax) {
+    MarkLayoutChanged();
     anchorMin_ = Vec2(0.f);
     anchorMax_ = Vec2(1.f);
     sizeDelta_ = omax - omin;
@@ -131,12 +137,16 @@ void RectTransform::Bind(SettingsBinder& b) {
 }
 
 void RectTransform::Awake() {
+    MarkLayoutChanged();
     if (hasBoundPosition_)
         SetAnchoredPosition(boundPosition_);
     else
         lastReference_ = AnchorReference();
 }
 
-void RectTransform::OnTransformParentChanged() { lastReference_ = AnchorReference(); }
+void RectTransform::OnTransformParentChanged() {
+    lastReference_ = AnchorReference();
+    MarkLayoutChanged();
+}
 
 }  // namespace engine

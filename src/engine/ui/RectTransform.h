@@ -5,6 +5,7 @@
 // Under a screen-space canvas, world positions are screen pixels (origin bottom-left).
 #pragma once
 #include <array>
+#include <cstdint>
 
 #include "engine/core/Component.h"
 
@@ -30,7 +31,11 @@ public:
     void SetAnchorMin(Vec2 a);
     void SetAnchorMax(Vec2 a);
     void SetPivot(Vec2 p);  // keeps the rectangle where it is
-    void SetSizeDelta(Vec2 s) { sizeDelta_ = s; }
+    void SetSizeDelta(Vec2 s) {
+        if (s == sizeDelta_) return;
+        sizeDelta_ = s;
+        MarkLayoutChanged();
+    }
 
     Vec2 anchoredPosition() const;
     void SetAnchoredPosition(Vec2 p);
@@ -59,14 +64,29 @@ public:
     Vec2 FollowAnchorsUnder(const RectTransform* parent, Vec2 parentSize);
     // The canvas sets the root rectangle's size directly.
     void SetRootSize(Vec2 s) {
+        if (isRoot_ && s == rootSize_) return;
         rootSize_ = s;
         isRoot_ = true;
+        MarkLayoutChanged();
     }
     // Back to sizeDelta (a canvas that left screen space).
-    void ClearRootSize() { isRoot_ = false; }
+    void ClearRootSize() {
+        if (!isRoot_) return;
+        isRoot_ = false;
+        MarkLayoutChanged();
+    }
+
+    // A number that changes whenever some element's rectangle, its place in the tree or its
+    // activation may have changed, so that a layout pass may move something: while it stays the
+    // same, a pass over every element would find each one on its anchors already.
+    static uint64_t LayoutStamp() { return layoutStamp_; }
+    static void MarkLayoutChanged() { ++layoutStamp_; }
 
     void Bind(SettingsBinder& b) override;
     void Awake() override;
+    void OnEnable() override { MarkLayoutChanged(); }
+    void OnDisable() override { MarkLayoutChanged(); }
+    void OnDestroy() override { MarkLayoutChanged(); }
     void OnTransformParentChanged() override;
 
 private:
@@ -87,6 +107,7 @@ private:
     Vec2 rootSize_{0.f};
     bool hasBoundPosition_ = false;
     bool isRoot_ = false;
+    static inline uint64_t layoutStamp_ = 1;
 };
 
 }  // namespace engine

@@ -54,9 +54,11 @@ void UiSystem::AddCanvas(Canvas* c) {
     for (auto& r : canvases_)
         if (r.Get() == c) return;
     canvases_.emplace_back(c);
+    RectTransform::MarkLayoutChanged();
 }
 void UiSystem::RemoveCanvas(Canvas* c) {
     std::erase_if(canvases_, [c](const Ref<Canvas>& r) { return !r || r.Get() == c; });
+    RectTransform::MarkLayoutChanged();
 }
 void UiSystem::AddConstraint(PositionConstraint* c) {
     for (auto& r : constraints_)
@@ -133,9 +135,18 @@ void UiSystem::UpdateLayout() {
         if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         c->LeaveScreenFit();
         c->FitScreen(screen);
+    }
+    // The canvases' trees are apart (a root canvas has no canvas above it), so each is fitted
+    // first and then followed. Most frames nothing moved an anchor or resized a rectangle, and
+    // every element is on its anchors already.
+    if (RectTransform::LayoutStamp() == laidOutStamp_) return;
+    for (auto& r : canvases_) {
+        Canvas* c = r.Get();
+        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         const RectTransform* rt = c->rectTransform();
         FollowTree(c->transform(), rt, rt ? rt->size() : Vec2(0.f));
     }
+    laidOutStamp_ = RectTransform::LayoutStamp();
 }
 
 UiRaycastResult UiSystem::Raycast(Vec2 screen) const {

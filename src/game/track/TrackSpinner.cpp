@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/time/Time.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerRunner.h"
@@ -22,6 +25,10 @@ void TrackSpinner::Start() {
     homeZ_ = transform().position().z;
     restRotation_ = target->localRotation();
     if (auto* animator = GetComponentInParent<engine::Animator>()) phase_ = animator->GetFloat("offset");
+    const engine::GameObject* model = target->gameObject();
+    visualOnly_ = !model->GetComponentInChildren<engine::Rigidbody>(true) &&
+                  !model->GetComponentInChildren<engine::Collider>(true) &&
+                  !model->GetComponentInParent<engine::Rigidbody>();
 }
 
 float PlayerZThisFrame() {
@@ -39,7 +46,7 @@ float PlayerZThisFrame() {
 
 void TrackSpinner::Update() {
     engine::Transform* t = target.Get();
-    if (!t) return;
+    if (!t || (visualOnly_ && !engine::RenderSystem::AnyLive())) return;
     // Only what the player can see moves; the rest of the track costs one distance check. A
     // pickup stands still until it is taken, so its own z is read once.
     float playerZ = PlayerZThisFrame();

@@ -2,7 +2,9 @@
 // phase comes from the float parameter "offset" of an animator on the pickup, so neighbours move
 // out of step (the coin's animator is switched off: it only holds that phase, and two hundred
 // animators stepping a state machine every frame would cost more than the coins themselves).
-// Models far from the player along the track stay still.
+// Models far from the player along the track stay still, and a model that is only looked at (no
+// body, no collider) stays still while no frame is drawn (a headless race): its pose is a function
+// of the game time alone, so the first frame drawn shows it as if it had been written all along.
 #pragma once
 #include <vector>
 #include "engine/content/SettingsBinder.h"
@@ -33,6 +35,9 @@ private:
     engine::Quat restRotation_{1.f, 0.f, 0.f, 0.f};
     float phase_ = 0.f;
     float homeZ_ = 0.f;
+    // The model carries no body or collider (a pickup's model is only looked at): while no frame
+    // is drawn it need not move.
+    bool visualOnly_ = false;
 };
 
 }  // namespace game

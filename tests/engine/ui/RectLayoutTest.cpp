@@ -212,4 +212,87 @@ TEST(RectLayout, NestedElementsFollowTheirParentsThroughResizes) {
     expectOnAnchors("smaller portrait");
 }
 
+// The layout pass runs only when something may have moved an anchor, so each way of changing a
+// parent's rectangle has to reach it: after each change (one at a time, in a fresh scene) and
+// one frame, the child sits where its anchors put it in the changed parent. A child switched off
+// while its parent changes catches up when it comes back.
+TEST(RectLayout, EveryKindOfChangeIsFollowedAtTheNextFrame) {
+    struct Case {
+        const char* what;
+        void (*change)(Fixture&, RectTransform& parent, GameObject& child);
+    };
+    const Case cases[] = {
+        {"size delta",
+         [](Fixture&, RectTransform& p, GameObject&) {
+             p.SetSizeDelta({300.f, 500.f});
+         }},
+        {"anchor max",
+         [](Fixture&, RectTransform& p, GameObject&) {
+             p.SetAnchorMax({0.9f, 0.8f});
+         }},
+        {"anchor min",
+         [](Fixture&, RectTransform& p, GameObject&) {
+             p.SetAnchorMin({0.3f, 0.1f});
+         }},
+        {"pivot",
+         [](Fixture&, RectTransform& p, GameObject&) {
+             p.SetPivot({0.f, 1.f});
+         }},
+        {"offsets",
+         [](Fixture&, RectTransform& p, GameObject&) {
+             p.SetOffsetMin({30.f, 40.f});
+         }},
+        {"stretched",
+         [](Fixture&, RectTransform& p, GameObject&) {
+             p.Stretch({5.f, 5.f}, {-5.f, -5.f});
+         }},
+        {"window",
+         [](Fixture&, RectTransform&, GameObject&) {
+             UiSystem::Get().SetScreenSize({1920.f, 1080.f});
+         }},
+        {"while switched off",
+         [](Fixture& f, RectTransform& p, GameObject& child) {
+             child.SetActive(false);
+             f.eng.RunFrames(1);
+             p.SetSizeDelta({-200.f, -700.f});
+             f.eng.RunFrames(2);
+             child.SetActive(true);
+         }},
+        {"canvas switched off and on",
+         [](Fixture& f, RectTransform& p, GameObject&) {
+             f.canvas->gameObject()->SetActive(false);
+             UiSystem::Get().SetScreenSize({720.f, 1280.f});
+             p.SetSizeDelta({-100.f, -100.f});
+             f.eng.RunFrames(1);
+             f.canvas->gameObject()->SetActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f({1080.f, 1920.f});
+        GameObject* parentGo = GameObject::Create("Parent", &f.canvas->transform());
+        auto* parent = parentGo->AddComponent<RectTransform>();
+        parent->SetAnchorMin({0.2f, 0.3f});
+        parent->SetAnchorMax({0.7f, 0.6f});
+        parent->SetSizeDelta({-20.f, 40.f});
+        GameObject* childGo = GameObject::Create("Child", &parentGo->transform());
+        auto* child = childGo->AddComponent<RectTransform>();
+        child->SetAnchorMin({1.f, 0.f});
+        child->SetAnchorMax({1.f, 0.f});
+        child->SetPivot({1.f, 0.f});
+        child->SetSizeDelta({50.f, 30.f});
+        child->SetAnchoredPosition({-12.f, 7.f});
+        f.eng.RunFrames(2);
+        const Vec3 before = childGo->transform().localPosition();
+        c.change(f, *parent, *childGo);
+        f.eng.RunFrames(1);
+        // The child's lower-right corner is 12 in from its parent's right edge and 7 above its bottom.
+        const Rect pr = parent->rect();
+        const Vec3 lp = childGo->transform().localPosition();
+        EXPECT_NEAR(lp.x, pr.x + pr.width - 12.f, 1e-3f);
+        EXPECT_NEAR(lp.y, pr.y + 7.f, 1e-3f);
+        EXPECT_NE(lp, before) << "the change moved the corner";
+    }
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 #include "TrackTestWorld.h"
 #include "engine/physics/ConstantForce.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderSystem.h"
 #include "game/track/Coin.h"
 #include "game/track/LocalTouchImpulse.h"
 #include "game/track/LooseParts.h"
 #include "game/track/PickupStats.h"
+#include "game/track/TrackSpinner.h"
 #include "game/track/WindZoneBonus.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
@@ -193,6 +195,47 @@ TEST(Coin, BotsLeaveCoins) {
     w.Steps(3);
     EXPECT_TRUE(sphere->enabled());
     EXPECT_EQ(coinObject->transform().parent(), nullptr);
+}
+
+// A coin's model (nothing but meshes) is posed only while frames are drawn, and then exactly as
+// a model with a collider on it, which spins all the time, is posed at the same moment; a model
+// under a body keeps spinning headless too.
+TEST(TrackSpinner, PosesAModelThatIsOnlyLookedAtOnlyWhileFramesAreDrawn) {
+    TrackWorld w;
+    struct Spun {
+        Transform* model;
+        Quat rest;
+    };
+    auto make = [](const char* name, Vec3 at, int kind) {
+        GameObject* root = GameObject::Create(name);
+        root->transform().SetPosition(at);
+        if (kind == 2) root->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        GameObject* model = GameObject::Create("Model", &root->transform());
+        model->transform().SetLocalRotation(math::Euler({10.f, 0.f, 0.f}));
+        if (kind == 1) model->AddComponent<SphereCollider>()->SetRadius(0.5f);
+        auto* spinner = model->AddComponent<game::TrackSpinner>();
+        spinner->degreesPerSecond = 200.f;
+        spinner->bobHeight = 0.15f;
+        spinner->bobPerSecond = 0.8f;
+        return Spun{&model->transform(), model->transform().localRotation()};
+    };
+    const Spun looked = make("Coin", {0.f, 1.3f, 10.f}, 0);
+    const Spun solid = make("Solid", {3.f, 1.3f, 10.f}, 1);
+    const Spun bodied = make("Bodied", {6.f, 1.3f, 10.f}, 2);
+    ASSERT_FALSE(RenderSystem::AnyLive());
+    w.eng.RunFrames(20, 1.f / 60.f);
+    EXPECT_EQ(looked.model->localRotation(), looked.rest) << "headless: never moved";
+    EXPECT_EQ(looked.model->localPosition(), Vec3(0.f));
+    EXPECT_NE(solid.model->localRotation(), solid.rest);
+    EXPECT_NE(bodied.model->localRotation(), bodied.rest);
+    w.eng.AddSystem<RenderSystem>();
+    ASSERT_TRUE(RenderSystem::AnyLive());
+    for (int i = 0; i < 5; ++i) {
+        w.eng.Frame(1.f / 60.f);
+        EXPECT_EQ(looked.model->localRotation(), solid.model->localRotation()) << "frame " << i;
+        EXPECT_EQ(looked.model->localPosition(), solid.model->localPosition()) << "frame " << i;
+        EXPECT_NE(looked.model->localPosition(), Vec3(0.f)) << "it bobs";
+    }
 }
 
 }  // namespace

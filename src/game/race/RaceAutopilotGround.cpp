@@ -20,12 +20,21 @@ void GroundBoxBelow::Set(const engine::Collider& collider) {
     centre_ = t.TransformPoint(collider.center());
     toLocal_ = glm::inverse(t.rotation());
     half_ = glm::abs(static_cast<const engine::BoxCollider&>(collider).size()) * glm::abs(t.lossyScale()) * 0.5f;
+    down_ = toLocal_ * Vec3(0.f, -1.f, 0.f);
+    const glm::mat3 axes = glm::mat3_cast(t.rotation());
+    const Vec3 reach = glm::abs(axes[0]) * half_.x + glm::abs(axes[1]) * half_.y + glm::abs(axes[2]) * half_.z;
+    footMin_ = {centre_.x - reach.x, centre_.z - reach.z};
+    footMax_ = {centre_.x + reach.x, centre_.z + reach.z};
 }
 
 bool GroundBoxBelow::SurelyMeetsDownwardRay(Vec3 origin, float length) const {
     if (!box_) return false;
+    // Well outside the box's footprint the answer is no (the margin keeps rounding out of it).
+    if (origin.x < footMin_.x - kMargin || origin.x > footMax_.x + kMargin || origin.z < footMin_.y - kMargin ||
+        origin.z > footMax_.y + kMargin)
+        return false;
     const Vec3 p = toLocal_ * (origin - centre_);
-    const Vec3 d = toLocal_ * Vec3(0.f, -1.f, 0.f);
+    const Vec3& d = down_;
     // A ray that starts inside a box does not meet it: the origin must be outside it with room.
     bool outside = false;
     for (int k = 0; k < 3; ++k) outside = outside || std::fabs(p[k]) > half_[k] + kMargin;

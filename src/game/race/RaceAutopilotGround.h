@@ -29,6 +29,10 @@ private:
     engine::Vec3 centre_{0.f};
     engine::Quat toLocal_{1.f, 0.f, 0.f, 0.f};
     engine::Vec3 half_{0.f};
+    engine::Vec3 down_{0.f, -1.f, 0.f};  // straight down in the box's own axes
+    // The box's extent across the ground (world x and z): a straight-down ray from outside it
+    // cannot meet the box.
+    engine::Vec2 footMin_{0.f}, footMax_{0.f};
 };
 
 // The boxes downward rays met while the physics world stayed as it is (one

@@ -60,7 +60,9 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     std::vector<PhysicsWorld::Impl::PairEntry>* out = nullptr;  // may hold a pair twice
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Wants(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    bool Wants(const btCollisionObject* o) const {
         if (o == self) return false;
         const ObjectInfo* info = InfoOf(o);
         if (!info) return false;
@@ -351,29 +353,38 @@ struct OverlapWalker {
         });
     }
 
-    void Run(const btCollisionObject* self) {
+    template <class LeafObject>
+    void Walk(const btDbvt& tree, const btCollisionObject* self, const btDbvtVolume& volume, LeafObject&& object) {
+        if (!tree.m_root) return;
+        if (stack.size() < 64) stack.resize(64);
+        int depth = 1;
+        stack[0] = tree.m_root;
+        while (depth > 0) {
+            const btDbvtNode* n = stack[--depth];
+            if (!Intersect(n->volume, volume)) continue;
+            if (n->isinternal()) {
+                if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+                stack[depth++] = n->childs[0];
+                stack[depth++] = n->childs[1];
+                continue;
+            }
+            const btCollisionObject* other = object(n);
+            if (!cb.Wants(other)) continue;
+            Pair(self, other);
+        }
+    }
+
+    // `layers`: the layers whose colliders may touch one of self's (its pairs with any other
+    // cannot count, so trigger trees of other layers are not walked).
+    void Run(const btCollisionObject* self, uint32_t layers) {
         btVector3 mn, mx;
         self->getCollisionShape()->getAabb(self->getWorldTransform(), mn, mx);
         btDbvtVolume volume = btDbvtVolume::FromMM(mn, mx);
-        for (const btDbvt& set : I.broadphase.m_sets) {
-            if (!set.m_root) continue;
-            if (stack.size() < 64) stack.resize(64);
-            int depth = 1;
-            stack[0] = set.m_root;
-            while (depth > 0) {
-                const btDbvtNode* n = stack[--depth];
-                if (!Intersect(n->volume, volume)) continue;
-                if (n->isinternal()) {
-                    if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
-                    stack[depth++] = n->childs[0];
-                    stack[depth++] = n->childs[1];
-                    continue;
-                }
-                auto* proxy = static_cast<btBroadphaseProxy*>(n->data);
-                if (!cb.needsCollision(proxy)) continue;
-                Pair(self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            }
-        }
+        // The body pass wants triggers only, and every trigger is in a trigger tree.
+        if (!cb.staticTriggersOnly)
+            for (const btDbvt& set : I.broadphase.m_sets) Walk(set, self, volume, ProxyLeafObject);
+        for (uint32_t left = layers & I.triggerLayers; left; left &= left - 1)
+            Walk(I.triggerTrees[__builtin_ctz(left)], self, volume, TriggerLeafObject);
     }
 };
 
@@ -438,6 +449,7 @@ void PhysicsWorld::DetectAndDeliverEvents() {
             if (!restingSide(a) || !restingSide(b) || !Touching(a, b)) continue;
             now.push_back({key, pair, 0});
         }
+    const LayerSetup& layers = LayerSetup::Get();
     OverlapCallback cb;
     cb.out = &now;
     cb.restingAsStatic = carry;
@@ -449,7 +461,7 @@ void PhysicsWorld::DetectAndDeliverEvents() {
         cb.self = st.object.get();
         cb.selfBody = st.owner;
         cb.staticTriggersOnly = false;
-        walker.Run(st.object.get());
+        walker.Run(st.object.get(), layers.collides[st.layer & 31]);
     }
     for (Rigidbody* b : I.bodies) {
         auto& bs = b->state();
@@ -458,7 +470,9 @@ void PhysicsWorld::DetectAndDeliverEvents() {
         cb.self = bs.body.get();
         cb.selfBody = b;
         cb.staticTriggersOnly = true;
-        walker.Run(bs.body.get());
+        uint32_t touches = 0;
+        for (uint32_t left = bs.info.layerBits; left; left &= left - 1) touches |= layers.collides[__builtin_ctz(left)];
+        walker.Run(bs.body.get(), touches);
     }
 
     std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.key < y.key; });

@@ -258,11 +258,16 @@ struct RayLeaves : btDbvt::ICollide {
     btVector3 from, dir;
     float len = 0;
     RaySink* sink = nullptr;
+    bool triggerTree = false;  // leaves hold collision objects, not broadphase proxies
     void Process(const btDbvtNode* leaf) override {
-        auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-        RayObject(static_cast<btCollisionObject*>(proxy->m_clientObject), filter, from, dir, len, *sink);
+        RayObject(triggerTree ? TriggerLeafObject(leaf) : ProxyLeafObject(leaf), filter, from, dir, len, *sink);
     }
 };
+
+// The trigger trees a query walks: none unless it wants triggers, and only its mask's layers.
+uint32_t TriggerTreesFor(const PhysicsWorld::Impl& I, const Filter& f) {
+    return f.triggers ? f.mask & I.triggerLayers : 0u;
+}
 
 // Traversal stack of the calling thread: grown once, then reused, so a query allocates nothing
 // (btDbvt::rayTest and collideTV build a fresh stack on the heap every call).
@@ -271,7 +276,7 @@ btAlignedObjectArray<const btDbvtNode*>& TraversalStack() {
     return stack;
 }
 
-void WalkRay(const btDbvtBroadphase& bp, Vec3 origin, Vec3 dir, float len, Filter f, RaySink& sink) {
+void WalkRay(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 dir, float len, Filter f, RaySink& sink) {
     RayLeaves leaves;
     leaves.filter = f;
     leaves.from = ToBt(origin);
@@ -284,8 +289,13 @@ void WalkRay(const btDbvtBroadphase& bp, Vec3 origin, Vec3 dir, float len, Filte
     unsigned int signs[3] = {inv[0] < 0.f, inv[1] < 0.f, inv[2] < 0.f};
     btVector3 zero(0, 0, 0);
     auto& stack = TraversalStack();
-    for (const btDbvt& set : bp.m_sets)
+    for (const btDbvt& set : I.broadphase.m_sets)
         if (set.m_root) set.rayTestInternal(set.m_root, leaves.from, to, inv, signs, len, zero, zero, stack, leaves);
+    leaves.triggerTree = true;
+    for (uint32_t left = TriggerTreesFor(I, f); left; left &= left - 1) {
+        const btDbvt& tree = I.triggerTrees[__builtin_ctz(left)];
+        if (tree.m_root) tree.rayTestInternal(tree.m_root, leaves.from, to, inv, signs, len, zero, zero, stack, leaves);
+    }
 }
 
 float CastLength(float maxDistance) {
@@ -424,7 +434,7 @@ bool ClosestRayOn(const PhysicsWorld::Impl& I, Vec3 origin, Vec3 direction, floa
     Vec3 dir = direction / len;
     Filter f{mask, triggers};
     ClosestSink sink;
-    WalkRay(I.broadphase, origin, dir, dist, f, sink);
+    WalkRay(I, origin, dir, dist, f, sink);
     if (!sink.collider) return false;
     float d = sink.distance;
     btVector3 normal = sink.normal;
@@ -483,9 +493,9 @@ bool SweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float r
     }
     struct Leaves : btDbvt::ICollide {
         SweepQuery* q = nullptr;
+        bool triggerTree = false;
         void Process(const btDbvtNode* leaf) override {
-            auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-            q->Object(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            q->Object(triggerTree ? TriggerLeafObject(leaf) : ProxyLeafObject(leaf));
         }
     } leaves;
     leaves.q = &q;
@@ -495,6 +505,13 @@ bool SweepOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 halfExtents, float r
         if (set.m_root)
             set.rayTestInternal(set.m_root, origin, q.to.getOrigin(), q.invDir, q.signs, dist, -ext, ext, stack,
                                 leaves);
+    leaves.triggerTree = true;
+    for (uint32_t left = TriggerTreesFor(I, q.filter); left; left &= left - 1) {
+        const btDbvt& tree = I.triggerTrees[__builtin_ctz(left)];
+        if (tree.m_root)
+            tree.rayTestInternal(tree.m_root, origin, q.to.getOrigin(), q.invDir, q.signs, dist, -ext, ext, stack,
+                                 leaves);
+    }
     struct {
         Collider* hitCollider;
         float m_closestHitFraction;
@@ -537,7 +554,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, ui
     Vec3 dir = direction / len;
     Filter f{layerMask, hitTriggers};
     AllSink sink;
-    WalkRay(impl_->broadphase, origin, dir, dist, f, sink);
+    WalkRay(*impl_, origin, dir, dist, f, sink);
     for (auto& h : sink.hits) {
         RaycastHit r;
         r.distance = h.distance;
@@ -595,6 +612,45 @@ void PhysicsWorld::Overlap(Vec3 center, Vec3 halfExtents, float radius, Quat ori
     std::vector<Collider*> found;
     cb.out = &found;
     impl_->world.contactTest(&probe, cb);
+    // Triggers are not in Bullet's world: the same closest-point test against those of the
+    // trigger trees whose bounds the probe meets.
+    if (uint32_t trees = TriggerTreesFor(*impl_, cb.filter)) {
+        btVector3 mn, mx;
+        shape->getAabb(probe.getWorldTransform(), mn, mx);
+        const btDbvtVolume volume = btDbvtVolume::FromMM(mn, mx);
+        struct Leaves : btDbvt::ICollide {
+            std::vector<const btCollisionObject*> objects;
+            void Process(const btDbvtNode* leaf) override { objects.push_back(TriggerLeafObject(leaf)); }
+        } leaves;
+        for (; trees; trees &= trees - 1) {
+            const btDbvt& tree = impl_->triggerTrees[__builtin_ctz(trees)];
+            if (tree.m_root) tree.collideTV(tree.m_root, volume, leaves);
+        }
+        struct Penetration : btManifoldResult {
+            bool hit = false;
+            Penetration(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {
+                m_closestPointDistanceThreshold = 0;
+            }
+            void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+                if (depth < 0.f) hit = true;
+            }
+        };
+        for (const btCollisionObject* o : leaves.objects) {
+            const ObjectInfo* info = InfoOf(o);
+            if (!cb.filter.Coarse(info) || !cb.filter.Accept(info->collider)) continue;
+            btCollisionObjectWrapper w0(nullptr, shape.get(), &probe, probe.getWorldTransform(), -1, -1);
+            btCollisionObjectWrapper w1(nullptr, o->getCollisionShape(), o, o->getWorldTransform(), -1, -1);
+            btCollisionAlgorithm* algo =
+                impl_->dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+            if (!algo) continue;
+            Penetration result(&w0, &w1);
+            algo->processCollision(&w0, &w1, impl_->world.getDispatchInfo(), &result);
+            algo->~btCollisionAlgorithm();
+            impl_->dispatcher.freeCollisionAlgorithm(algo);
+            if (result.hit && std::find(found.begin(), found.end(), info->collider) == found.end())
+                found.push_back(info->collider);
+        }
+    }
     std::sort(found.begin(), found.end(), [](Collider* a, Collider* b) { return a->state().order < b->state().order; });
     out.insert(out.end(), found.begin(), found.end());
 }

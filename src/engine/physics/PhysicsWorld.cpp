@@ -166,6 +166,74 @@ void DetachFromBody(PhysicsWorld::Impl& I, ColliderState& st) {
 
 }  // namespace
 
+namespace physics_detail {
+
+namespace {
+btDbvtVolume ObjectBounds(const btCollisionObject* o) {
+    btVector3 mn, mx;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+    return btDbvtVolume::FromMM(mn, mx);
+}
+// A trigger on a body moves every step: its leaf is kept a little larger than the trigger, so
+// small moves leave the tree alone (Bullet's broadphase does the same for moving objects).
+constexpr btScalar kMovingTriggerMargin = 0.05f;
+}  // namespace
+
+void AddStandalone(PhysicsWorld::Impl& I, ColliderState& st, int group, int mask) {
+    btCollisionObject* o = st.object.get();
+    if (st.info.trigger) {
+        const int layer = st.layer & 31;
+        btDbvtVolume bounds = ObjectBounds(o);
+        if (st.owner) bounds.Expand(btVector3(kMovingTriggerMargin, kMovingTriggerMargin, kMovingTriggerMargin));
+        st.triggerLeaf = I.triggerTrees[layer].insert(bounds, o);
+        st.triggerTree = layer;
+        I.triggerLayers |= 1u << layer;
+    } else {
+        I.world.addCollisionObject(o, group, mask);
+    }
+    st.inWorld = true;
+}
+
+void RemoveStandalone(PhysicsWorld::Impl& I, ColliderState& st) {
+    if (!st.inWorld) return;
+    if (st.triggerLeaf) {
+        btDbvt& tree = I.triggerTrees[st.triggerTree];
+        tree.remove(st.triggerLeaf);
+        if (tree.m_leaves == 0) I.triggerLayers &= ~(1u << st.triggerTree);
+        st.triggerLeaf = nullptr;
+    } else {
+        I.world.removeCollisionObject(st.object.get());
+    }
+    st.inWorld = false;
+}
+
+void MoveStandalone(PhysicsWorld::Impl& I, ColliderState& st) {
+    if (!st.inWorld) return;
+    if (!st.triggerLeaf) {
+        I.world.updateSingleAabb(st.object.get());
+        return;
+    }
+    btDbvt& tree = I.triggerTrees[st.triggerTree];
+    btDbvtVolume bounds = ObjectBounds(st.object.get());
+    if (st.owner)
+        tree.update(st.triggerLeaf, bounds, kMovingTriggerMargin);
+    else
+        tree.update(st.triggerLeaf, bounds);
+}
+
+void BalanceTriggerTrees(PhysicsWorld::Impl& I) {
+    for (int layer = 0; layer < PhysicsWorld::Impl::kLayers; ++layer) {
+        btDbvt& tree = I.triggerTrees[layer];
+        int& balanced = I.triggerTreeLeaves[layer];
+        const int change = std::abs(tree.m_leaves - balanced);
+        if (change == 0 || change < std::max(8, balanced / 8)) continue;
+        balanced = tree.m_leaves;
+        if (tree.m_root) tree.optimizeTopDown();
+    }
+}
+
+}  // namespace physics_detail
+
 PhysicsWorld::Impl::Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
     // Statics are moved by hand (updateSingleAabb); only active bodies need new bounds each step.
@@ -185,8 +253,7 @@ PhysicsWorld::Impl::~Impl() {
     }
     for (Collider* c : colliders) {
         auto& st = c->state();
-        if (st.inWorld) world.removeCollisionObject(st.object.get());
-        st.inWorld = false;
+        RemoveStandalone(*this, st);
         st.object.reset();
         st.registered = false;
         st.owner = nullptr;
@@ -293,8 +360,7 @@ void PhysicsWorld::Remove(Collider* c) {
     }
     std::erase_if(I.contactPairs,
                   [&](const auto& kv) { return kv.first.first == st.order || kv.first.second == st.order; });
-    if (st.inWorld) I.world.removeCollisionObject(st.object.get());
-    st.inWorld = false;
+    RemoveStandalone(I, st);
     st.object.reset();
     DetachFromBody(I, st);
     st.owner = nullptr;
@@ -586,8 +652,7 @@ void BalanceFixedTree(PhysicsWorld::Impl& I) {
 
 void PlaceStandalone(PhysicsWorld::Impl& I, Collider* c) {
     auto& st = c->state();
-    if (st.inWorld) I.world.removeCollisionObject(st.object.get());
-    st.inWorld = false;
+    RemoveStandalone(I, st);
     if (st.owner && !c->isTrigger()) {
         st.object.reset();
         return;
@@ -608,11 +673,8 @@ void PlaceStandalone(PhysicsWorld::Impl& I, Collider* c) {
     o->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
     // Moved by hand; sleeping keeps the per-step bounds update away from the static scenery.
     o->forceActivationState(ISLAND_SLEEPING);
-    // Triggers never form broadphase pairs: their overlaps come from contactTest each step.
-    int group = c->isTrigger() ? 0 : static_cast<int>(LayerBit(st.layer));
-    int mask = c->isTrigger() ? 0 : static_cast<int>(LayerSetup::Get().collides[st.layer & 31]);
-    I.world.addCollisionObject(o, group, mask);
-    st.inWorld = true;
+    AddStandalone(I, st, static_cast<int>(LayerBit(st.layer)),
+                  static_cast<int>(LayerSetup::Get().collides[st.layer & 31]));
 }
 
 }  // namespace
@@ -681,8 +743,7 @@ void PhysicsWorld::Sync() {
         }
         if (st.shapeDirty) {
             // Nothing in Bullet may keep pointing at the old shape.
-            if (st.inWorld) I.world.removeCollisionObject(st.object.get());
-            st.inWorld = false;
+            RemoveStandalone(I, st);
             DetachFromBody(I, st);
             BuildShape(c, st, t.lossyScale());
             st.placementDirty = true;
@@ -707,7 +768,7 @@ void PhysicsWorld::Sync() {
             st.placementDirty = false;
         } else if (moved && st.inWorld) {
             st.object->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
-            I.world.updateSingleAabb(st.object.get());
+            MoveStandalone(I, st);
         }
     };
 
@@ -772,6 +833,7 @@ void PhysicsWorld::Sync() {
     if (I.jointsDirty) SyncJoints();
 
     BalanceFixedTree(I);
+    BalanceTriggerTrees(I);
     I.topologyDirty = false;
     I.filterDirty = false;
     I.anyDirty = false;
@@ -880,7 +942,7 @@ void PhysicsWorld::Step(float dt) {
             st.stamp = c->transform().HierarchyStamp();
             if (st.inWorld) {
                 st.object->setWorldTransform(MakeBt(st.worldPos, st.worldRot));
-                I.world.updateSingleAabb(st.object.get());
+                MoveStandalone(I, st);
             }
         }
     }

@@ -223,5 +223,80 @@ TEST_F(QueryTest, BodyCollidersAreHitWhereTheBodyIsNow) {
     EXPECT_EQ(hit.rigidbody(), ball->GetComponent<Rigidbody>());
 }
 
+// Triggers are queried where they are now and on the layer they are on now: moved by code,
+// carried by a moving body, re-layered, switched off and on. Rays and sweeps with triggers see
+// them at their new place, never at the old one; with triggers ignored, or a mask without their
+// layer, they are passed through to the wall behind; overlaps find them by layer too.
+TEST_F(QueryTest, TriggersAreFoundWhereAndOnTheLayerTheyAreNow) {
+    GameObject* carrier = Sphere("Carrier", Vec3(3, 1, 20), 0.3f, false, 9);
+    auto* body = carrier->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    GameObject* carried = GameObject::Create("Carried", &carrier->transform());
+    carried->SetLayer(9);
+    carried->transform().SetLocalPosition(Vec3(0, 0, 0));
+    carried->AddComponent<SphereCollider>()->SetRadius(1.f);
+    carried->GetComponent<SphereCollider>()->SetIsTrigger(true);
+    Step();
+    RaycastHit hit;
+    // A ray along z from x, y: the first collider and where it is met, with triggers or not.
+    auto first = [&](float x, float y, uint32_t mask, QueryTriggerInteraction t) -> std::pair<GameObject*, float> {
+        if (!Physics::Raycast(Vec3(x, y, 0), Vec3(0, 0, 1), hit, 100.f, LayerMask(mask), t)) return {nullptr, 0.f};
+        return {hit.gameObject(), hit.distance};
+    };
+    auto sweep = [&](float x, float y, QueryTriggerInteraction t) -> GameObject* {
+        if (!Physics::BoxCast(Vec3(x, y, 0), Vec3(0.2f), Vec3(0, 0, 1), hit, Quat(1, 0, 0, 0), 100.f,
+                              LayerMask::Everything(), t))
+            return nullptr;
+        return hit.gameObject();
+    };
+    EXPECT_EQ(first(0, 1, ~0u, Collide).first, trigger);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(first(0, 1, ~0u, Ignore).first, wall);
+    EXPECT_EQ(sweep(0, 1, Collide), trigger);
+    EXPECT_EQ(sweep(0, 1, Ignore), wall);
+
+    // Moved by code beyond the wall: the ray meets the wall first, and nothing where it was.
+    trigger->transform().SetPosition(Vec3(0, 1, 12));
+    EXPECT_EQ(first(0, 1, ~0u, Collide).first, wall);
+    trigger->transform().SetPosition(Vec3(-3, 1, 8));
+    EXPECT_EQ(first(-3, 1, ~0u, Collide), std::make_pair(trigger, 7.5f));
+    EXPECT_EQ(sweep(-3, 1, Collide), trigger);
+    EXPECT_EQ(first(-3, 1, ~0u, Ignore).first, nullptr);
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(-3, 1, 8), 0.3f, LayerMask(kDefault), Collide).size(), 1u);
+    EXPECT_TRUE(Physics::OverlapSphere(Vec3(0, 1, 5), 0.3f, LayerMask::Everything(), Collide).empty());
+
+    // Re-layered: found through its new layer's mask only.
+    trigger->SetLayer(9);
+    EXPECT_EQ(first(-3, 1, kDefault, Collide).first, nullptr);
+    EXPECT_EQ(first(-3, 1, kBonus, Collide).first, trigger);
+    auto bonus = Physics::OverlapSphere(Vec3(-3, 1, 8), 0.3f, LayerMask(kBonus), Collide);
+    ASSERT_EQ(bonus.size(), 1u);
+    EXPECT_EQ(bonus[0]->gameObject(), trigger);
+    EXPECT_TRUE(Physics::OverlapSphere(Vec3(-3, 1, 8), 0.3f, LayerMask(kDefault), Collide).empty());
+
+    // Switched off and on.
+    trigger->GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_EQ(first(-3, 1, ~0u, Collide).first, nullptr);
+    trigger->GetComponent<BoxCollider>()->SetEnabled(true);
+    EXPECT_EQ(first(-3, 1, ~0u, Collide).first, trigger);
+
+    // A trigger carried by a body, step by step and teleported: met where the body has it.
+    EXPECT_EQ(first(3, 1, kBonus, Collide), std::make_pair(carried, 19.f));
+    for (int i = 1; i <= 5; ++i) {
+        body->MovePosition(Vec3(3, 1, 20.f + 3.f * static_cast<float>(i)));
+        Step();
+        EXPECT_EQ(first(3, 1, kBonus, Collide).first, carried);
+        EXPECT_NEAR(hit.distance, 19.f + 3.f * static_cast<float>(i), 1e-3f) << "step " << i;
+    }
+    carrier->transform().SetPosition(Vec3(6, 1, 30));
+    EXPECT_EQ(first(3, 1, kBonus, Collide).first, nullptr);
+    EXPECT_EQ(first(6, 1, kBonus, Collide), std::make_pair(carried, 29.f));
+    EXPECT_EQ(first(6, 1, kBonus, Ignore).first, carrier);  // its body's own solid sphere
+    EXPECT_NEAR(hit.distance, 29.7f, 1e-3f);
+    auto near = Physics::OverlapSphere(Vec3(6, 1, 30.5f), 0.1f, LayerMask(kBonus), Collide);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0]->gameObject(), carried);
+}
+
 }  // namespace
 }  // namespace engine::test

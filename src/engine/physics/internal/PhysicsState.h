@@ -44,10 +44,12 @@ struct ColliderState {
     int childIndex = -1;         // index in the owner's compound
     bool registered = false;
     bool shapeDirty = true;
-    bool placementDirty = true;  // owner / standalone object must be (re)built
-    bool inWorld = false;        // standalone object added to the Bullet world
-    uint64_t stamp = ~0ull;      // HierarchyStamp when last synced
-    bool queued = false;         // on the world's list of colliders the next sync visits
+    bool placementDirty = true;         // owner / standalone object must be (re)built
+    bool inWorld = false;               // standalone object added to the Bullet world (a trigger: to its tree)
+    btDbvtNode* triggerLeaf = nullptr;  // a trigger's leaf in its layer's tree
+    int triggerTree = 0;                // that tree's layer
+    uint64_t stamp = ~0ull;             // HierarchyStamp when last synced
+    bool queued = false;                // on the world's list of colliders the next sync visits
     Vec3 builtScale{0.f};
     Vec3 worldPos{0.f};  // world pose of the shape (centre applied)
     Quat worldRot{1.f, 0.f, 0.f, 0.f};

@@ -28,6 +28,15 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btSphereShape placeholder{0.05f};  // shape of a body without solid colliders (never pairs)
+    // Trigger colliders are kept out of Bullet's world, in trees of their own, one per layer:
+    // Bullet never pairs them (their overlaps come from the event pass), the event pass looks
+    // for a body's static triggers among triggers only, and a query that wants no triggers, or
+    // none of a layer's, does not walk them (a level's coins and rings lie along every lane).
+    // A leaf's data is the trigger's collision object.
+    static constexpr int kLayers = 32;
+    btDbvt triggerTrees[kLayers];
+    int triggerTreeLeaves[kLayers] = {};  // population of each when it was last balanced
+    uint32_t triggerLayers = 0;           // layers whose tree holds a trigger
 
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
@@ -165,6 +174,22 @@ bool ClosestSweepReferenceOn(const PhysicsWorld::Impl& I, Vec3 center, Vec3 half
 // tell (box against box, meshes).
 int QuickShapeOverlap(const btCollisionShape* a, const btTransform& xa, const btCollisionShape* b,
                       const btTransform& xb);
+
+// A standalone collider's object (a static solid, or any trigger) into, out of, or moved in
+// whichever holds it: Bullet's world, or its layer's trigger tree.
+void AddStandalone(PhysicsWorld::Impl& I, ColliderState& st, int group, int mask);
+void RemoveStandalone(PhysicsWorld::Impl& I, ColliderState& st);
+void MoveStandalone(PhysicsWorld::Impl& I, ColliderState& st);
+// Rebuilds a trigger tree balanced when its population changed by more than a few since.
+void BalanceTriggerTrees(PhysicsWorld::Impl& I);
+
+// The collision object behind a leaf of one of Bullet's broadphase trees or of a trigger tree.
+inline const btCollisionObject* ProxyLeafObject(const btDbvtNode* leaf) {
+    return static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
+}
+inline const btCollisionObject* TriggerLeafObject(const btDbvtNode* leaf) {
+    return static_cast<const btCollisionObject*>(leaf->data);
+}
 
 // Delivers trigger / collision callbacks to every live component of an object.
 void DeliverTrigger(int kind, Collider* self, Collider* other);  // kind: 0 enter, 1 stay, 2 exit

@@ -130,19 +130,19 @@ void Walk(Transform& t, const Mat4& world, WalkState st, F& visit) {
 
 void UiSystem::UpdateLayout() {
     Vec2 screen = screenSize();
+    roots_.clear();
     for (auto& r : canvases_) {
         Canvas* c = r.Get();
         if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         c->LeaveScreenFit();
         c->FitScreen(screen);
+        roots_.push_back(c);
     }
     // The canvases' trees are apart (a root canvas has no canvas above it), so each is fitted
     // first and then followed. Most frames nothing moved an anchor or resized a rectangle, and
     // every element is on its anchors already.
     if (RectTransform::LayoutStamp() == laidOutStamp_) return;
-    for (auto& r : canvases_) {
-        Canvas* c = r.Get();
-        if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+    for (Canvas* c : roots_) {
         const RectTransform* rt = c->rectTransform();
         FollowTree(c->transform(), rt, rt ? rt->size() : Vec2(0.f));
     }

@@ -81,7 +81,8 @@ private:
     };
     void SortedCanvases(std::vector<Canvas*>& out) const;
     std::vector<Ref<Canvas>> canvases_;
-    uint64_t laidOutStamp_ = 0;  // RectTransform::LayoutStamp() after the last layout pass
+    uint64_t laidOutStamp_ = 0;   // RectTransform::LayoutStamp() after the last layout pass
+    std::vector<Canvas*> roots_;  // the root canvases of the layout pass under way
     std::vector<Ref<PositionConstraint>> constraints_;
     std::array<PointerState, 4> pointers_{};
     Vec2 screenOverride_{0.f};

@@ -139,6 +139,8 @@ void BM_LevelRace(benchmark::State& state) {
     double wall = 0, frames = 0, touches = 0, short_races = 0;
     double stretchWall[kStretches] = {}, stretchFrames[kStretches] = {};
     uint64_t allocs = 0;
+    // With RUNNER_ALLOC_TRACE=1 the call stacks of the race frames' allocations are printed.
+    const bool trace = bench::AllocationTraceRequested();
     for (auto _ : state) {
         for (int seed : kSeeds) {
             state.PauseTiming();
@@ -153,9 +155,11 @@ void BM_LevelRace(benchmark::State& state) {
             int n = 0;
             for (; n < kMaxFrames && z < kRaceEnd; ++n) {
                 const uint64_t a0 = bench::AllocationCount();
+                if (trace) bench::TraceAllocations(true);
                 const double t0 = ProcessSeconds();
                 bench::TimedFrame(s.eng, 0.02f);
                 const double dt = ProcessSeconds() - t0;
+                if (trace) bench::TraceAllocations(false);
                 allocs += bench::AllocationCount() - a0;
                 wall += dt;
                 // The stretch of the frame: where the player was when it ended.
@@ -175,6 +179,7 @@ void BM_LevelRace(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    if (trace) bench::PrintAllocationSites(1 << 20);
     const double races = static_cast<double>(state.iterations()) * std::size(kSeeds);
     double byDistance = 0;
     int stretches = 0;

@@ -261,14 +261,16 @@ void Engine::Destroy(GameObject* go, float delay) {
         delayed_.push_back({Ref<Object>(go), false, time_.time + delay});
         return;
     }
-    std::vector<Transform*> stack{&go->transform()};
-    while (!stack.empty()) {
-        Transform* tr = stack.back();
-        stack.pop_back();
-        tr->gameObject()->destroying_ = true;
-        for (auto& c : tr->gameObject()->components_) c->destroying_ = true;
-        for (Transform* ch : tr->children()) stack.push_back(ch);
-    }
+    // Recursive rather than with a stack vector: a destroy in a race (a collected coin, a spent
+    // effect) takes no heap memory.
+    struct Walk {
+        static void Tree(GameObject& g) {
+            g.destroying_ = true;
+            for (auto& c : g.components_) c->destroying_ = true;
+            for (Transform* ch : g.transform().children()) Tree(*ch->gameObject());
+        }
+    };
+    Walk::Tree(*go);
     destroyObjects_.push_back(go);
 }
 
@@ -290,6 +292,33 @@ void Engine::RestartComponents(GameObject* root) {
         }
     };
     Walk::Tree(*root);
+}
+
+void Engine::RenewComponents(GameObject* root) {
+    if (!root || root->destroying_) return;
+    ENGINE_ASSERT(!root->activeInHierarchy(), "RenewComponents needs an inactive tree");
+    renewScratch_.clear();
+    struct Walk {
+        static void Tree(GameObject& go, std::vector<Component*>& out) {
+            for (auto& c : go.components_)
+                if (!c->destroyed_) out.push_back(c.get());
+            for (Transform* ch : go.transform().children()) Tree(*ch->gameObject(), out);
+        }
+    };
+    Walk::Tree(*root, renewScratch_);
+    std::sort(renewScratch_.begin(), renewScratch_.end(),
+              [](const Component* a, const Component* b) { return a->sequence_ < b->sequence_; });
+    for (Component* c : renewScratch_) {
+        c->sequence_ = NextSequence();
+        if (!c->awoken_) continue;
+        // Out of the sorted lists and back in as a newcomer, merged at its new place.
+        if (auto it = std::find(behaviours_.begin(), behaviours_.end(), c); it != behaviours_.end()) *it = nullptr;
+        for (auto& list : phaseLists_)
+            if (auto at = std::find(list.begin(), list.end(), c); at != list.end()) *at = nullptr;
+        if (std::find(newBehaviours_.begin(), newBehaviours_.end(), c) == newBehaviours_.end())
+            newBehaviours_.push_back(c);
+    }
+    behavioursDirty_ = true;
 }
 
 void Engine::Destroy(Component* c, float delay) {

@@ -97,6 +97,12 @@ public:
     // Start again when the tree is next activated, as a fresh instance would: an object taken
     // back for reuse is re-armed in place instead of rebuilt. Awake is not run again.
     void RestartComponents(GameObject* root);
+    // Gives every component of the inactive tree under `root` new sequence numbers, in the order
+    // they had, after every component made so far: the tree then runs in each phase where an
+    // instance made now would, after the components already there (an object built ahead of
+    // time and taken later keeps the update order of one made when it is taken). Takes no heap
+    // memory once it has renewed a tree of that size.
+    void RenewComponents(GameObject* root);
 
     // Application events from the platform, delivered to every active component.
     void BroadcastFocus(bool focused);
@@ -154,6 +160,7 @@ private:
     // Per phase (fixed, update, late): behaviours_ less the components known to have nothing to
     // do in it, in the same order; rebuilt with every merge, thinned after each run of the phase.
     std::vector<Component*> phaseLists_[3];
+    std::vector<Component*> renewScratch_;  // RenewComponents' list of the tree, kept for its storage
     std::vector<Component*> mergeScratch_;  // the merge's second buffer, kept for its storage
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> startBatch_;  // scratch of FlushStarts (its storage kept)

@@ -55,8 +55,12 @@ void ParticleSystem::Bind(SettingsBinder& b) {
     blend = static_cast<ParticleBlend>(std::clamp(blendMode, 0, 1));
 }
 
-void ParticleSystem::Awake() {
+void ParticleSystem::Reseed() {
     if (Engine::HasCurrent()) rng_.SetSeed(Random::Global().NextBits());
+}
+
+void ParticleSystem::Awake() {
+    Reseed();
     // Room for as many particles as the system may hold, taken while the level loads: grown by
     // the spawns it would reallocate mid-race, the first burst or the first long emission.
     particles_.reserve(static_cast<size_t>(std::max(0, main.maxParticles)));

@@ -137,6 +137,9 @@ public:
     // weak devices: 0.25 to 1, 1 by default. Particles have their own random streams, so the
     // density never changes anything else in the game.
     static void SetDensity(float density);
+    // Takes a new random stream from the game's, as waking does: a system built ahead of time
+    // and taken into use later draws it when a new one would have been made.
+    void Reseed();
     static float Density();
     float time() const { return time_; }
     const std::vector<Particle>& particles() const { return particles_; }

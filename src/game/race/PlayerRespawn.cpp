@@ -6,7 +6,9 @@
 #include "engine/camera/CameraBrain.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tweens.h"
 #include "game/bots/PlayerPathWriter.h"
 #include "game/runner/PlayerPanelControl.h"
@@ -74,6 +76,45 @@ void PlayerRespawn::Start() {
     // level's first runner; it gets it here the way every respawned runner does.
     if (SpeedBarController* bar = speedBarController.Get())
         if (PlayerRunner* player = currentPlayer.Get()) bar->ReAssign(player->speedBarPoint.Get());
+    PrepareSparePlayers();
+}
+
+void PlayerRespawn::PrepareSparePlayers() {
+    if (!playerTemplate.get()) return;
+    // Waking, a runner's effects take their random streams from the game's. The game's stream is
+    // left as it was here, and a spare draws them when it is taken, at the moment a runner would
+    // have been made: a seeded race runs as it did when every respawn built its runner.
+    const engine::Random saved = engine::Random::Global();
+    _sparePlayers.reserve(kSparePlayers);
+    for (int i = 0; i < kSparePlayers; ++i) {
+        engine::GameObject* made = engine::Instantiate(playerTemplate);
+        PlayerRunner* runner = made ? made->GetComponent<PlayerRunner>() : nullptr;
+        if (!runner) {
+            if (made) engine::Destroy(made);
+            break;
+        }
+        made->SetActive(false);
+        // Once now, so that taking it later renews the tree in storage already there.
+        engine::Engine::Current().RenewComponents(made);
+        _sparePlayers.emplace_back(runner);
+    }
+    engine::Random::Global() = saved;
+}
+
+engine::GameObject* PlayerRespawn::TakeSparePlayer() {
+    while (!_sparePlayers.empty()) {
+        PlayerRunner* runner = _sparePlayers.back().Get();
+        _sparePlayers.pop_back();
+        if (!runner || runner->IsDestroying()) continue;
+        engine::GameObject* go = runner->gameObject();
+        // It updates after everything already there and draws its effects' streams now, as a
+        // runner made now would.
+        engine::Engine::Current().RenewComponents(go);
+        go->ForEachComponentInChildren<engine::ParticleSystem>([](engine::ParticleSystem& p) { p.Reseed(); }, true);
+        go->SetActive(true);
+        return go;
+    }
+    return nullptr;
 }
 
 void PlayerRespawn::OnDestroy() {
@@ -127,7 +168,8 @@ engine::Routine PlayerRespawn::RespawnRoutine() {
     std::erase_if(ActiveCharacters, [old](const engine::Ref<BaseRunner>& r) { return r.Get() == old; });
     old->gameObject()->SetTag("Untagged");
 
-    engine::GameObject* made = engine::Instantiate(playerTemplate);
+    engine::GameObject* made = TakeSparePlayer();
+    if (!made) made = engine::Instantiate(playerTemplate);
     PlayerRunner* fresh = made ? made->GetComponent<PlayerRunner>() : nullptr;
     if (!fresh) {
         engine::Log::Error("PlayerRespawn: playerTemplate '{}' gave no player runner", playerTemplate.name);

@@ -54,6 +54,13 @@ public:
     static constexpr long kRepeatStepBack = 2;
     static constexpr int kMaxRepeatStepBacks = 5;
 
+    // Player runners built from playerTemplate while the level loads, waiting switched off for
+    // the respawns: a respawn takes one instead of building the runner (its model, rig, ragdoll,
+    // effects and camera) in the race. Two cover the deaths of nearly every race; a respawn
+    // after they are used builds its runner as before.
+    static constexpr int kSparePlayers = 2;
+    size_t sparePlayerCount() const { return _sparePlayers.size(); }
+
     void Respawn();
     // Puts the player on the mount runner `newPlayer` at `postion` for `time` real seconds; the
     // swap back waits until the mount is on the ground once the time is up.
@@ -79,6 +86,10 @@ private:
     // Points the z-follower on folowerZPlayer at currentPlayer.
     void FollowCurrentPlayer();
     void NoteDeath(float z);
+    void PrepareSparePlayers();
+    // A kept runner switched on as one made now would be, or null when none is left.
+    engine::GameObject* TakeSparePlayer();
+    std::vector<engine::Ref<PlayerRunner>> _sparePlayers;
 };
 
 }  // namespace game

@@ -252,3 +252,35 @@ TEST(Lifecycle, RestartedTreeStartsAgainOnItsNextActivationAndKeepsItsDelayedDes
     EXPECT_TRUE(keptRef);
     EXPECT_FALSE(goneRef);
 }
+
+// A tree built ahead of time and renewed when it is taken updates where a tree made then would:
+// after the components made before it was taken, still in its own order, and before those of
+// another execution order that follow; without the renewal it keeps its early place.
+TEST(Lifecycle, ARenewedTreeUpdatesAsOneMadeWhenItIsTaken) {
+    for (bool renew : {true, false}) {
+        SCOPED_TRACE(renew ? "renewed" : "kept");
+        CallLog log;
+        Engine eng;
+        AddRecorder(GameObject::Create("first"), log, "a");
+        GameObject* kept = GameObject::Create("kept");
+        GameObject* child = GameObject::Create("child", &kept->transform());
+        AddRecorder(kept, log, "k");
+        AddRecorder(child, log, "kc");
+        AddRecorder(GameObject::Create("late"), log, "z", 5);
+        kept->SetActive(false);
+        eng.Frame(0.f);
+        AddRecorder(GameObject::Create("later"), log, "b");
+        eng.Frame(0.f);
+        if (renew) eng.RenewComponents(kept);
+        kept->SetActive(true);
+        eng.Frame(0.f);
+        log.calls.clear();
+        eng.Frame(0.f);
+        std::vector<std::string> order;
+        for (const std::string& c : log.calls)
+            if (c.ends_with(".Update")) order.push_back(c.substr(0, c.size() - 7));
+        EXPECT_EQ(order, renew ? (std::vector<std::string>{"a", "b", "k", "kc", "z"})
+                               : (std::vector<std::string>{"a", "k", "kc", "b", "z"}));
+        EXPECT_EQ(log.Count("k.Awake"), 0) << "not awoken again";
+    }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RaceTestWorld.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/race/Finish.h"
 #include "game/race/PlayerRespawn.h"
 #include "game/runner/PlayerPanelControl.h"
@@ -17,10 +20,14 @@ struct Session {
     PlayerRespawn* session = nullptr;
     PlayerPanelControl* panel = nullptr;
 
-    explicit Session(int bots = 0) : Session(bots, [](RaceWorld& w) { w.Ground(0.f, -50.f, 2000.f); }) {}
+    // `seed` (0: the engine's own) seeds the game's random stream before the level is built.
+    explicit Session(int bots = 0, bool sparePlayers = true, uint64_t seed = 0)
+        : Session(
+              bots, [](RaceWorld& w) { w.Ground(0.f, -50.f, 2000.f); }, sparePlayers, seed) {}
 
     template <class Track>
-    Session(int bots, Track track) {
+    Session(int bots, Track track, bool sparePlayers = true, uint64_t seed = 0) {
+        if (seed) Random::Global().SetSeed(seed);
         track(w);
         w.FinishMarker(1500.f);
         for (int i = 0; i < bots; ++i) {
@@ -31,9 +38,12 @@ struct Session {
         GameObject* s = GameObject::Create("Session");
         panel = s->AddComponent<PlayerPanelControl>();
         session = s->AddComponent<PlayerRespawn>();
-        session->playerTemplate.name = "Player";
+        // Without spare players the template is named only after the session started, so every
+        // respawn builds its runner.
+        session->playerTemplate.name = sparePlayers ? "Player" : "";
         session->playerPanelControl = panel;
         w.Settle();
+        session->playerTemplate.name = "Player";
     }
     int MainPlayers() { return static_cast<int>(FindGameObjectsWithTag("MainPlayer").size()); }
     PlayerRunner* Player() { return session->currentPlayer.Get(); }
@@ -313,6 +323,78 @@ TEST(PlayerRespawn, QuickDeathsBringTheRunnerBackFurtherBehindNeverAhead) {
 // A long level with many deaths must not grow the scene: each death's detached model (the
 // ragdoll) goes a few seconds later, so after the same number of respawns the scene holds the
 // same number of objects.
+// The respawn takes a runner built while the level loaded; it comes back exactly as a runner
+// built at the respawn does: in the same place, standing still and waiting for the touch, with
+// its ragdoll off, no effect alive, a new identity, and the game's random stream where a built
+// one leaves it (so a seeded race runs the same). A third death, once both spares are used,
+// builds its runner.
+TEST(PlayerRespawn, ASpareRunnerComesBackAsABuiltOneWould) {
+    struct Seen {
+        PlayerRunner* fresh = nullptr;
+        bool existedBefore = false;
+        Vec3 position, velocity;
+        bool isRun = true, ragdoll = true, started = false, sameId = true;
+        int particles = -1;
+        uint64_t nextDraws[4] = {};
+    };
+    auto race = [](bool spares) {
+        Session s(0, spares, 99);
+        EXPECT_EQ(s.session->sparePlayerCount(), spares ? static_cast<size_t>(PlayerRespawn::kSparePlayers) : 0u);
+        EXPECT_EQ(s.MainPlayers(), 1) << "spares wait switched off, found by nobody";
+        // Weak handles: a destroyed object's memory may be reused by a new one.
+        std::vector<Ref<GameObject>> before;
+        for (const auto& go : s.w.eng.scenes().activeScene().objects()) before.emplace_back(go.get());
+        auto existed = [&](GameObject* go) {
+            return std::any_of(before.begin(), before.end(), [go](const Ref<GameObject>& r) { return r.Get() == go; });
+        };
+        s.RunFlatOut();
+        s.Seconds(1.f);
+        PlayerRunner* old = s.Player();
+        old->rigidbody->SetVelocity({3.f, 2.f, 40.f});
+        const Guid oldId = old->Id;  // the old runner is gone once the new one is back
+        Seen seen;
+        seen.fresh = s.DieAndComeBack();
+        s.w.eng.RunFrames(1);
+        PlayerRunner* fresh = seen.fresh;
+        seen.existedBefore = existed(fresh->gameObject());
+        seen.position = fresh->transform().position();
+        seen.velocity = fresh->rigidbody->velocity();
+        seen.isRun = fresh->isRun;
+        seen.ragdoll = fresh->_playerCharModelmodel && fresh->_playerCharModelmodel->enabledRig;
+        seen.started = fresh->Id != Guid{};
+        seen.sameId = fresh->Id == oldId;
+        seen.particles = 0;
+        fresh->gameObject()->ForEachComponentInChildren<ParticleSystem>(
+            [&](ParticleSystem& p) { seen.particles += p.particleCount(); }, true);
+        for (uint64_t& d : seen.nextDraws) d = Random::Global().NextBits();
+        if (spares) {
+            EXPECT_EQ(s.session->sparePlayerCount(), static_cast<size_t>(PlayerRespawn::kSparePlayers - 1));
+            for (int i = 1; i < PlayerRespawn::kSparePlayers; ++i) s.DieAndComeBack();
+            EXPECT_EQ(s.session->sparePlayerCount(), 0u);
+            PlayerRunner* built = s.DieAndComeBack();
+            EXPECT_FALSE(existed(built->gameObject())) << "with no spare left the runner is built";
+            EXPECT_EQ(s.MainPlayers(), 1);
+        }
+        return seen;
+    };
+    Seen taken = race(true);
+    Seen built = race(false);
+    EXPECT_TRUE(taken.existedBefore) << "a spare made at the load";
+    EXPECT_FALSE(built.existedBefore);
+    for (const Seen* r : {&taken, &built}) {
+        SCOPED_TRACE(r == &taken ? "spare" : "built");
+        EXPECT_FALSE(r->isRun) << "waits for the next touch";
+        EXPECT_FALSE(r->ragdoll);
+        EXPECT_TRUE(r->started) << "it took a new identity";
+        EXPECT_FALSE(r->sameId);
+        EXPECT_LT(std::abs(r->velocity.z), 1.f) << "none of the old runner's speed";
+    }
+    EXPECT_EQ(taken.particles, built.particles) << "the effects of a new runner, none of a race it never ran";
+    EXPECT_LT(glm::length(taken.position - built.position), 1e-3f) << "the same place";
+    EXPECT_LT(glm::length(taken.velocity - built.velocity), 1e-4f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(taken.nextDraws[i], built.nextDraws[i]) << "the game's random stream";
+}
+
 TEST(PlayerRespawn, RepeatedDeathsLeaveNoObjectsBehind) {
     Session s;
     auto objects = [&] { return s.w.eng.scenes().activeScene().objects().size(); };
@@ -326,9 +408,10 @@ TEST(PlayerRespawn, RepeatedDeathsLeaveNoObjectsBehind) {
         s.w.eng.RunFrames(static_cast<int>((2.f + game::BaseRunner::kDetachedModelSeconds) * 60.f) + 30);
         ASSERT_NE(s.session->currentPlayer.Get(), p);
     };
-    dieAndRespawn();
-    const size_t afterOne = objects();
+    // The first deaths take the spare runners made at the load, each leaving one tree less.
+    for (int i = 0; i <= PlayerRespawn::kSparePlayers; ++i) dieAndRespawn();
+    const size_t settled = objects();
     for (int i = 0; i < 4; ++i) dieAndRespawn();
-    EXPECT_EQ(objects(), afterOne);
-    EXPECT_EQ(s.session->playerDeaths, 5);
+    EXPECT_EQ(objects(), settled);
+    EXPECT_EQ(s.session->playerDeaths, 5 + PlayerRespawn::kSparePlayers);
 }

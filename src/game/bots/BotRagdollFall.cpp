@@ -31,6 +31,13 @@ Vec3 RandomUnit() {
 
 void BotRagdollFall::Bind(engine::SettingsBinder& b) { b("model", model)("rigs", rigs); }
 
+void BotRagdollFall::Awake() {
+    // Room for every limb now (a pooled bot wakes when the pool is built): its first fall, often
+    // in the middle of a race, then lists them without allocating.
+    rigs.reserve(kRigRoom);
+    _fallOffsets.reserve(kRigRoom);
+}
+
 void BotRagdollFall::Start() {
     mainRg = GetComponent<engine::Rigidbody>();
     CollectRigs();
@@ -39,12 +46,8 @@ void BotRagdollFall::Start() {
 void BotRagdollFall::CollectRigs() {
     std::erase_if(rigs, [](const engine::Ref<engine::Rigidbody>& r) { return !r; });
     if (!rigs.empty()) return;
-    std::vector<engine::Rigidbody*> bodies;
-    if (PlayerCharModel* m = model.Get())
-        m->GetComponentsInChildren(bodies, true);
-    else
-        GetComponentsInChildren(bodies, true);
-    for (auto* b : bodies) rigs.emplace_back(b);
+    engine::GameObject* root = model ? model->gameObject() : gameObject();
+    root->ForEachComponentInChildren<engine::Rigidbody>([this](engine::Rigidbody& b) { rigs.emplace_back(&b); }, true);
 }
 
 void BotRagdollFall::Fall(Vec3 vel) {
@@ -58,24 +61,25 @@ void BotRagdollFall::Fall(Vec3 vel) {
     const Vec3 u = RandomUnit();
     const Vec3 force(u.x * vel.x * s / k, -gravity.y / m, vel.z * 1.75f);
     if (engine::Rigidbody* first = rigs[0].Get()) first->SetAngularVelocity(RandomUnit() * 500.f);
-    std::vector<Vec3> offsets;
-    offsets.reserve(rigs.size());
-    for (size_t i = 0; i < rigs.size(); ++i) offsets.push_back(RandomUnit() * 25.f);
-
-    // g is remembered, then changed by every update so the upward part shrinks and the bodies arc down.
-    auto g = std::make_shared<Vec3>(gravity);
-    engine::Ref<BotRagdollFall> self(this);
-    auto t = std::make_shared<float>(0.f);
+    // The throw's state lives on the component (one throw at a time: a new one kills the last),
+    // so the tween's callables hold only the component and take no memory.
     _fallTween.Kill();
-    _fallTween = engine::Tweens::To([t] { return *t; },
-                                    [self, g, force, offsets, t](float v) {
-                                        *t = v;
+    _fallOffsets.clear();
+    for (size_t i = 0; i < rigs.size(); ++i) _fallOffsets.push_back(RandomUnit() * 25.f);
+    _fallForce = force;
+    // g is remembered, then changed by every update so the upward part shrinks and the bodies arc down.
+    _fallGravity = gravity;
+    _fallT = 0.f;
+    engine::Ref<BotRagdollFall> self(this);
+    _fallTween = engine::Tweens::To([self] { return self ? self->_fallT : 0.f; },
+                                    [self](float v) {
                                         BotRagdollFall* f = self.Get();
                                         if (!f) return;
-                                        for (size_t i = 0; i < f->rigs.size() && i < offsets.size(); ++i)
+                                        f->_fallT = v;
+                                        for (size_t i = 0; i < f->rigs.size() && i < f->_fallOffsets.size(); ++i)
                                             if (engine::Rigidbody* b = f->rigs[i].Get())
-                                                b->SetVelocity(force - *g + offsets[i]);
-                                        *g = *g - engine::Physics::gravity() * v * 0.5f;
+                                                b->SetVelocity(f->_fallForce - f->_fallGravity + f->_fallOffsets[i]);
+                                        f->_fallGravity = f->_fallGravity - engine::Physics::gravity() * v * 0.5f;
                                     },
                                     1.f, 2.f)
                      .SetLink(gameObject());

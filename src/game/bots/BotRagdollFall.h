@@ -37,7 +37,11 @@ public:
     static constexpr float kLimbRestSpeed = 2.5f;
     static constexpr float kRestSeconds = 0.5f;
 
+    // Limbs listed without allocating (a humanoid ragdoll has about a dozen).
+    static constexpr size_t kRigRoom = 32;
+
     void Bind(engine::SettingsBinder& b) override;
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
     void OnTriggerEnter(engine::Collider& other) override;
@@ -51,6 +55,12 @@ private:
     float _deathY = 0.f;           // the model's height when it came off its bot
     float _stillFor = 0.f;         // seconds the body has been still
     engine::Vec3 _stillFrom{0.f};  // its centre of mass when the stillness began
+    // The throw under way: each limb's random push, the push they share, the gravity taken off
+    // (shrinking every update) and the tween's own value.
+    std::vector<engine::Vec3> _fallOffsets;
+    engine::Vec3 _fallForce{0.f};
+    engine::Vec3 _fallGravity{0.f};
+    float _fallT = 0.f;
 };
 
 }  // namespace game

@@ -99,6 +99,95 @@ TEST(ShippedTrack, EveryGapInTheTrackHasAPitZoneOverIt) {
     }
 }
 
+// An obstacle row: the obstacles standing across the track at one z.
+struct Row {
+    float z;
+    std::vector<float> xs;
+};
+
+// A bot steering zone (BotMagnetizer): the box it holds the bots in and the way it steers them.
+struct Steer {
+    float x, x0, x1, z0, z1;
+    float offset;  // xDirectionOffset
+};
+
+std::vector<Row> Rows(const Level& l) {
+    std::map<float, std::vector<float>> at;
+    if (const Json* track = Child(l.json, "Track"))
+        for (const Json& o : (*track)["children"])
+            if (o.value("tag", "") == "Obsticle") at[At(o["position"], 2, 0.f)].push_back(At(o["position"], 0, 0.f));
+    std::vector<Row> rows;
+    for (auto& [z, xs] : at) rows.push_back({z, xs});
+    return rows;
+}
+
+std::vector<Steer> Steering(const Level& l) {
+    std::vector<Steer> out;
+    if (const Json* zones = Child(l.json, "BotZones"))
+        for (const Json& o : (*zones)["children"]) {
+            const Json* box = Collider(o);
+            const Json* magnet = nullptr;
+            for (const Json& c : o["components"])
+                if (c.value("type", "") == "BotMagnetizer") magnet = &c;
+            if (!box || !magnet) continue;
+            const Json centre = box->value("center", Json::array({0, 0, 0}));
+            float x = At(o["position"], 0, 0.f), z = At(o["position"], 2, 0.f);
+            float cx = x + At(centre, 0, 0.f), cz = z + At(centre, 2, 0.f);
+            float hx = 0.5f * At((*box)["size"], 0, 0.f), hz = 0.5f * At((*box)["size"], 2, 0.f);
+            out.push_back({x, cx - hx, cx + hx, cz - hz, cz + hz, magnet->value("xDirectionOffset", 0.f)});
+        }
+    return out;
+}
+
+TEST(ShippedTrack, ARowsSteeringStartsPastTheRowAndTheNarrowPieceBeforeIt) {
+    // A zone steers the bots toward the opening of the row it leads to. Reaching back over the
+    // row before it, it held bots that still had that row to pass and steered them into its
+    // obstacles; over a narrow piece it steered them off the piece's edge.
+    for (const Level& l : ShippedLevels()) {
+        const std::vector<Row> rows = Rows(l);
+        for (const Steer& s : Steering(l)) {
+            auto row =
+                std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return std::fabs(r.z - s.z1) < 0.05f; });
+            if (row == rows.end()) continue;  // not a row's zone
+            if (row != rows.begin()) {
+                EXPECT_GT(s.z0, std::prev(row)->z) << l.file << ": the zone of the row at z " << row->z
+                                                   << " reaches back over the row at z " << std::prev(row)->z;
+            }
+            for (const Piece& p : l.ground) {
+                if (p.width >= l.fullWidth || p.z1 >= row->z) continue;
+                EXPECT_FALSE(s.z0 < p.z1 && p.z0 < s.z1)
+                    << l.file << ": the zone of the row at z " << row->z << " lies over the narrow piece from z "
+                    << p.z0 << " to " << p.z1;
+            }
+        }
+    }
+}
+
+TEST(ShippedTrack, BotsOutAtEitherEdgeAreSteeredInBeforeARowThatClosesTheEdge) {
+    // A zone steers a bot that enters it toward its own side of the middle: one standing left
+    // of the middle to the left, one right of it to the right. A row closing the track's outer
+    // lane needs a zone over that edge steering the other way, inward, or the bots coming up
+    // along the edge (off a landing, a respawn spread across the track) run into it.
+    constexpr float kEdge = 5.8f;       // where the bots along an edge run, inside the 7 of the track
+    constexpr float kOuterLane = 4.5f;  // the middle of the outer lane of a row
+    for (const Level& l : ShippedLevels()) {
+        const std::vector<Steer> steering = Steering(l);
+        for (const Row& row : Rows(l))
+            for (float side : {-1.f, 1.f}) {
+                const float x = side * kEdge;
+                const bool closed = std::any_of(row.xs.begin(), row.xs.end(),
+                                                [&](float o) { return std::fabs(o - side * kOuterLane) < 0.05f; });
+                if (!closed) continue;
+                const float z = row.z - 10.f;
+                const bool inward = std::any_of(steering.begin(), steering.end(), [&](const Steer& s) {
+                    return s.x0 <= x && x <= s.x1 && s.z0 <= z && z <= s.z1 && s.offset > 0.f && s.x * side < 0.f;
+                });
+                EXPECT_TRUE(inward) << l.file << ": nothing steers the bots in from the "
+                                    << (side < 0 ? "left" : "right") << " edge before the row at z " << row.z;
+            }
+    }
+}
+
 TEST(ShippedTrack, TheFinishCountsRunnersThatCrossTheLineInTheAir) {
     // A wind column just before the line lifts a runner some 33 above the track: the finish
     // trigger reaches from under the track to far above any launch, or the runner flies over

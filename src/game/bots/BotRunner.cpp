@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <type_traits>
 
 #include "engine/anim/CharacterRig.h"
 #include "engine/content/Content.h"
@@ -182,9 +184,11 @@ struct FrameScans {
     };
     uint64_t frame = ~0ull;
     uint64_t version = 0;
+    // The hits answer castGrounds/castBoxes as the world stood at `version`.
+    bool cast = false;
     std::vector<Entry> entries;
-    std::vector<engine::RaycastCommand> grounds;
-    std::vector<engine::BoxcastCommand> boxes;
+    std::vector<engine::RaycastCommand> grounds, castGrounds;
+    std::vector<engine::BoxcastCommand> boxes, castBoxes;
     std::vector<engine::RaycastHit> groundHits, boxHits;
 
     Entry* Find(const BotRunner* bot) {
@@ -197,6 +201,33 @@ struct FrameScans {
 FrameScans& Scans() {
     static FrameScans scans;
     return scans;
+}
+
+// Bit for bit, so that a request that compares equal is cast exactly as the one before it.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0, "floats without padding");
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameRequest(const engine::RaycastCommand& a, const engine::RaycastCommand& b) {
+    return SameBits(a.from, b.from) && SameBits(a.direction, b.direction) && SameBits(a.distance, b.distance) &&
+           a.layerMask.value == b.layerMask.value && a.queryTriggerInteraction == b.queryTriggerInteraction;
+}
+
+bool SameRequest(const engine::BoxcastCommand& a, const engine::BoxcastCommand& b) {
+    return SameBits(a.center, b.center) && SameBits(a.halfExtents, b.halfExtents) &&
+           SameBits(a.orientation, b.orientation) && SameBits(a.direction, b.direction) &&
+           SameBits(a.distance, b.distance) && a.layerMask.value == b.layerMask.value &&
+           a.queryTriggerInteraction == b.queryTriggerInteraction;
+}
+
+template <typename C>
+bool SameRequests(const std::vector<C>& a, const std::vector<C>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameRequest(a[i], b[i])) return false;
+    return true;
 }
 
 bool ScansThisFrame(const BotRunner& bot) {
@@ -230,9 +261,19 @@ bool BotRunner::ScanFromFrameBatch(const BotSteering::Pose& pose) {
             BotSteering::ScanCommands(entry.agent, entry.pose, bot->_scanDirections, f.grounds.back(), f.boxes);
             f.entries.push_back(entry);
         });
-        f.version = engine::Physics::QueryVersion();
-        engine::Physics::RaycastBatch(f.grounds, f.groundHits, 4);
-        engine::Physics::BoxcastBatch(f.boxes, f.boxHits, 8);
+        // A frame without a fixed step often finds the field where it stood and the world as it
+        // was (nothing a query can see has moved since): the answers cast then are the answers.
+        const uint64_t version = engine::Physics::QueryVersion();
+        if (!f.cast || version != f.version || !SameRequests(f.grounds, f.castGrounds) ||
+            !SameRequests(f.boxes, f.castBoxes)) {
+            engine::Physics::RaycastBatch(f.grounds, f.groundHits, 4);
+            engine::Physics::BoxcastBatch(f.boxes, f.boxHits, 8);
+            f.castGrounds = f.grounds;
+            f.castBoxes = f.boxes;
+            f.version = version;
+            f.cast = true;
+            ++s_scanBatchesCast;
+        }
     }
     FrameScans::Entry* e = f.Find(this);
     // Exactly the answers of a scan of its own, or none.

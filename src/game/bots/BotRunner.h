@@ -103,6 +103,9 @@ public:
     void ChooseDirection();
     // What the steering scan needs to know about this bot now.
     BotSteering::Pose ScanPose() const;
+    // How many times the field's batch has been cast: a frame that finds every request and the
+    // world as the last cast saw them takes that cast's answers instead.
+    static uint64_t ScanBatchesCast() { return s_scanBatchesCast; }
 
     float CalculateDistanceToMainPlayer() const;
     Vec3 CalculateCohesion(Vec3 force) const;
@@ -144,6 +147,7 @@ private:
     void ProbePieceAhead();
     // What the death about to be asked of Die comes from (for its debug log); none for a fall.
     const char* dyingOf_ = nullptr;
+    static inline uint64_t s_scanBatchesCast = 0;
     // The velocity the bot crossed the line with, which its stop eases down from.
     engine::Vec3 finishVelocity_{0.f};
     // Answers this bot's scan from the frame's batch of every bot's scans (one batched parallel

@@ -1261,6 +1261,51 @@ TEST_F(BotRace, TheFieldsBatchedScansAnswerEachBotExactlyAsItsOwnScan) {
     EXPECT_GT(blocked, 100) << "the walls are in the scans' sight";
 }
 
+// A frame without a fixed step finds the field where it stood: with nothing a query can see
+// moved since, the batch is not cast again and each bot keeps exactly the answers of a scan of
+// its own. A wall moved in such a frame is cast for, and seen.
+TEST_F(BotRace, AFrameThatFindsTheFieldAndTheWorldAsTheLastCastTakesItsAnswers) {
+    RaceGravity gravity;
+    engine::GameObject* wall = Box("Wall", Vec3(0, 4, 34), Vec3(8, 12, 1), "Default", "Obsticle");
+    std::vector<BotRunner*> bots;
+    for (int i = 0; i < 3; ++i) bots.push_back(MakeBot(Vec3(-3.f + 3.f * i, 1, 5)));
+    eng.RunFrames(2);
+    PlayerRuns(40.f);
+    for (BotRunner* b : bots) b->startRun(false);
+    eng.RunFrames(10);
+    std::vector<float> targets, obstacles;
+    auto asOwnScans = [&](const char* when) {
+        for (size_t k = 0; k < bots.size(); ++k) {
+            BotRunner* b = bots[k];
+            targets.assign(b->_scanDirections.size(), -1.f);
+            obstacles.assign(b->_scanDirections.size(), -1.f);
+            game::BotSteering::Scan(b->agent, b->ScanPose(), b->_scanDirections, targets, obstacles);
+            EXPECT_EQ(b->_obstacles, obstacles) << when << ", bot " << k;
+            EXPECT_EQ(b->_targets, targets) << when << ", bot " << k;
+        }
+    };
+    // Frames of no length: no fixed step runs, nothing moves.
+    const uint64_t cast = BotRunner::ScanBatchesCast();
+    eng.RunFrames(3, 0.f);
+    EXPECT_EQ(BotRunner::ScanBatchesCast(), cast);
+    asOwnScans("field and world unchanged");
+    std::vector<std::vector<float>> before;
+    for (BotRunner* b : bots) before.push_back(b->_obstacles);
+    // The wall comes 14 nearer between two steps: the next frame casts again and sees it.
+    wall->transform().SetPosition(Vec3(0, 4, 20));
+    eng.RunFrames(1, 0.f);
+    EXPECT_EQ(BotRunner::ScanBatchesCast(), cast + 1);
+    asOwnScans("wall moved");
+    int nearer = 0;
+    for (size_t k = 0; k < bots.size(); ++k)
+        for (size_t i = 0; i < before[k].size(); ++i) nearer += bots[k]->_obstacles[i] < before[k][i];
+    EXPECT_GT(nearer, 3) << "the moved wall is in the scans";
+    // Frames a fixed step long: each steps the bots, and each casts again.
+    eng.RunFrames(2, 0.02f);
+    EXPECT_EQ(BotRunner::ScanBatchesCast(), cast + 3);
+    asOwnScans("after steps");
+}
+
 // The track as a level lays it out: full width, then a narrow piece on the left (6.46 wide, 71
 // long). A bot's heading moves it across only slowly, so bots on the right must be making for the
 // piece from 170 before it begins (a magnetizer zone would start 50 before it), and along it the

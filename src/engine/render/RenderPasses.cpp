@@ -161,12 +161,20 @@ void RenderSystem::Impl::DrawMeshes(std::vector<DrawItem>& items, const Mat4& vp
     glBindVertexArray(0);
 }
 
+void RenderSystem::Impl::BindColorTexture(gl::Program& p, const std::shared_ptr<Texture>& tex) {
+    // Untextured quads, lines and ribbons sample a white alpha texture: the one-channel kind the
+    // glyphs and the blob shadow use, so the software rasteriser's compiled variant for those
+    // serves them too.
+    const std::shared_ptr<Texture>& t = tex ? tex : whiteAlpha;
+    Bind(t, 0);
+    p.Set("uAlphaTex", t->format() == TextureFormat::R8 ? 1.f : 0.f);
+}
+
 void RenderSystem::Impl::DrawStream3(const std::vector<Vertex3D>& verts, GLenum mode,
                                      const std::shared_ptr<Texture>& tex, bool additive) {
     if (verts.empty()) return;
     color3.Set("uTex", 0);
-    Bind(tex, 0);
-    color3.Set("uAlphaTex", tex && tex->format() == TextureFormat::R8 ? 1.f : 0.f);
+    BindColorTexture(color3, tex);
     color3.Set("uAdditive", additive ? 1.f : 0.f);
     glBindVertexArray(vao3);
     glBindBuffer(GL_ARRAY_BUFFER, vbo3);

@@ -212,8 +212,7 @@ void RenderSystem::Impl::DrawWorldUi() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(q.worldVertices.size() * sizeof(Vertex3D)),
                  q.worldVertices.data(), GL_STREAM_DRAW);
     for (auto& b : q.worldBatches) {
-        Bind(b.texture, 0);
-        worldUi.Set("uAlphaTex", b.texture && b.texture->format() == TextureFormat::R8 ? 1.f : 0.f);
+        BindColorTexture(worldUi, b.texture);
         worldUi.Set("uDepthTest", b.depthTest ? 1.f : 0.f);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
         ++worldUiDraws;
@@ -296,8 +295,7 @@ void RenderSystem::FinishFrame() {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            d.Bind(b.texture, 0);
-            d.color2.Set("uAlphaTex", b.texture && b.texture->format() == TextureFormat::R8 ? 1.f : 0.f);
+            d.BindColorTexture(d.color2, b.texture);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
             ++draws2d;
             triangles2d += static_cast<int>(b.count / 3);

@@ -82,7 +82,7 @@ struct RenderSystem::Impl {
     GLuint particleVao = 0, cornerVbo = 0, particleVbo = 0;
     size_t particleCapacity = 0;
     GLuint vao3 = 0, vbo3 = 0, vao2 = 0, vbo2 = 0;
-    std::shared_ptr<Texture> white, blob, detailNormals;
+    std::shared_ptr<Texture> white, whiteAlpha, blob, detailNormals;
 
     std::vector<render_detail::DrawItem> opaque, blended;
     // Reused by the opaque sort (so a steady frame allocates nothing).
@@ -114,6 +114,8 @@ struct RenderSystem::Impl {
     void DestroyTargets();
     void Upload(Mesh& m);
     GLuint Bind(const std::shared_ptr<Texture>& t, int unit);
+    // A colour program's texture on unit 0 (a white alpha texture without one) and its uAlphaTex.
+    void BindColorTexture(gl::Program& p, const std::shared_ptr<Texture>& tex);
     static std::shared_ptr<Texture> MakeDetailNormals();
     void SetCommon(gl::Program& p, const Mat4& viewProj, Vec3 camPos, bool bendOn);
     void DrawCamera(Camera& cam, RenderStats& stats, bool isMain);

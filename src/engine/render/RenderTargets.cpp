@@ -79,9 +79,10 @@ bool RenderSystem::Impl::Create(int w, int h) {
     glBindVertexArray(0);
 
     const uint8_t px[4] = {255, 255, 255, 255};
-    // Filtered like the textures it stands in for, so a sampler holding it and one holding a
-    // material's texture share a compiled shader variant (one texel: the filter changes nothing).
-    white = Texture::Create(1, 1, TextureFormat::RGBA8, px, true);
+    // Unfiltered: one texel looks the same either way, and the surface shader, which samples it
+    // for every untextured material, costs the software rasteriser one fetch a pixel, not four.
+    white = Texture::Create(1, 1, TextureFormat::RGBA8, px, false);
+    whiteAlpha = Texture::Create(1, 1, TextureFormat::R8, px, true);
     std::vector<uint8_t> disc(64 * 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
@@ -187,6 +188,7 @@ void RenderSystem::Impl::Destroy() {
     instanceCapacity = particleCapacity = 0;
     instancesValid = false;
     white.reset();
+    whiteAlpha.reset();
     blob.reset();
     detailNormals.reset();
     gl::EndContext();

@@ -12,6 +12,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/internal/PenetrationResult.h"
 #include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
@@ -86,17 +87,6 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         bool aFirst = a->state().order < b->state().order;
         out->push_back({MakeKey(a, b), PhysicsWorld::Impl::Pair{aFirst ? a : b, aFirst ? b : a}, 0});
         return 0;
-    }
-};
-
-// Collects whether two shapes penetrate (a point at negative distance), as contactTest would.
-struct PenetrationResult : btManifoldResult {
-    bool hit = false;
-    PenetrationResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {
-        m_closestPointDistanceThreshold = 0;
-    }
-    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
-        if (depth < 0.f) hit = true;
     }
 };
 
@@ -326,7 +316,7 @@ struct OverlapWalker {
         btCollisionObjectWrapper wb(nullptr, sb, b, xb, -1, ib);
         btCollisionAlgorithm* algo = I.dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
         if (!algo) return false;
-        PenetrationResult result(&wa, &wb);
+        physics_detail::PenetrationResult result(&wa, &wb);
         algo->processCollision(&wa, &wb, I.world.getDispatchInfo(), &result);
         algo->~btCollisionAlgorithm();
         I.dispatcher.freeCollisionAlgorithm(algo);

@@ -17,6 +17,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/physics/internal/ExactSweep.h"
+#include "engine/physics/internal/PenetrationResult.h"
 #include "engine/physics/internal/WorldImpl.h"
 
 namespace engine {
@@ -626,15 +627,6 @@ void PhysicsWorld::Overlap(Vec3 center, Vec3 halfExtents, float radius, Quat ori
             const btDbvt& tree = impl_->triggerTrees[__builtin_ctz(trees)];
             if (tree.m_root) tree.collideTV(tree.m_root, volume, leaves);
         }
-        struct Penetration : btManifoldResult {
-            bool hit = false;
-            Penetration(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {
-                m_closestPointDistanceThreshold = 0;
-            }
-            void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
-                if (depth < 0.f) hit = true;
-            }
-        };
         for (const btCollisionObject* o : leaves.objects) {
             const ObjectInfo* info = InfoOf(o);
             if (!cb.filter.Coarse(info) || !cb.filter.Accept(info->collider)) continue;
@@ -643,7 +635,7 @@ void PhysicsWorld::Overlap(Vec3 center, Vec3 halfExtents, float radius, Quat ori
             btCollisionAlgorithm* algo =
                 impl_->dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
             if (!algo) continue;
-            Penetration result(&w0, &w1);
+            physics_detail::PenetrationResult result(&w0, &w1);
             algo->processCollision(&w0, &w1, impl_->world.getDispatchInfo(), &result);
             algo->~btCollisionAlgorithm();
             impl_->dispatcher.freeCollisionAlgorithm(algo);

@@ -77,6 +77,15 @@ protected:
                 }
         return n;
     }
+    // The main camera, clearing to a solid background.
+    static Camera* MainCamera(const char* name, Color background) {
+        GameObject* go = GameObject::Create(name);
+        go->SetTag("MainCamera");
+        auto* cam = go->AddComponent<Camera>();
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = background;
+        return cam;
+    }
     // Pixel under a world point seen by the main camera (Image rows run top-down).
     const uint8_t* At(const Image& img, Vec3 world) {
         Vec3 s = Camera::main()->WorldToScreenPoint(world);
@@ -162,11 +171,7 @@ TEST_F(Offscreen, RepeatedMeshesAreInstancedAndHiddenOnesCulled) {
 }
 
 TEST_F(Offscreen, OverlayCameraDrawsOverTheMainPictureWithDepthCleared) {
-    GameObject* mainGo = GameObject::Create("Main");
-    mainGo->SetTag("MainCamera");
-    auto* main = mainGo->AddComponent<Camera>();
-    main->clearFlags = CameraClearFlags::SolidColor;
-    main->backgroundColor = Color(0, 0, 0, 1);
+    auto* main = MainCamera("Main", Color(0, 0, 0, 1));
     main->cullingMask = LayerMask(~(1u << 10));
     auto unlit = [](Color c) {
         auto m = std::make_shared<Material>(ShaderKind::Unlit);
@@ -204,11 +209,8 @@ TEST_F(Offscreen, OverlayCameraDrawsOverTheMainPictureWithDepthCleared) {
 // toward the gradient colour and the near floor keeps its own.
 TEST_F(Offscreen, ToonDetailNormalsAndDistanceGradient) {
     RenderSettings::Get().fog = false;
-    GameObject* camGo = GameObject::Create("Main");
-    camGo->SetTag("MainCamera");
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->backgroundColor = Color(0, 0, 0, 1);
+    auto* cam = MainCamera("Main", Color(0, 0, 0, 1));
+    GameObject* camGo = cam->gameObject();
     camGo->transform().SetPosition({0.f, 6.f, 0.f});
     camGo->transform().SetEulerAngles({20.f, 0.f, 0.f});
     auto mat = std::make_shared<Material>(ShaderKind::Toon);
@@ -258,11 +260,7 @@ TEST_F(Offscreen, ToonDetailNormalsAndDistanceGradient) {
 // alpha, and the finished frame stays opaque where translucent things were drawn: screenshots
 // had see-through pixels wherever smoke or a trail covered the scene.
 TEST_F(Offscreen, BlendedDrawsMixByTheirAlphaAndLeaveTheFrameOpaque) {
-    GameObject* camGo = GameObject::Create("Main");
-    camGo->SetTag("MainCamera");
-    auto* cam = camGo->AddComponent<Camera>();
-    cam->clearFlags = CameraClearFlags::SolidColor;
-    cam->backgroundColor = Color(0.2f, 0.2f, 0.2f, 1.f);
+    MainCamera("Main", Color(0.2f, 0.2f, 0.2f, 1.f));
     struct Case {
         const char* what;
         RenderMode mode;
